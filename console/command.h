@@ -1,0 +1,21 @@
+// runCommand: the programs hand one command line to the system to delete a
+// work file they have closed ("Del temp.$$$", "Del change.tmp").  This system
+// has no DOS command interpreter, so a "Del NAME" command is carried out here,
+// deleting the file that NAME names under the file-name rules; no command
+// line ever reaches a shell.
+#pragma once
+
+#include "console/console.h"
+#include "console/failure.h"
+#include "console/file_system.h"
+#include "console/text.h"
+
+namespace bbs {
+
+/// Carries out the command and goes on whatever its outcome; fails with
+/// "Illegal function call" for a command longer than 124 characters or one
+/// this system cannot carry out.
+void runCommand(const Text& command, FileSystem& files, Console& console,
+                const CallSite& site = CallSite::current());
+
+}  // namespace bbs

@@ -1,0 +1,55 @@
+// Failure codes, their messages, and the way a failing operation stops the
+// program.  No operation returns an error: it calls raiseFailure, which
+// unwinds to the one place at the top of the program (runProgram) that
+// prints the failure report, closes every channel and ends with exit code 0.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+namespace bbs {
+
+/// Where an operation was called from; every operation that can fail takes
+/// one as its last argument, defaulted to its caller's position.
+using CallSite = std::source_location;
+
+/// The failures that the operations of this system can raise.
+enum class FailureCode : int {
+  IllegalFunctionCall = 5,
+  OutOfMemory = 7,
+  OutOfStringSpace = 14,
+  BadFileNameOrNumber = 52,
+  FileNotFound = 53,
+  BadFileMode = 54,
+  FileAlreadyOpen = 55,
+  DiskFull = 61,
+  InputPastEndOfFile = 62,
+  BadFileName = 64,
+  TooManyFiles = 67,
+  DeviceUnavailable = 68,
+  PermissionDenied = 70,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+};
+
+/// The fixed message of a failure code; "Unprintable error" for a code
+/// without one.
+const char* failureMessage(int code);
+
+/// The four hexadecimal digits, a colon and four more that the report shows
+/// for a call site: the same for the same site in every run, different for
+/// different sites.
+std::string callSiteAddress(const CallSite& site);
+
+/// Thrown by raiseFailure; caught only by runProgram.
+struct Failure {
+  FailureCode code;
+  std::string address;
+};
+
+/// Stops the failing operation and ends the program with the failure report.
+[[noreturn]] void raiseFailure(FailureCode code,
+                               const CallSite& site = CallSite::current());
+
+}  // namespace bbs

@@ -1,0 +1,129 @@
+#include "tests/support/program_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace bbs::testing {
+
+namespace fs = std::filesystem;
+
+ScratchDirectory::ScratchDirectory() {
+  std::random_device random;
+  for (;;) {
+    path_ = fs::temp_directory_path() /
+            ("bbs-test-" + std::to_string(::getpid()) + "-" +
+             std::to_string(random()));
+    if (fs::create_directory(path_)) break;
+  }
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void ScratchDirectory::write(const std::string& name,
+                             const std::string& bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ScratchDirectory::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing file " << name;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool ScratchDirectory::has(const std::string& name) const {
+  return fs::is_regular_file(path_ / name);
+}
+
+std::map<std::string, std::string> ScratchDirectory::files() const {
+  std::map<std::string, std::string> result;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    if (entry.is_regular_file()) {
+      const auto name = entry.path().filename().string();
+      result[name] = read(name);
+    }
+  }
+  return result;
+}
+
+std::string programPath(const std::string& program) {
+  return std::string(PROGRAM_DIR) + "/" + program;
+}
+
+std::string corpusPath(const std::string& name) {
+  return std::string(CORPUS_DIR) + "/" + name;
+}
+
+ProgramResult runProgramIn(const ScratchDirectory& directory,
+                           const std::string& program, const std::string& keys,
+                           int timeoutSeconds) {
+  // Keys go through a file rather than a pipe so that a program that stops
+  // reading early can never block the test.
+  const fs::path keyFile = directory.path().parent_path() /
+                           (directory.path().filename().string() + ".keys");
+  {
+    std::ofstream out(keyFile, std::ios::binary | std::ios::trunc);
+    out << keys;
+  }
+  int outputPipe[2];
+  if (::pipe(outputPipe) != 0) return {};
+  const std::string path = programPath(program);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
+    const int input = ::open(keyFile.c_str(), O_RDONLY);
+    ::dup2(input, 0);
+    ::dup2(outputPipe[1], 1);
+    ::close(outputPipe[0]);
+    ::close(outputPipe[1]);
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(outputPipe[1]);
+  ProgramResult result;
+  ::fcntl(outputPipe[0], F_SETFL, O_NONBLOCK);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int status = 0;
+  bool exited = false;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(outputPipe[0], buffer, sizeof buffer);
+    if (got > 0) {
+      result.output.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got == 0) {  // the program closed its output: collect its status
+      exited = ::waitpid(child, &status, 0) == child;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::close(outputPipe[0]);
+  fs::remove(keyFile);
+  if (exited && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+}  // namespace bbs::testing

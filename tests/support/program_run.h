@@ -1,0 +1,54 @@
+// Whole-program test support: a scratch directory, files put into it and
+// read back as bytes, and a run of one of the built programs in it with keys
+// piped to its standard input and its standard output captured.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace bbs::testing {
+
+/// A fresh directory under the system's temporary folder, removed with all
+/// it holds when the object goes.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  /// Writes the bytes to the named file in the directory.
+  void write(const std::string& name, const std::string& bytes) const;
+  /// The bytes of the named file; fails the test when it is missing.
+  std::string read(const std::string& name) const;
+  /// True when the directory holds a file of exactly this name.
+  bool has(const std::string& name) const;
+  /// Every file in the directory, name to bytes.
+  std::map<std::string, std::string> files() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// What a program run left behind.
+struct ProgramResult {
+  int exitCode = -1;   // -1 when it did not exit normally
+  std::string output;  // everything written to standard output
+};
+
+/// Path of a built program ("catform", "namefit").
+std::string programPath(const std::string& program);
+
+/// Path of a file of the shared corpus of real listings.
+std::string corpusPath(const std::string& name);
+
+/// Runs the program in the directory with the keys as its standard input
+/// and standard output to a pipe (neither a terminal); waits at most
+/// timeoutSeconds, then kills it and reports exitCode -1.
+ProgramResult runProgramIn(const ScratchDirectory& directory,
+                           const std::string& program, const std::string& keys,
+                           int timeoutSeconds = 60);
+
+}  // namespace bbs::testing

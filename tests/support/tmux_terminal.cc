@@ -1,0 +1,152 @@
+#include "tests/support/tmux_terminal.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace bbs::testing {
+
+namespace {
+
+/// Quotes a text for the POSIX shell.
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+/// Runs a shell command line and returns what it printed.
+std::string capture(const std::string& commandLine) {
+  std::string output;
+  FILE* pipe = ::popen(commandLine.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buffer;
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+    output.append(buffer.data(), got);
+  }
+  ::pclose(pipe);
+  return output;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+bool tmuxAvailable() {
+  return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+TmuxTerminal::TmuxTerminal(const std::string& shellCommand,
+                           const std::filesystem::path& directory, int columns,
+                           int rows)
+    : columns_(columns), rows_(rows) {
+  std::random_device random;
+  socket_ = "bbs-test-" + std::to_string(::getpid()) + "-" +
+            std::to_string(random());
+  // A private server without the user's configuration; the window keeps its
+  // size whatever client is attached and stays after the command ends.
+  tmux("-f /dev/null new-session -d -s test -x " + std::to_string(columns) +
+       " -y " + std::to_string(rows) + " -c " +
+       shellQuote(directory.string()) + " " +
+       shellQuote("exec sh -c " + shellQuote(shellCommand)) + "");
+  tmux("set-option -g remain-on-exit on");
+  tmux("set-option -g window-size manual");
+}
+
+TmuxTerminal::~TmuxTerminal() { tmux("kill-server"); }
+
+std::string TmuxTerminal::tmux(const std::string& arguments) const {
+  return capture("TERM=xterm tmux -L " + socket_ + " " + arguments +
+                 " 2>/dev/null");
+}
+
+void TmuxTerminal::type(const std::string& characters) const {
+  tmux("send-keys -t test -l " + shellQuote(characters));
+}
+
+void TmuxTerminal::press(const std::string& keyNames) const {
+  tmux("send-keys -t test " + keyNames);
+}
+
+std::vector<std::string> TmuxTerminal::screen() const {
+  auto lines = splitLines(tmux("capture-pane -p -t test"));
+  lines.resize(static_cast<std::size_t>(rows_));
+  for (auto& line : lines) {
+    // Pad by characters, not bytes: count UTF-8 lead bytes.
+    int width = 0;
+    for (unsigned char c : line) width += (c & 0xC0) != 0x80;
+    if (width < columns_) line.append(static_cast<std::size_t>(columns_ - width), ' ');
+  }
+  return lines;
+}
+
+std::vector<std::string> TmuxTerminal::screenWithAttributes() const {
+  auto lines = splitLines(tmux("capture-pane -p -e -t test"));
+  lines.resize(static_cast<std::size_t>(rows_));
+  return lines;
+}
+
+int TmuxTerminal::cursorRow() const {
+  return std::atoi(tmux("display-message -p -t test '#{cursor_y}'").c_str()) + 1;
+}
+
+int TmuxTerminal::cursorColumn() const {
+  return std::atoi(tmux("display-message -p -t test '#{cursor_x}'").c_str()) + 1;
+}
+
+bool TmuxTerminal::waitForText(const std::string& text,
+                               int timeoutMilliseconds) const {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(timeoutMilliseconds);
+  do {
+    for (const auto& line : screen()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+bool TmuxTerminal::waitForExit(int timeoutMilliseconds) const {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(timeoutMilliseconds);
+  do {
+    if (tmux("display-message -p -t test '#{pane_dead}'").rfind("1", 0) == 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+int TmuxTerminal::exitStatus() const {
+  if (tmux("display-message -p -t test '#{pane_dead}'").rfind("1", 0) != 0) {
+    return -1;
+  }
+  return std::atoi(
+      tmux("display-message -p -t test '#{pane_dead_status}'").c_str());
+}
+
+int TmuxTerminal::processId() const {
+  return std::atoi(tmux("display-message -p -t test '#{pane_pid}'").c_str());
+}
+
+}  // namespace bbs::testing

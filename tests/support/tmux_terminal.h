@@ -1,0 +1,55 @@
+// Real-terminal test support: a program run in a private tmux server with
+// one window of a fixed size (80x25 unless told otherwise), keys typed with
+// send-keys and the screen read with capture-pane, as an operator would.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bbs::testing {
+
+/// True when tmux can be started on this machine.
+bool tmuxAvailable();
+
+class TmuxTerminal {
+ public:
+  /// Starts the shell command in the directory, in a window of the size.
+  /// The window stays when the command ends, so its last screen can be read.
+  TmuxTerminal(const std::string& shellCommand,
+               const std::filesystem::path& directory, int columns = 80,
+               int rows = 25);
+  ~TmuxTerminal();
+  TmuxTerminal(const TmuxTerminal&) = delete;
+  TmuxTerminal& operator=(const TmuxTerminal&) = delete;
+
+  /// Types the characters literally.
+  void type(const std::string& characters) const;
+  /// Presses named keys in tmux's words ("Enter", "C-c", "Left", "F1").
+  void press(const std::string& keyNames) const;
+
+  /// The rows of the window as text (UTF-8), each padded to the full width.
+  std::vector<std::string> screen() const;
+  /// The rows with tmux's escape sequences for colours and attributes.
+  std::vector<std::string> screenWithAttributes() const;
+  /// Where the window's cursor stands, 1-based.
+  int cursorRow() const;
+  int cursorColumn() const;
+
+  /// Waits until some row holds the text; false after timeoutMilliseconds.
+  bool waitForText(const std::string& text, int timeoutMilliseconds = 10000) const;
+  /// Waits until the command has ended; false after timeoutMilliseconds.
+  bool waitForExit(int timeoutMilliseconds = 20000) const;
+  /// The ended command's exit status (-1 while it runs).
+  int exitStatus() const;
+  /// The process id of the command in the window.
+  int processId() const;
+
+ private:
+  std::string tmux(const std::string& arguments) const;
+  std::string socket_;
+  int columns_;
+  int rows_;
+};
+
+}  // namespace bbs::testing
