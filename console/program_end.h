@@ -12,6 +12,11 @@
 
 namespace bbs {
 
+/// Thrown by endProgram and endOnBreak; caught only by runProgram.
+struct EndRequest {
+  bool isBreak;
+};
+
 /// The regular end: all channels closed, nothing printed, exit code 0.
 [[noreturn]] void endProgram();
 
