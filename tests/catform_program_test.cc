@@ -294,23 +294,31 @@ TEST(CatformProgram, RealListingsHandChecked) {
 }
 
 TEST(CatformProgram, LongListingInLittleMemory) {
-  // About 25 MB of listing: a program that held the listing, the work
-  // listing or the DIR listing in memory would show it in its peak size.
-  Bytes listing;
-  const int files = 150000;
-  for (int file = 1; file <= files; ++file) {
-    char entry[128];
-    std::snprintf(entry, sizeof entry, "F%07d.ZIP [0] Archive %d of the test file base\r\n",
-                  file, file);
-    listing += entry;
-    listing += marker + "More on archive " + std::to_string(file) + crlf;
-    if (file % 4 == 0) listing += "   indented " + std::to_string(file) + crlf;
+  // About 25 MB of listing, written to disk line by line so that the test
+  // itself stays small when it starts the program: a program that held the
+  // listing, the work listing or the DIR listing in memory would show it in
+  // its peak size.
+  ScratchDirectory directory;
+  {
+    std::FILE* out = std::fopen((directory.path() / "LIST.BBS").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    for (int file = 1; file <= 200000; ++file) {
+      std::fprintf(out, "F%07d.ZIP [0] Archive %d of the test file base\r\n", file, file);
+      std::fprintf(out, "%sMore on archive %d\r\n", marker.c_str(), file);
+      if (file % 4 == 0) std::fprintf(out, "   indented %d\r\n", file);
+    }
+    std::fclose(out);
   }
-  ASSERT_GT(listing.size(), 20u << 20);
-  EXPECT_EQ(convertWithCatform(listing, 2), referenceDirListing(listing, 2));
+  const auto result = runProgramIn(directory, "catform", keysFor("LIST.BBS", 2));
+  EXPECT_EQ(result.exitCode, 0);
   rusage usage{};
   ::getrusage(RUSAGE_CHILDREN, &usage);
   EXPECT_LT(usage.ru_maxrss, 16 * 1024) << "peak kilobytes of the largest child";
+
+  const Bytes listing = directory.read("LIST.BBS");
+  ASSERT_GT(listing.size(), 20u << 20);
+  EXPECT_TRUE(directory.read("NEW.DIR") == referenceDirListing(listing, 2));
+  EXPECT_FALSE(directory.has("TEMP.$$$"));
 }
 
 // --- The dialogue ---
@@ -382,6 +390,23 @@ TEST(CatformProgram, MissingListingLeavesAnEmptyWorkListingAndReports) {
       result.output,
       std::regex("File not found in module CATFORM  at address [0-9A-F]{4}:[0-9A-F]{4}")))
       << result.output;
+}
+
+TEST(CatformProgram, ListingNamedLikeTheWorkListingIsRefused) {
+  // Reading the file that channel 2 is replacing would convert a fragment
+  // of it, or the program's own output, and call that a finished run.
+  for (const char* name : {"temp.$$$", "TEMP.$$$", "./Temp.$$$"}) {
+    SCOPED_TRACE(name);
+    ScratchDirectory directory;
+    Bytes listing;
+    for (int i = 0; i < 200; ++i) listing += "F" + std::to_string(i) + ".ZIP some file\r\n";
+    directory.write("TEMP.$$$", listing);
+    const auto result = runProgramIn(directory, "catform", keysFor(name, 3), 20);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("File already open in module CATFORM  at address "),
+              Bytes::npos) << result.output;
+    EXPECT_FALSE(directory.has("NEW.DIR"));
+  }
 }
 
 TEST(CatformProgram, ExistingDirListingAndWorkListingAreReplaced) {
