@@ -2,7 +2,9 @@
 // a type 2 run typed as an operator would, every row of the last screen
 // compared, including the scroll by one row that the closing lines of a
 // type 1 run cause.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,9 +58,16 @@ Screen padded(Screen rows) {
   return rows;
 }
 
+/// The shell command that runs CATFORM and then keeps the window as the
+/// program left it: tmux would write its own line below a window whose
+/// command has ended, scrolling the screen under test.
+std::string catformCommand() {
+  return programPath("catform") + "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
+}
+
 /// Answers CATFORM's prompts in the terminal, the names in turn at the name
 /// prompt and the replies at the type prompt, and waits for its end.
-void runInTerminal(const TmuxTerminal& terminal,
+void runInTerminal(const TmuxTerminal& terminal, const ScratchDirectory& directory,
                    const std::vector<std::string>& names,
                    const std::vector<std::string>& typeReplies) {
   ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
@@ -71,8 +80,11 @@ void runInTerminal(const TmuxTerminal& terminal,
     terminal.type(reply);
     terminal.press("Enter");
   }
-  ASSERT_TRUE(terminal.waitForExit());
-  EXPECT_EQ(terminal.exitStatus(), 0);
+  for (int waited = 0; !directory.has("EXIT.TXT") && waited < 20000; waited += 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(directory.has("EXIT.TXT")) << "CATFORM did not end";
+  EXPECT_EQ(directory.read("EXIT.TXT"), "0\n");
 }
 
 void expectScreen(const Screen& actual, const Screen& expected) {
@@ -89,9 +101,9 @@ TEST(CatformTerminal, TypeOneRunScrollsByOneRow) {
   directory.write("LIST.BBS", "FOO.ZIP         1234  01-01-93   The first file\r\n"
                               "                               | more on it\r\n"
                               "BAR.ZIP         5678  02-02-93   The second file\r\n");
-  TmuxTerminal terminal(programPath("catform"), directory.path());
+  TmuxTerminal terminal(catformCommand(), directory.path());
   // A 13-character name is refused first; row 7 is then written over.
-  runInTerminal(terminal, {"ABCDEFGHI.BBS", "LIST.BBS"}, {"1"});
+  runInTerminal(terminal, directory, {"ABCDEFGHI.BBS", "LIST.BBS"}, {"1"});
 
   // The closing message is printed on row 24, whose line end scrolls rows
   // 1 to 24 up by one: the top rule leaves the screen.
@@ -104,6 +116,13 @@ TEST(CatformTerminal, TypeOneRunScrollsByOneRow) {
   expectScreen(terminal.screen(), padded(expected));
   EXPECT_EQ(terminal.cursorRow(), 24);
   EXPECT_EQ(terminal.cursorColumn(), 1);
+  // Colours as the terminal shows them: brown (6) is the terminal's yellow,
+  // bright white (15) its bright white.
+  const auto coloured = terminal.screenWithAttributes();
+  EXPECT_EQ(coloured[0].rfind("\x1b[33m\x1b[42m " + std::string("Distributed"), 0), 0u)
+      << coloured[0];
+  EXPECT_EQ(coloured[1].rfind("\x1b[97m\x1b[43m====", 0), 0u) << coloured[1];
+  EXPECT_EQ(coloured[7].rfind("\x1b[32mSELECTIONS", 0), 0u) << coloured[7];
   EXPECT_EQ(directory.read("NEW.DIR"),
             "FOO.ZIP FOO.ZIP 'System' The first file\r\n"
             "!>more on it\r\n"
@@ -115,10 +134,10 @@ TEST(CatformTerminal, TypeTwoRunEndsBelowTheDialogue) {
   ScratchDirectory directory;
   // Name in columns 1-13, "[0]" in 13-15, description from 20.
   directory.write("LIST.BBS", "FOO.ZIP     [0]    The first file\r\n");
-  TmuxTerminal terminal(programPath("catform"), directory.path());
+  TmuxTerminal terminal(catformCommand(), directory.path());
   // "12" is refused; the "2" typed next leaves the refused reply's second
   // character visible behind it.
-  runInTerminal(terminal, {"list.bbs"}, {"12", "2"});
+  runInTerminal(terminal, directory, {"list.bbs"}, {"12", "2"});
 
   Screen expected = dialogueRows("22");
   expected.push_back("");  // the bell
