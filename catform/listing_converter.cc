@@ -1,7 +1,7 @@
 #include "catform/listing_converter.h"
 
-#include "catform/final_pass.h"
 #include "catform/conversion_run.h"
+#include "catform/final_pass.h"
 #include "console/file_names.h"
 #include "console/program_end.h"
 
