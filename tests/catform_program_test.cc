@@ -337,6 +337,27 @@ TEST(CatformProgram, XAtTheNamePromptCreatesNothing) {
   }
 }
 
+TEST(CatformProgram, BreakAtAPromptEndsTheProgram) {
+  struct Case {
+    const char* name;
+    Bytes keys;
+    std::size_t files;  // LIST.BBS, and TEMP.$$$ once created
+  } cases[] = {
+      {"at the name prompt", "LIS\x03", 1},
+      {"at the type prompt", "LIST.BBS\r\x03", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    directory.write("LIST.BBS", "FOO.ZIP x\r\n");
+    const auto result = runProgramIn(directory, "catform", c.keys);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("*Break*"), Bytes::npos) << result.output;
+    EXPECT_EQ(directory.files().size(), c.files);
+    EXPECT_EQ(directory.read("LIST.BBS"), "FOO.ZIP x\r\n");
+  }
+}
+
 TEST(CatformProgram, NamesBeginningWithXAreNames) {
   ScratchDirectory directory;
   directory.write("X.BBS", "X.ZIP one\r\n");
