@@ -30,7 +30,9 @@ TEST(ListingName, AcceptsOneToTwelveCharactersWithTheFirstDotInPositionsOneToEig
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     EXPECT_EQ(isAcceptableListingName(c.reply), c.accepted);
-    if (c.accepted) EXPECT_EQ(convertedListingName(c.reply), c.convertedName);
+    if (c.accepted) {
+      EXPECT_EQ(convertedListingName(c.reply), c.convertedName);
+    }
   }
 }
 
