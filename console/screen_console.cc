@@ -22,7 +22,7 @@ ScreenConsole::ScreenConsole(const std::string& typedKeys, bool interactive)
   screen_.setTranscript(&testTranscript_);
 }
 
-ScreenConsole::~ScreenConsole() { display_->show(screen_, CursorShape::Hidden); }
+ScreenConsole::~ScreenConsole() { display_->finish(screen_); }
 
 void ScreenConsole::clearScreen() {
   screen_.clearScreen();
