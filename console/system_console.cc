@@ -42,8 +42,8 @@ std::unique_ptr<Console> openSystemConsole() {
     int rows = 0;
     if (terminalSize(STDOUT_FILENO, columns, rows) && (columns < 80 || rows < 25)) {
       std::fprintf(stderr,
-                   "This program needs a terminal of at least 80 columns and 25 rows; "
-                   "this one has %d columns and %d rows.\n",
+                   "The terminal has %d columns and %d rows; this program needs at least "
+                   "80 columns and 25 rows.\n",
                    columns, rows);
       return nullptr;
     }
