@@ -1,5 +1,6 @@
 #include "console/system_console.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,10 +18,6 @@
 namespace bbs {
 
 namespace {
-
-/// How long the failure report waits before it empties the keyboard
-/// buffer, so that keys typed just before the failure do not count.
-constexpr int kKeyWaitPauseMilliseconds = 500;
 
 /// The terminal's capabilities when standard output is a terminal that can
 /// show the screen; nothing for a stream.
@@ -59,6 +56,11 @@ std::unique_ptr<Console> openSystemConsole() {
   if (capabilities) {
     display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, std::move(*capabilities), session);
   } else {
+    // A reader that goes away early (a pipe into head) must not kill the
+    // program half-way through writing its files: the stream is only a
+    // courtesy, the files are the work.  Writes to the gone reader fail
+    // quietly instead.
+    ::signal(SIGPIPE, SIG_IGN);
     display = std::make_unique<StreamDisplay>(STDOUT_FILENO);
   }
   std::unique_ptr<Keyboard> keyboard;
@@ -69,7 +71,6 @@ std::unique_ptr<Console> openSystemConsole() {
   }
   ScreenConsole::Options options;
   options.interactive = keyboardIsTerminal && screenIsTerminal;
-  options.keyWaitPauseMilliseconds = kKeyWaitPauseMilliseconds;
   return std::make_unique<ScreenConsole>(std::move(display), std::move(keyboard), options);
 }
 

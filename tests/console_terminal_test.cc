@@ -141,6 +141,22 @@ TEST_F(ConsoleTerminalTest, CtrlCAtThePromptIsABreak) {
   expectModesRestored();
 }
 
+TEST_F(ConsoleTerminalTest, KeyWaitTakesALoneEscWithoutShowingIt) {
+  auto terminal = start();
+  waitForPrompt();
+  terminal->waitForText("Your name?");
+  terminal->type("wait");
+  terminal->press("Enter");
+  ASSERT_TRUE(terminal->waitForText("Hit any key"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(readFile(directory.path() / "status.txt"), "");  // still waiting
+  terminal->press("Escape");
+  EXPECT_EQ(waitForEnd(), 0);
+  EXPECT_TRUE(terminal->waitForText("Key taken"));
+  expectScreenIsTheModel(*terminal);
+  expectModesRestored();
+}
+
 TEST_F(ConsoleTerminalTest, SignalsFromOutsideRestoreTheModes) {
   for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE("signal " + std::to_string(signalNumber));
@@ -193,6 +209,14 @@ TEST(ConsoleStream, RedirectedOutputIsThePrintedCharacters) {
       "\nscrolled away\nLast row before the prompt\nYour name? Bxb\nHello, Bxb.\n";
   ASSERT_GE(output.size(), ending.size());
   EXPECT_EQ(output.substr(output.size() - ending.size()), ending);
+}
+
+TEST(ConsoleStream, ReaderGoingAwayDoesNotStopTheProgram) {
+  ScratchDirectory directory;
+  const std::string command = "cd '" + directory.path().string() + "' && printf 'Bob\\r' | " +
+                              programPath("console_demo") + " model.txt | head -c 10 >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(directory.has("model.txt"));
 }
 
 }  // namespace

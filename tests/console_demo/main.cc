@@ -9,7 +9,8 @@
 // "cursor ROW COLUMN".  With "crash" the program throws out of main while a
 // reply is awaited (the test types the reply that triggers it).  If the
 // environment names CONSOLE_DEMO_PID_FILE, the process id is written there
-// once the prompt is shown.
+// once the prompt is shown.  The reply "wait" makes it wait for one key,
+// as a failure report does, when keyboard and screen are a terminal.
 #include <unistd.h>
 
 #include <cstdio>
@@ -92,6 +93,12 @@ int main(int argc, char** argv) {
     const bbs::Text reply = console.inputText("Your name");
     if (crash) throw std::runtime_error("crash requested");
     console.printLine("Hello, " + reply + ".");
+    if (reply == "wait" && console.isInteractive()) {
+      console.writeCharacters("Hit any key");
+      console.waitForKey();
+      console.lineEnd();
+      console.printLine("Key taken");
+    }
   } catch (const bbs::EndRequest& end) {
     if (end.isBreak) {
       console.writeCharacters("*Break*");
