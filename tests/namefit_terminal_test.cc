@@ -2,7 +2,13 @@
 // types the listing's name and reads the final screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "namefit/name_converter.h"
@@ -24,6 +30,20 @@ std::string rowWith(int column, const std::string& text) {
   return row + std::string(static_cast<std::size_t>(80 - width), ' ');
 }
 
+/// The exit status the shell wrote to the file once the program ended; -1
+/// when none came within the time.
+int waitForExitStatus(const std::filesystem::path& file) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do {
+    std::ifstream in(file);
+    std::string status;
+    if (std::getline(in, status)) return std::atoi(status.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return -1;
+}
+
 std::string blocks(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += kBlock;
@@ -43,12 +63,15 @@ TEST(NamefitTerminal, ShowsTheBannerTheCountersBothBarsAndTheClosingMessage) {
                   "my(1).zip 5\r\n"
                   "READ-ME 5\r\n"
                   "A~B 7\r\n");
-  TmuxTerminal terminal(programPath("namefit"), directory.path());
+  // The shell stays after the program so that the window shows the screen
+  // exactly as the program left it.
+  TmuxTerminal terminal("LANG=C.UTF-8 " + programPath("namefit") +
+                            "; echo $? > status.txt; sleep 600",
+                        directory.path());
   ASSERT_TRUE(terminal.waitForText("<Eg: FNAME.EXT> ?"));
   terminal.type("LIST.DIR");
   terminal.press("Enter");
-  ASSERT_TRUE(terminal.waitForExit());
-  EXPECT_EQ(terminal.exitStatus(), 0);
+  ASSERT_EQ(waitForExitStatus(directory.path() / "status.txt"), 0);
 
   const std::string rule(79, '-');
   const std::vector<std::string> expected = {
@@ -64,8 +87,8 @@ TEST(NamefitTerminal, ShowsTheBannerTheCountersBothBarsAndTheClosingMessage) {
       rowWith(1, "This program will create a file named: LIST.NEW"),
       rowWith(1, ""),
       rowWith(1, ""),
-      rowWith(21, "Lines Processed =  7"),
-      rowWith(16, "Characters Converted =  8"),
+      rowWith(21, "Lines Processed = 7"),
+      rowWith(16, "Characters Converted = 8"),
       rowWith(1, ""),
       rowWith(1, "  Building Temp File for Rename Bat    " + blocks(12)),
       rowWith(1, ""),
@@ -78,6 +101,12 @@ TEST(NamefitTerminal, ShowsTheBannerTheCountersBothBarsAndTheClosingMessage) {
     SCOPED_TRACE("row " + std::to_string(row + 1));
     EXPECT_EQ(screen[row], expected[row]);
   }
+  for (std::size_t row = expected.size(); row < screen.size(); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row + 1));
+    EXPECT_EQ(screen[row], rowWith(1, ""));
+  }
+  EXPECT_EQ(terminal.cursorRow(), 21);
+  EXPECT_EQ(terminal.cursorColumn(), 1);
 }
 
 }  // namespace
