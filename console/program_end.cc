@@ -74,7 +74,11 @@ int runProgram(const char* moduleName, Console& console,
                       callSiteAddress(CallSite::current())};
   }
   if (failure) {
-    writeReport(console, moduleName, *failure);
+    try {
+      writeReport(console, moduleName, *failure);
+    } catch (const Failure&) {
+      // The channels must still be closed; the report is the only loss.
+    }
     finishAbnormalEnd(console, channels);
   } else if (isBreak) {
     console.writeCharacters("*Break*");
