@@ -44,7 +44,11 @@ void finishAbnormalEnd(Console& console, ChannelTable& channels) {
   console.writeCharacters("Hit any key to return to system");
   console.flush();
   std::this_thread::sleep_for(kPauseBeforeKeyWait);
-  console.waitForKey();
+  try {
+    console.waitForKey();
+  } catch (const EndRequest&) {
+    // A break typed as the key is the key: the program is ending already.
+  }
   console.lineEnd();
 }
 
