@@ -86,8 +86,10 @@ void readAll(benchmark::State& state, FileSystem& files, std::size_t bytes) {
   for (auto _ : state) {
     ChannelTable channels(files);
     channels.openForInput(1, "LIST.BBS");
+    // As the programs read: into one Text, so that no line allocates.
+    Text line;
     while (!channels.atEnd(1)) {
-      const Text line = channels.readLine(1);
+      channels.readLine(1, line);
       benchmark::DoNotOptimize(line.data());
       ++lines;
     }
@@ -98,8 +100,9 @@ void readAll(benchmark::State& state, FileSystem& files, std::size_t bytes) {
 }
 
 void BM_ReadLineFromMemory(benchmark::State& state) {
-  BufferFileSystem files(bench::sampleListingBytes(kListingLines));
-  readAll(state, files, bench::sampleListingBytes(kListingLines).size());
+  const std::string bytes = bench::sampleListingBytes(kListingLines);
+  BufferFileSystem files(bytes);
+  readAll(state, files, bytes.size());
 }
 BENCHMARK(BM_ReadLineFromMemory)->Unit(benchmark::kMillisecond);
 
