@@ -49,6 +49,12 @@ void fillCells(Cell* cells, const char* codes, std::size_t count,
     _mm_storeu_si128(out, _mm_unpacklo_epi8(block, attributes));
     _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(block, attributes));
   }
+  if (count - i >= 8) {
+    const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i),
+                     _mm_unpacklo_epi8(block, attributes));
+    i += 8;
+  }
 #endif
   for (; i < count; ++i) {
     cells[i] = Cell{static_cast<std::uint8_t>(codes[i]), attribute};

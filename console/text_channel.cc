@@ -197,10 +197,19 @@ void ChannelTable::writeLine(int channel, const Text& text, const CallSite& site
   TextChannel& open = outputChannel(channel, site);
   // The line end's carriage return sets the column to 0 and its line feed
   // leaves it there, whatever the text held: nothing to count.
+  open.column = 0;
+  if (text.size() + 2 <= kBufferSize - open.filled) {
+    // The whole line fits in the block: the common case.
+    char* const place = open.buffer + open.filled;
+    std::memcpy(place, text.data(), text.size());
+    place[text.size()] = kCarriageReturn;
+    place[text.size() + 1] = kLineFeed;
+    open.filled += text.size() + 2;
+    return;
+  }
   putBytes(open, text.data(), text.size(), site);
   static constexpr char kLineEnd[] = {kCarriageReturn, kLineFeed};
   putBytes(open, kLineEnd, sizeof kLineEnd, site);
-  open.column = 0;
 }
 
 void ChannelTable::writeZoned(int channel, const Text& text, const CallSite& site) {
