@@ -165,7 +165,12 @@ void ChannelTable::writeBytes(TextChannel& channel, const char* data,
                               std::size_t size, const CallSite& site) {
   // The column counts bytes of code 32 and above since the last carriage
   // return, in 8 bits; only the bytes after a carriage return in the text
-  // matter.
+  // matter.  Most texts hold no byte below 32 at all: all of them count.
+  if (findByteBelow32(data, data + size) == data + size) {
+    channel.column = static_cast<std::uint8_t>(channel.column + size);
+    putBytes(channel, data, size, site);
+    return;
+  }
   const char* counted = data;
   if (const void* lastReturn = ::memrchr(data, kCarriageReturn, size)) {
     counted = static_cast<const char*>(lastReturn) + 1;
@@ -178,6 +183,12 @@ void ChannelTable::writeBytes(TextChannel& channel, const char* data,
 
 void ChannelTable::putBytes(TextChannel& channel, const char* data,
                             std::size_t size, const CallSite& site) {
+  if (size <= kBufferSize - channel.filled) {
+    // Room in the block: the common case.
+    std::memcpy(channel.buffer + channel.filled, data, size);
+    channel.filled += size;
+    return;
+  }
   while (size > 0) {
     if (channel.filled == kBufferSize) writeOut(channel, site);
     const std::size_t part = std::min(size, kBufferSize - channel.filled);
@@ -216,7 +227,9 @@ void ChannelTable::writeZoned(int channel, const Text& text, const CallSite& sit
   TextChannel& open = outputChannel(channel, site);
   writeBytes(open, text.data(), text.size(), site);
   static constexpr char kBlanks[kZoneWidth + 1] = "              ";
-  writeBytes(open, kBlanks, kZoneWidth - open.column % kZoneWidth, site);
+  const std::size_t blanks = kZoneWidth - open.column % kZoneWidth;
+  open.column = static_cast<std::uint8_t>(open.column + blanks);
+  putBytes(open, kBlanks, blanks, site);
 }
 
 bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
