@@ -117,7 +117,10 @@ bool wineCmdAvailable(std::string* whyNot) {
 }
 
 WineRun runUnderWineCmd(const fs::path& directory, const std::string& batchName,
-                        int timeoutSeconds) {
+                        bool delayedExpansion, int timeoutSeconds) {
+  if (delayedExpansion) {
+    return runWine(directory, {"cmd", "/v:on", "/c", batchName}, timeoutSeconds);
+  }
   return runWine(directory, {"cmd", "/c", batchName}, timeoutSeconds);
 }
 

@@ -24,8 +24,10 @@ struct WineRun {
 };
 
 /// Carries out the batch file of the directory with `wine cmd /c NAME` in
-/// that directory, waiting at most timeoutSeconds.
+/// that directory, waiting at most timeoutSeconds; with delayedExpansion,
+/// as `cmd /v:on`, the way some Windows machines are set up.
 WineRun runUnderWineCmd(const std::filesystem::path& directory,
-                        const std::string& batchName, int timeoutSeconds = 120);
+                        const std::string& batchName, bool delayedExpansion = false,
+                        int timeoutSeconds = 120);
 
 }  // namespace bbs::testing
