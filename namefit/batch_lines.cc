@@ -8,12 +8,30 @@ Text batchPreamble() {
   return "if \"%OS%\"==\"Windows_NT\" setlocal disabledelayedexpansion";
 }
 
+namespace {
+
+// The text followed by blanks up to the next 14-column zone, at least one,
+// as the change list and the batch lay their names out.
+Text zoned(const Text& text) {
+  Text result = text;
+  result.append(14 - result.size() % 14, ' ');
+  return result;
+}
+
+}  // namespace
+
+Text leftOutLine(const Text& oldName, const Text& newName, const Text& reason) {
+  return zoned(zoned(oldName) + newName) + reason;
+}
+
+Text noNameFreeReason() {
+  return "every unique name of the new name's form is taken";
+}
+
 Text batchRenameLine(const Text& oldName, const Text& newName) {
   const Text oldForm = batchForm(oldName);
   const Text newForm = batchForm(newName);
-  Text rename = "Rename " + oldForm;
-  rename.append(14 - rename.size() % 14, ' ');
-  rename += newForm;
+  const Text rename = zoned("Rename " + oldForm) + newForm;
   if (holdsParenthesis(oldName) || holdsParenthesis(newName)) return rename;
   return "if exist " + oldForm + " if not exist " + newForm + " " + rename;
 }

@@ -27,6 +27,17 @@ Text batchPreamble();
 /// "%" is written "%%".
 Text batchRenameLine(const Text& oldName, const Text& newName);
 
+/// The report of the entries left out of the batch, written beside it.
+inline constexpr const char* kLeftOutReportName = "Rname.txt";
+
+/// One line of that report: the old name, the new name (each followed by
+/// blanks up to the next 14-column zone) and the reason.
+Text leftOutLine(const Text& oldName, const Text& newName, const Text& reason);
+
+/// The reason given for an entry whose fold, and every unique name of its
+/// form, was taken.
+Text noNameFreeReason();
+
 /// Why the entry cannot stand in the batch, naming the name at fault; empty
 /// when both names may stand there.
 Text batchEntryFault(const Text& oldName, const Text& newName);

@@ -39,5 +39,14 @@ TEST(BatchLines, EntryFaultNamesTheNameAtFault) {
   EXPECT_EQ(batchEntryFault("NUL", "NUL"), "the old name is a device name");
 }
 
+TEST(BatchLines, LeftOutLinesKeepTheZones) {
+  EXPECT_EQ(leftOutLine("A&B.TXT", "A_B.TXT", "why"),
+            "A&B.TXT" + Text(7, ' ') + "A_B.TXT" + Text(7, ' ') + "why");
+  EXPECT_EQ(leftOutLine("LONGNAME~.ZIP", "LONGNAME_.ZIP", "why"),
+            "LONGNAME~.ZIP LONGNAME_.ZIP why");
+  EXPECT_EQ(leftOutLine("ABCDEFGH~J.ZIP", "ABCDEFGH_J.ZIP", "why"),
+            "ABCDEFGH~J.ZIP" + Text(14, ' ') + "ABCDEFGH_J.ZIP" + Text(14, ' ') + "why");
+}
+
 }  // namespace
 }  // namespace bbs::namefit
