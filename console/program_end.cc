@@ -1,9 +1,87 @@
 #include "console/program_end.h"
 
+#include <chrono>
+#include <new>
+#include <optional>
+#include <thread>
+
 namespace bbs {
+namespace {
+
+/// Long enough for the operator to see the report before a key counts.
+constexpr std::chrono::milliseconds kPauseBeforeKeyWait{250};
+
+/// Closes every channel; a channel whose write-out fails is freed by the
+/// failure, so going on closes the rest.
+void closeAllIgnoringFailures(ChannelTable& channels) {
+  for (;;) {
+    try {
+      channels.closeAllChannels();
+      return;
+    } catch (const Failure&) {
+    }
+  }
+}
+
+/// The report line, from the start of the next row.
+void writeReport(Console& console, const char* moduleName,
+                 const Failure& failure) {
+  Text module = moduleName;
+  module.resize(8, ' ');
+  console.lineEnd();
+  console.writeCharacters(Text(failureMessage(static_cast<int>(failure.code))) +
+                          " in " + "module " + module + " at address " +
+                          failure.address);
+  console.lineEnd();
+}
+
+/// What follows a report or "*Break*": the channels closed, then the key
+/// wait when someone is there to press a key.
+void finishAbnormalEnd(Console& console, ChannelTable& channels) {
+  closeAllIgnoringFailures(channels);
+  if (!console.isInteractive()) return;
+  console.lineEnd();
+  console.writeCharacters("Hit any key to return to system");
+  console.flush();
+  std::this_thread::sleep_for(kPauseBeforeKeyWait);
+  console.waitForKey();
+  console.lineEnd();
+}
+
+}  // namespace
 
 void endProgram() { throw EndRequest{false}; }
 
 void endOnBreak() { throw EndRequest{true}; }
+
+int runProgram(const char* moduleName, Console& console,
+               ChannelTable& channels, const std::function<void()>& body) {
+  std::optional<Failure> failure;
+  bool isBreak = false;
+  try {
+    try {
+      body();
+    } catch (const EndRequest& end) {
+      isBreak = end.isBreak;
+    }
+    // A body that returns ends as endProgram does; a failure while closing
+    // at the regular end still gets its report.
+    if (!isBreak) channels.closeAllChannels();
+  } catch (const Failure& raised) {
+    failure = raised;
+  } catch (const std::bad_alloc&) {
+    failure = Failure{FailureCode::OutOfStringSpace,
+                      callSiteAddress(CallSite::current())};
+  }
+  if (failure) {
+    writeReport(console, moduleName, *failure);
+    finishAbnormalEnd(console, channels);
+  } else if (isBreak) {
+    console.writeCharacters("*Break*");
+    finishAbnormalEnd(console, channels);
+  }
+  console.flush();
+  return 0;
+}
 
 }  // namespace bbs

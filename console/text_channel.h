@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 
 #include "console/failure.h"
@@ -65,6 +66,17 @@ class ChannelTable {
   FileSystem& files() { return files_; }
 
  private:
+  void open(int channel, const Text& name, bool forOutput, const CallSite& site);
+  TextChannel* openChannel(int channel, const CallSite& site);
+  TextChannel& outputChannel(int channel, const CallSite& site);
+  void writeBytes(TextChannel& channel, const char* data, std::size_t size,
+                  const CallSite& site);
+  void writeOut(TextChannel& channel, const CallSite& site);
+  bool fillBuffer(TextChannel& channel, const CallSite& site);
+  bool hasData(TextChannel& channel, const CallSite& site);
+  [[noreturn]] void failChannel(int channel, FailureCode failure,
+                                const CallSite& site);
+
   FileSystem& files_;
   std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
 };

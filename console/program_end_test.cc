@@ -1,0 +1,160 @@
+#include "console/program_end.h"
+
+#include <new>
+#include <stdexcept>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "console/memory_file_system.h"
+#include "tests/support/fake_console.h"
+
+namespace bbs {
+namespace {
+
+using ::testing::MatchesRegex;
+
+class ProgramEndTest : public ::testing::Test {
+ protected:
+  int run(const std::function<void()>& body, const char* module = "CATFORM ") {
+    return runProgram(module, console, channels, body);
+  }
+
+  testing::FakeConsole console;
+  MemoryFileSystem files;
+  ChannelTable channels{files};
+};
+
+TEST_F(ProgramEndTest, RegularEndClosesQuietly) {
+  struct Case {
+    const char* name;
+    std::function<void()> ending;
+  } cases[] = {
+      {"endProgram", [] { endProgram(); }},
+      {"body returns", [] {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.setInteractive(true);
+    const int exitCode = run([&] {
+      channels.openForOutput(2, "new.dir");
+      channels.writeLine(2, "entry");
+      console.writeCharacters("done");
+      c.ending();
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(files.contents("NEW.DIR"), "entry\r\n");
+    EXPECT_EQ(files.openFiles(), 0);
+    EXPECT_EQ(console.keyWaits(), 0);
+    EXPECT_GE(console.flushes(), 1);
+  }
+  EXPECT_EQ(console.transcript(), "donedone");
+}
+
+TEST_F(ProgramEndTest, FailureReportWithoutKeyWait) {
+  const int exitCode = run([&] {
+    channels.openForOutput(2, "temp.$$$");
+    channels.writeLine(2, "kept");
+    console.writeCharacters("Name? list");
+    channels.openForInput(1, "missing.bbs");
+    console.writeCharacters("never");
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_THAT(console.transcript(),
+              MatchesRegex("Name\\? list\n"
+                           "File not found in module CATFORM  at address "
+                           "[0-9A-F]{4}:[0-9A-F]{4}\n"));
+  EXPECT_EQ(console.keyWaits(), 0);
+  EXPECT_EQ(files.contents("TEMP.$$$"), "kept\r\n");
+  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_GE(console.flushes(), 1);
+}
+
+TEST_F(ProgramEndTest, FailureReportWithKeyWait) {
+  console.setInteractive(true);
+  EXPECT_EQ(run([] { raiseFailure(FailureCode::DiskFull); }, "NAMEFIT "), 0);
+  EXPECT_THAT(console.transcript(),
+              MatchesRegex("\nDisk full in module NAMEFIT  at address "
+                           "[0-9A-F]{4}:[0-9A-F]{4}\n"
+                           "\nHit any key to return to system<key>\n"));
+  EXPECT_EQ(console.keyWaits(), 1);
+}
+
+TEST_F(ProgramEndTest, MessagesOfTheReport) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    const char* message;
+  } cases[] = {
+      {"text memory exhausted", [] { throw std::bad_alloc(); }, "Out of string space"},
+      {"code without a message",
+       [] { raiseFailure(static_cast<FailureCode>(99)); }, "Unprintable error"},
+      {"text too long", [] { textConcat(Text(32767, 'a'), "b"); },
+       "Illegal function call"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeConsole fresh;
+    EXPECT_EQ(runProgram("CATFORM ", fresh, channels, c.body), 0);
+    EXPECT_THAT(fresh.transcript(),
+                MatchesRegex(std::string("\n") + c.message +
+                             " in module CATFORM  at address "
+                             "[0-9A-F]{4}:[0-9A-F]{4}\n"));
+  }
+}
+
+TEST_F(ProgramEndTest, BreakAtTheCursor) {
+  console.setInteractive(true);
+  const int exitCode = run([&] {
+    channels.openForOutput(2, "temp.$$$");
+    channels.writeText(2, "part");
+    console.writeCharacters("Name? ab");
+    endOnBreak();
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(console.transcript(),
+            "Name? ab*Break*\nHit any key to return to system<key>\n");
+  EXPECT_EQ(files.contents("TEMP.$$$"), "part");
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(ProgramEndTest, BreakWithoutKeyWait) {
+  EXPECT_EQ(run([] { endOnBreak(); }), 0);
+  EXPECT_EQ(console.transcript(), "*Break*");
+  EXPECT_EQ(console.keyWaits(), 0);
+}
+
+TEST_F(ProgramEndTest, FailureWhileClosingAtTheRegularEndIsReported) {
+  files.refuseClosing("ONE.TXT", FailureCode::PermissionDenied);
+  run([&] {
+    channels.openForOutput(1, "one.txt");
+    channels.openForOutput(2, "two.txt");
+    channels.writeText(2, "two");
+    endProgram();
+  });
+  EXPECT_THAT(console.transcript(),
+              MatchesRegex("\nPermission denied in module CATFORM  at address .*\n"));
+  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(files.contents("TWO.TXT"), "two");
+}
+
+TEST_F(ProgramEndTest, FailureWhileClosingAfterAReportIsIgnored) {
+  files.limitDiskSpace(0);
+  run([&] {
+    channels.openForOutput(1, "one.txt");
+    channels.writeText(1, "lost");
+    channels.openForOutput(2, "two.txt");
+    channels.openForInput(3, "missing.txt");
+  });
+  EXPECT_THAT(console.transcript(),
+              MatchesRegex("\nFile not found in module CATFORM  at address [^\n]*\n"));
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(ProgramEndTest, OtherExceptionsPassThrough) {
+  EXPECT_THROW(run([] { throw std::runtime_error("unforeseen"); }),
+               std::runtime_error);
+}
+
+}  // namespace
+}  // namespace bbs

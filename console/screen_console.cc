@@ -1,0 +1,132 @@
+#include "console/screen_console.h"
+
+#include <chrono>
+#include <thread>
+
+#include "console/line_editor.h"
+#include "console/program_end.h"
+
+namespace bbs {
+
+ScreenConsole::ScreenConsole(std::unique_ptr<Display> display,
+                             std::unique_ptr<Keyboard> keyboard, Options options)
+    : display_(std::move(display)), keyboard_(std::move(keyboard)), options_(options) {
+  screen_.setTranscript(display_->transcript());
+}
+
+ScreenConsole::ScreenConsole(const std::string& typedKeys, bool interactive)
+    : display_(std::make_unique<NullDisplay>()), options_{interactive, 0} {
+  auto keyboard = std::make_unique<ScriptedKeyboard>(typedKeys);
+  scriptedKeyboard_ = keyboard.get();
+  keyboard_ = std::move(keyboard);
+  screen_.setTranscript(&testTranscript_);
+}
+
+ScreenConsole::~ScreenConsole() { display_->show(screen_, CursorShape::Hidden); }
+
+void ScreenConsole::clearScreen() {
+  screen_.clearScreen();
+  display_->update(screen_);
+}
+
+void ScreenConsole::hideKeyLine() {
+  screen_.hideKeyLine();
+  display_->update(screen_);
+}
+
+void ScreenConsole::setColour(int foreground, int background, const CallSite& site) {
+  screen_.setColour(foreground, background, site);
+}
+
+void ScreenConsole::locate(int row, int column, const CallSite& site) {
+  screen_.locate(row, column, site);
+  display_->update(screen_);
+}
+
+void ScreenConsole::printText(const Text& text) {
+  screen_.printText(text);
+  display_->update(screen_);
+}
+
+void ScreenConsole::printLine(const Text& text) {
+  screen_.printLine(text);
+  display_->update(screen_);
+}
+
+void ScreenConsole::printNumber(float number) {
+  screen_.printNumber(number);
+  display_->update(screen_);
+}
+
+void ScreenConsole::tabTo(int column) {
+  screen_.tabTo(column);
+  display_->update(screen_);
+}
+
+void ScreenConsole::writeCharacters(const Text& text) {
+  screen_.writeCharacters(text);
+  display_->update(screen_);
+}
+
+void ScreenConsole::lineEnd() {
+  screen_.lineEnd();
+  display_->update(screen_);
+}
+
+Text ScreenConsole::inputText(const Text& prompt) {
+  for (;;) {
+    screen_.writeCharacters(prompt);
+    screen_.writeCharacters("? ");
+    // The echo is not part of the stream of printed characters: a stream
+    // gets the finished reply once, below.
+    Transcript* const transcript = screen_.transcript();
+    screen_.setTranscript(nullptr);
+    LineEditor editor(screen_);
+    EditOutcome outcome = EditOutcome::More;
+    while (outcome == EditOutcome::More) {
+      display_->show(screen_, editor.insertMode() ? CursorShape::HalfBlock
+                                                  : CursorShape::Underline);
+      outcome = editor.press(keyboard_->readKey());
+    }
+    screen_.setTranscript(transcript);
+    if (transcript != nullptr) {
+      transcript->characters += editor.reply();
+      transcript->lineOpen = !editor.reply().empty() || transcript->lineOpen;
+    }
+    if (outcome == EditOutcome::Break) {
+      keyboard_->discardWaiting();
+      display_->update(screen_);
+      endOnBreak();
+    }
+    screen_.lineEnd();
+    if (auto value = replyValue(editor.reply())) {
+      display_->update(screen_);
+      return *value;
+    }
+    screen_.lineEnd();
+    screen_.writeCharacters("Redo from start");
+    screen_.lineEnd();
+  }
+}
+
+void ScreenConsole::waitForKey() {
+  display_->show(screen_, CursorShape::Hidden);
+  if (options_.keyWaitPauseMilliseconds > 0) {
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(options_.keyWaitPauseMilliseconds));
+  }
+  keyboard_->discardWaiting();
+  keyboard_->readKey();
+}
+
+void ScreenConsole::flush() { display_->show(screen_, CursorShape::Hidden); }
+
+void ScreenConsole::type(const std::string& keys) {
+  if (scriptedKeyboard_ != nullptr) scriptedKeyboard_->type(keys);
+}
+
+void ScreenConsole::press(Key key) {
+  if (scriptedKeyboard_ != nullptr) scriptedKeyboard_->press(key);
+}
+
+}  // namespace bbs
