@@ -27,6 +27,10 @@ class Display {
   /// Shows the screen exactly as it is now, the cursor in the shape.
   virtual void show(const Screen& screen, CursorShape cursor) = 0;
 
+  /// Shows the final screen when the console goes, and gives the display
+  /// back as the program found it.
+  virtual void finish(const Screen& screen) { show(screen, CursorShape::Hidden); }
+
   /// The transcript this display wants the screen to keep, or null.
   virtual Transcript* transcript() { return nullptr; }
 };

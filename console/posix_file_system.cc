@@ -27,11 +27,16 @@ bool sameIgnoringCase(const char* entry, const Text& component) {
 
 /// The entry of the directory that matches the component without regard to
 /// case, the first in byte order when there are several; nothing when none
-/// matches or the directory cannot be listed.
+/// matches, or when the directory cannot be listed, with *error set to why
+/// (0 when none matches or the directory may be searched but not listed).
 std::optional<Text> findIgnoringCase(const Text& directory,
-                                     const Text& component) {
+                                     const Text& component, int* error) {
+  *error = 0;
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return std::nullopt;
+  if (listing == nullptr) {
+    if (errno != EACCES) *error = errno;
+    return std::nullopt;
+  }
   std::optional<Text> best;
   while (const dirent* entry = ::readdir(listing)) {
     if (!sameIgnoringCase(entry->d_name, component)) continue;
@@ -223,10 +228,16 @@ DiskLocation locateOnDisk(const Text& path) {
     struct stat status {};
     int result = ::stat(candidate.c_str(), &status);
     if (result == -1 && errno == ENOENT) {
+      int listingError = 0;
       if (auto match = findIgnoringCase(onDisk.empty() ? "/" : onDisk,
-                                        components[i])) {
+                                        components[i], &listingError)) {
         candidate = onDisk + "/" + *match;
         result = ::stat(candidate.c_str(), &status);
+      } else if (listingError != 0) {
+        // Not knowing whether the file exists in another case, neither
+        // reading nor creating may go on.
+        location.failure = failureForOpenError(listingError, true);
+        return location;
       } else {
         errno = ENOENT;
       }

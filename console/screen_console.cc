@@ -1,8 +1,5 @@
 #include "console/screen_console.h"
 
-#include <chrono>
-#include <thread>
-
 #include "console/line_editor.h"
 #include "console/program_end.h"
 
@@ -15,14 +12,14 @@ ScreenConsole::ScreenConsole(std::unique_ptr<Display> display,
 }
 
 ScreenConsole::ScreenConsole(const std::string& typedKeys, bool interactive)
-    : display_(std::make_unique<NullDisplay>()), options_{interactive, 0} {
+    : display_(std::make_unique<NullDisplay>()), options_{interactive} {
   auto keyboard = std::make_unique<ScriptedKeyboard>(typedKeys);
   scriptedKeyboard_ = keyboard.get();
   keyboard_ = std::move(keyboard);
   screen_.setTranscript(&testTranscript_);
 }
 
-ScreenConsole::~ScreenConsole() { display_->show(screen_, CursorShape::Hidden); }
+ScreenConsole::~ScreenConsole() { display_->finish(screen_); }
 
 void ScreenConsole::clearScreen() {
   screen_.clearScreen();
@@ -111,10 +108,6 @@ Text ScreenConsole::inputText(const Text& prompt) {
 
 void ScreenConsole::waitForKey() {
   display_->show(screen_, CursorShape::Hidden);
-  if (options_.keyWaitPauseMilliseconds > 0) {
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(options_.keyWaitPauseMilliseconds));
-  }
   keyboard_->discardWaiting();
   keyboard_->readKey();
 }

@@ -20,7 +20,7 @@
 // (CR LF counts once), "\x03" is Ctrl-C; once the keys run out, inputText
 // ends like a break (endOnBreak throws bbs::EndRequest{true}).  Such a
 // console has no display, is not interactive unless asked, and its
-// waitForKey takes one queued key without pausing.
+// waitForKey takes one queued key.
 #pragma once
 
 #include <memory>
@@ -36,8 +36,7 @@ namespace bbs {
 class ScreenConsole : public Console {
  public:
   struct Options {
-    bool interactive = false;          // keyboard and screen both a terminal
-    int keyWaitPauseMilliseconds = 0;  // the failure report's short pause
+    bool interactive = false;  // keyboard and screen both a terminal
   };
 
   /// A console over the display and the keyboard.

@@ -1,0 +1,98 @@
+#include "console/command.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "console/memory_file_system.h"
+#include "console/posix_file_system.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/program_run.h"
+
+namespace bbs {
+namespace {
+
+/// Runs the command and returns the failure code it raised, or 0.
+int failureOfCommand(const Text& command, FileSystem& files,
+                     testing::FakeConsole& console) {
+  try {
+    runCommand(command, files, console);
+  } catch (const Failure& failure) {
+    return static_cast<int>(failure.code);
+  }
+  return 0;
+}
+
+TEST(RunCommand, DeletesTheNamedFile) {
+  struct Case {
+    const char* name;
+    Text command;
+    bool deleted;
+  } cases[] = {
+      {"the work listing", "Del temp.$$$", true},
+      {"the change list", "Del change.tmp", false},
+      {"upper-case command", "DEL TEMP.$$$", true},
+      {"extra blanks", "  del   Temp.$$$  ", true},
+      {"tab between the words", "Del\ttemp.$$$", true},
+      {"path through the current directory", "Del .\\temp.$$$", true},
+      {"another name", "Del temp.$$", false},
+      {"wildcards delete nothing", "Del *.$$$", false},
+      {"two names delete nothing", "Del temp.$$$ new.dir", false},
+      {"no name", "Del", false},
+      {"a device", "Del LPT1:temp.$$$", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    testing::FakeConsole console;
+    files.addFile("TEMP.$$$", "work");
+    files.addFile("NEW.DIR", "result");
+    EXPECT_EQ(failureOfCommand(c.command, files, console), 0);
+    EXPECT_EQ(!files.hasFile("temp.$$$"), c.deleted);
+    EXPECT_TRUE(files.hasFile("new.dir"));
+    EXPECT_EQ(console.transcript(), "");
+  }
+}
+
+TEST(RunCommand, CommandsThatCannotRun) {
+  MemoryFileSystem files;
+  testing::FakeConsole console;
+  const int illegal = static_cast<int>(FailureCode::IllegalFunctionCall);
+  const Text longName = "Del " + Text(120, 'a');
+  EXPECT_EQ(longName.size(), 124u);
+  EXPECT_EQ(failureOfCommand(longName, files, console), 0);
+  EXPECT_EQ(failureOfCommand(longName + "a", files, console), illegal);
+  EXPECT_EQ(failureOfCommand("Rename a b", files, console), illegal);
+  EXPECT_EQ(failureOfCommand("Deltree x", files, console), illegal);
+  EXPECT_EQ(failureOfCommand("", files, console), illegal);
+  EXPECT_EQ(failureOfCommand("rm -rf /", files, console), illegal);
+  EXPECT_THAT(files.log(), ::testing::ElementsAre("remove /WORK/AAAAAAAA.AAA"))
+      << "only the command of 124 characters ran";
+}
+
+TEST(RunCommand, MissingFileChangesNothing) {
+  MemoryFileSystem files;
+  testing::FakeConsole console;
+  EXPECT_EQ(failureOfCommand("Del change.tmp", files, console), 0);
+  EXPECT_THAT(files.log(), ::testing::ElementsAre("remove /WORK/CHANGE.TMP"));
+}
+
+TEST(RunCommand, DeletesOnTheRealDiskWhateverTheCase) {
+  testing::ScratchDirectory scratch;
+  class ScratchFileSystem : public PosixFileSystem {
+   public:
+    explicit ScratchFileSystem(Text directory) : directory_(std::move(directory)) {}
+    Text currentDirectory() override { return directory_; }
+
+   private:
+    Text directory_;
+  } files(scratch.path().string());
+  testing::FakeConsole console;
+  scratch.write("Change.tmp", "entries");
+  scratch.write("new.dir", "kept");
+  runCommand("Del change.tmp", files, console);
+  runCommand("Del ;", files, console);
+  EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{{"new.dir", "kept"}}));
+}
+
+}  // namespace
+}  // namespace bbs

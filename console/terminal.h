@@ -1,0 +1,61 @@
+// The terminal as this process borrows it, and gives it back.
+//
+// While a session is open the keyboard's terminal is in raw mode (termios):
+// no line editing, no echo, no signals from keys (ISIG off, so Ctrl-C,
+// Ctrl-Z and Ctrl-backslash reach the line editor as characters), no flow
+// control (Ctrl-S
+// and Ctrl-Q are characters), Enter arriving as CR and Ctrl-J as LF.  Output
+// processing stays on.  No alternate screen is used: when the program ends
+// the terminal keeps what it showed.
+//
+// The modes are put back exactly as they were (the same `stty -a`) on every
+// end: the session's restore() at the regular ends, exit() from anywhere,
+// std::terminate (an exception escaping main, or any other crash of our
+// own code in C++), the crash signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and
+// SIGABRT, and SIGTERM, SIGHUP, SIGINT and SIGQUIT sent from outside.  After
+// a signal the terminal is put back and the signal's usual action (ending
+// the process) follows.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+namespace bbs {
+
+class TerminalSession {
+ public:
+  /// Takes over the terminal: raw mode on the keyboard's descriptor (-1 for
+  /// none), the emergency bytes ready for the screen's descriptor (-1 for
+  /// none), and the handlers above installed.  Only one session is open at
+  /// a time; a second one is refused (null).
+  static std::shared_ptr<TerminalSession> open(int keyboardDescriptor,
+                                               int screenDescriptor,
+                                               std::string emergencyBytes);
+
+  /// Puts everything back (restore()).
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  /// The function that a crash or exit() calls before the modes are put
+  /// back, so that the last screen is still shown (null: none).
+  void setEndHook(void (*hook)(void* context), void* context);
+
+  /// Puts the terminal modes, the signal handlers and the terminate handler
+  /// back as they were; does nothing the second time.
+  void restore();
+
+ private:
+  TerminalSession() = default;
+};
+
+/// The terminal's size in columns and rows; false when it cannot be told.
+bool terminalSize(int descriptor, int& columns, int& rows);
+
+/// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8; the
+/// process's own locale is left alone.
+bool localeUsesUtf8();
+
+}  // namespace bbs

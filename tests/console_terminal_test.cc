@@ -1,0 +1,223 @@
+// The console in a real terminal: the console demo runs in a private tmux
+// window of 80x25 (tests/support/tmux_terminal.h), is typed at and signalled
+// as an operator would, and leaves its model behind in a file.  What the
+// terminal shows must be what the model holds, and `stty -a` must read the
+// same before and after the program, whichever way it ended.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace bbs::testing {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+/// Waits until the file exists and is complete (ends in a line end).
+bool waitForFile(const std::filesystem::path& path, int timeoutMilliseconds = 20000) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  do {
+    if (std::filesystem::exists(path)) {
+      const std::string bytes = readFile(path);
+      if (!bytes.empty() && bytes.back() == '\n') return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+class ConsoleTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not available";
+  }
+
+  /// Starts the demo in a terminal of the size, between two `stty -a`.
+  std::unique_ptr<TmuxTerminal> start(const std::string& arguments = "", int columns = 80,
+                                      int rows = 25) {
+    const std::string command =
+        "stty -a > before.txt; CONSOLE_DEMO_PID_FILE=pid.txt LANG=C.UTF-8 " +
+        programPath("console_demo") + " model.txt " + arguments +
+        "; echo $? > status.txt; stty -a > after.txt; sleep 600";
+    return std::make_unique<TmuxTerminal>(command, directory.path(), columns, rows);
+  }
+
+  /// Waits for the demo to have shown its prompt; its process id.
+  int waitForPrompt() {
+    EXPECT_TRUE(waitForFile(directory.path() / "pid.txt"));
+    return std::atoi(readFile(directory.path() / "pid.txt").c_str());
+  }
+
+  /// Waits for the demo and the second `stty -a`; the demo's exit status.
+  int waitForEnd() {
+    EXPECT_TRUE(waitForFile(directory.path() / "after.txt"));
+    EXPECT_TRUE(waitForFile(directory.path() / "status.txt"));
+    return std::atoi(readFile(directory.path() / "status.txt").c_str());
+  }
+
+  void expectModesRestored() {
+    const std::string before = readFile(directory.path() / "before.txt");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(readFile(directory.path() / "after.txt"), before);
+  }
+
+  /// The terminal's 25 rows and cursor must be those the model file holds.
+  void expectScreenIsTheModel(const TmuxTerminal& terminal) {
+    const auto model = lines(readFile(directory.path() / "model.txt"));
+    ASSERT_EQ(model.size(), 26u);
+    const auto screen = terminal.screen();
+    for (int row = 0; row < 25; ++row) {
+      SCOPED_TRACE("row " + std::to_string(row + 1));
+      EXPECT_EQ(screen[static_cast<std::size_t>(row)], model[static_cast<std::size_t>(row)]);
+    }
+    int row = 0;
+    int column = 0;
+    std::sscanf(model[25].c_str(), "cursor %d %d", &row, &column);
+    EXPECT_EQ(terminal.cursorRow(), row);
+    EXPECT_EQ(terminal.cursorColumn(), column);
+  }
+
+  ScratchDirectory directory;
+};
+
+TEST_F(ConsoleTerminalTest, ScreenIsTheModelAndModesComeBack) {
+  auto terminal = start();
+  waitForPrompt();
+  terminal->waitForText("Your name?");
+  EXPECT_EQ(terminal->cursorRow(), 24);
+  EXPECT_EQ(terminal->cursorColumn(), 12);
+  terminal->type("Operatr");
+  terminal->press("Left IC");  // IC: tmux's name for Ins
+  terminal->type("o");
+  terminal->press("Enter");
+  EXPECT_EQ(waitForEnd(), 0);
+  expectScreenIsTheModel(*terminal);
+  EXPECT_TRUE(terminal->waitForText("Hello, Operator."));
+  expectModesRestored();
+
+  const auto attributes = terminal->screenWithAttributes();
+  bool brownOnGreen = false;
+  bool blinking = false;
+  for (const auto& row : attributes) {
+    brownOnGreen = brownOnGreen || row.find("\x1b[33m\x1b[42mbrown on green") != std::string::npos;
+    blinking = blinking || row.find("\x1b[5m") != std::string::npos;
+  }
+  EXPECT_TRUE(brownOnGreen);
+  EXPECT_TRUE(blinking);
+}
+
+TEST_F(ConsoleTerminalTest, CtrlCAtThePromptIsABreak) {
+  auto terminal = start();
+  waitForPrompt();
+  terminal->waitForText("Your name?");
+  terminal->type("abc");
+  terminal->press("Home C-c");
+  EXPECT_EQ(waitForEnd(), 0);
+  EXPECT_TRUE(terminal->waitForText("Your name? abc*Break*"));
+  expectScreenIsTheModel(*terminal);
+  expectModesRestored();
+}
+
+TEST_F(ConsoleTerminalTest, KeyWaitTakesALoneEscWithoutShowingIt) {
+  auto terminal = start();
+  waitForPrompt();
+  terminal->waitForText("Your name?");
+  terminal->type("wait");
+  terminal->press("Enter");
+  ASSERT_TRUE(terminal->waitForText("Hit any key"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(readFile(directory.path() / "status.txt"), "");  // still waiting
+  terminal->press("Escape");
+  EXPECT_EQ(waitForEnd(), 0);
+  EXPECT_TRUE(terminal->waitForText("Key taken"));
+  expectScreenIsTheModel(*terminal);
+  expectModesRestored();
+}
+
+TEST_F(ConsoleTerminalTest, SignalsFromOutsideRestoreTheModes) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE("signal " + std::to_string(signalNumber));
+    std::filesystem::remove(directory.path() / "pid.txt");
+    std::filesystem::remove(directory.path() / "after.txt");
+    std::filesystem::remove(directory.path() / "status.txt");
+    auto terminal = start();
+    const int pid = waitForPrompt();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, signalNumber);
+    EXPECT_EQ(waitForEnd(), 128 + signalNumber);
+    expectModesRestored();
+  }
+}
+
+TEST_F(ConsoleTerminalTest, ExceptionEscapingMainRestoresTheModes) {
+  auto terminal = start("crash");
+  waitForPrompt();
+  terminal->waitForText("Your name?");
+  terminal->type("x");
+  terminal->press("Enter");
+  EXPECT_EQ(waitForEnd(), 128 + SIGABRT);
+  EXPECT_TRUE(terminal->waitForText("Your name? x"));
+  expectModesRestored();
+}
+
+TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedBeforeAnything) {
+  auto terminal = start("", 60, 20);
+  EXPECT_EQ(waitForEnd(), 1);
+  EXPECT_TRUE(terminal->waitForText("The terminal has 60 columns and 20 rows"));
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "model.txt"));
+  expectModesRestored();
+}
+
+TEST(ConsoleStream, RedirectedOutputIsThePrintedCharacters) {
+  ScratchDirectory directory;
+  const std::string command = "cd '" + directory.path().string() + "' && printf 'Bxo\\bb\\r' | " +
+                              programPath("console_demo") + " model.txt";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    output.append(buffer, got);
+  }
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(output.find('\x1b'), std::string::npos);
+  EXPECT_EQ(output.rfind("\xe2\x95\x94\xe2\x95\x90", 0), 0u);  // the box's corner, in UTF-8
+  const std::string ending =
+      "\nscrolled away\nLast row before the prompt\nYour name? Bxb\nHello, Bxb.\n";
+  ASSERT_GE(output.size(), ending.size());
+  EXPECT_EQ(output.substr(output.size() - ending.size()), ending);
+}
+
+TEST(ConsoleStream, ReaderGoingAwayDoesNotStopTheProgram) {
+  ScratchDirectory directory;
+  const std::string command = "cd '" + directory.path().string() + "' && printf 'Bob\\r' | " +
+                              programPath("console_demo") + " model.txt | head -c 10 >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(directory.has("model.txt"));
+}
+
+}  // namespace
+}  // namespace bbs::testing
