@@ -38,7 +38,9 @@ class Display {
 /// Shows nothing: the screen model alone, for tests.
 class NullDisplay : public Display {
  public:
+  /// Nothing to show.
   void update(const Screen&) override {}
+  /// Nothing to show.
   void show(const Screen&, CursorShape) override {}
 };
 

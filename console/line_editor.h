@@ -40,8 +40,11 @@ class LineEditor {
   /// Carries out one key of the editor table on the reply and the screen.
   EditOutcome press(const Key& key);
 
+  /// The characters typed so far.
   const Text& reply() const { return reply_; }
+  /// Where in the reply the next character goes, 0 to its length.
   std::size_t editPosition() const { return editPosition_; }
+  /// Whether typed characters are inserted rather than overwrite.
   bool insertMode() const { return insertMode_; }
 
  private:

@@ -158,10 +158,11 @@ TEST_F(PosixFileSystemTest, FullDiskWhenWriting) {
 TEST_F(PosixFileSystemTest, TooManyOpenFiles) {
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  scratch.write("a.txt", "x");
+  ASSERT_EQ(openFailure(at("A.TXT"), false), 0);
   const int lowestFree = ::dup(0);
   ASSERT_GE(lowestFree, 0);
   ::close(lowestFree);
-  scratch.write("a.txt", "x");
   // Every descriptor below the lowest free one is taken, so with the limit
   // there the next open has none left.
   struct rlimit tight = saved;

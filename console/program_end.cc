@@ -44,7 +44,11 @@ void finishAbnormalEnd(Console& console, ChannelTable& channels) {
   console.writeCharacters("Hit any key to return to system");
   console.flush();
   std::this_thread::sleep_for(kPauseBeforeKeyWait);
-  console.waitForKey();
+  try {
+    console.waitForKey();
+  } catch (const EndRequest&) {
+    // A break typed as the key is the key: the program is ending already.
+  }
   console.lineEnd();
 }
 
@@ -74,7 +78,11 @@ int runProgram(const char* moduleName, Console& console,
                       callSiteAddress(CallSite::current())};
   }
   if (failure) {
-    writeReport(console, moduleName, *failure);
+    try {
+      writeReport(console, moduleName, *failure);
+    } catch (const Failure&) {
+      // The channels must still be closed; the report is the only loss.
+    }
     finishAbnormalEnd(console, channels);
   } else if (isBreak) {
     console.writeCharacters("*Break*");

@@ -133,15 +133,6 @@ class TestTerminal {
   bool blink_ = false, bold_ = false;
 };
 
-std::size_t occurrences(const std::string& text, const std::string& pattern) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(pattern); at != std::string::npos;
-       at = text.find(pattern, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 /// The cells as a terminal can show them: code 0 looks like a blank.
 std::array<Cell, 2000> asShown(std::array<Cell, 2000> cells) {
   for (Cell& cell : cells) {

@@ -123,10 +123,12 @@ class Screen {
   /// Attaches a transcript (null detaches): from now on every drawn
   /// character and line end is appended to it.
   void setTranscript(Transcript* transcript) { transcript_ = transcript; }
+  /// The attached transcript, or null.
   Transcript* transcript() const { return transcript_; }
 
   // ---- State ---------------------------------------------------------
 
+  /// The cell at row 1-25, column 1-80.
   const Cell& cell(int row, int column) const {
     return cells_[index(row, column)];
   }
@@ -135,11 +137,17 @@ class Screen {
   /// The codes of one row as a text of 80 characters.
   Text rowText(int row) const;
 
+  /// Row of the next character, 1-25.
   int cursorRow() const { return cursorRow_; }
+  /// Column of the next character, 1-81 (81: past the end of the row).
   int cursorColumn() const { return cursorColumn_; }
+  /// Colour of characters, 0-31 (16-31 blinking).
   int foreground() const { return foreground_; }
+  /// Colour behind characters, 0-15 (shown as 0-7).
   int background() const { return background_; }
+  /// The attribute byte that printing gives its cells.
   std::uint8_t attribute() const { return attribute_; }
+  /// Whether row 25 shows the soft-key line.
   bool keyLineShown() const { return keyLineShown_; }
   /// Beeps sounded since the screen was made.
   std::uint32_t beepCount() const { return beepCount_; }

@@ -38,8 +38,41 @@ struct SpecialBytes {
 };
 constexpr SpecialBytes kSpecialBytes;
 
-/// The first special byte in [begin, end), or end.
+/// True when one of the eight bytes from p is below 32 (the test may also
+/// flag a byte next to such a byte, never miss one).
+bool hasByteBelow32(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return ((word - 32 * kOnes) & ~word & kHighBits) != 0;
+}
+
+/// How many bytes of [begin, end) are of code 32 or above.
+std::size_t countPrintable(const char* begin, const char* end) {
+  std::size_t count = 0;
+  for (; end - begin >= 8; begin += 8) {
+    if (!hasByteBelow32(begin)) {
+      count += 8;
+      continue;
+    }
+    for (int i = 0; i < 8; ++i) count += static_cast<unsigned char>(begin[i]) >= 32;
+  }
+  for (; begin != end; ++begin) count += static_cast<unsigned char>(*begin) >= 32;
+  return count;
+}
+
+/// The first special byte in [begin, end), or end.  Eight bytes are looked
+/// at together: every special byte is below 32, and a word without such a
+/// byte (nearly every word of a text) is passed over at once.
 const char* findSpecial(const char* begin, const char* end) {
+  for (; end - begin >= 8; begin += 8) {
+    // A tab is below 32 but not special: look at the flagged word closely.
+    if (!hasByteBelow32(begin)) continue;
+    for (int i = 0; i < 8; ++i) {
+      if (kSpecialBytes.isSpecial[static_cast<unsigned char>(begin[i])]) return begin + i;
+    }
+  }
   while (begin != end && !kSpecialBytes.isSpecial[static_cast<unsigned char>(*begin)]) {
     ++begin;
   }
@@ -162,9 +195,8 @@ void ChannelTable::writeBytes(TextChannel& channel, const char* data,
     counted = static_cast<const char*>(lastReturn) + 1;
     channel.column = 0;
   }
-  for (const char* p = counted; p != data + size; ++p) {
-    if (static_cast<unsigned char>(*p) >= 32) ++channel.column;
-  }
+  channel.column = static_cast<std::uint8_t>(
+      channel.column + countPrintable(counted, data + size));
   while (size > 0) {
     if (channel.filled == kBufferSize) writeOut(channel, site);
     const std::size_t part = std::min(size, kBufferSize - channel.filled);

@@ -23,27 +23,36 @@ struct TextChannel;
 class ChannelTable {
  public:
   explicit ChannelTable(FileSystem& files);
+  /// Closes what is still open, ignoring failures (only an unforeseen
+  /// exception leaves channels open this long).
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
 
-  /// Opens an existing file for reading on the channel.
+  /// Opens an existing file for reading on the channel; fails, in the order
+  /// of the checks, for an empty or bad name, a channel outside 1-255 or
+  /// already open, a device word, and any refusal of the file system.
   void openForInput(int channel, const Text& name,
                     const CallSite& site = CallSite::current());
 
-  /// Opens the file for writing on the channel, creating it if it does not
-  /// exist; an existing file is cut to zero at the first write-out or at
-  /// close.
+  /// Opens the file for writing on the channel, creating it (upper-case
+  /// name) if it does not exist; an existing file is cut to zero at the first
+  /// write-out or at close.  Fails as openForInput does, and with "File
+  /// already open" when another channel has the same file open.
   void openForOutput(int channel, const Text& name,
                      const CallSite& site = CallSite::current());
 
-  /// The next line of an input channel, without its line end.
+  /// The next line of an input channel, without its line end; fails with
+  /// "Input past end of file" when no data is left or on an output channel,
+  /// "Illegal function call" for a line over 32766 bytes.
   Text readLine(int channel, const CallSite& site = CallSite::current());
 
-  /// True when an input channel has no further data; consumes nothing.
+  /// True when an input channel has no further data; consumes nothing;
+  /// "Bad file mode" on an output channel.
   bool atEnd(int channel, const CallSite& site = CallSite::current());
 
-  /// Writes the text, no line end.
+  /// Writes the text, no line end; "Bad file mode" on an input channel, and
+  /// a failed write-out frees the channel before its failure is raised.
   void writeText(int channel, const Text& text,
                  const CallSite& site = CallSite::current());
 
@@ -56,24 +65,34 @@ class ChannelTable {
                   const CallSite& site = CallSite::current());
 
   /// Closes one channel, writing out its buffer; a channel that is not open
-  /// is ignored.
+  /// is ignored; when the write-out or the close fails the channel is freed
+  /// first and the failure raised.
   void closeChannel(int channel, const CallSite& site = CallSite::current());
 
-  /// Closes every open channel.
+  /// Closes every open channel in number order; the first failure is raised
+  /// with the channels after it still open.
   void closeAllChannels(const CallSite& site = CallSite::current());
 
   /// The file system the channels use (runCommand deletes through it).
   FileSystem& files() { return files_; }
 
  private:
+  /// Opening in either direction, with the checks in their fixed order.
   void open(int channel, const Text& name, bool forOutput, const CallSite& site);
+  /// The open channel; "Bad file name or number" for any other number.
   TextChannel* openChannel(int channel, const CallSite& site);
+  /// The open output channel; "Bad file mode" for an input channel.
   TextChannel& outputChannel(int channel, const CallSite& site);
+  /// Puts the bytes into the buffer, writing out each full block first.
   void writeBytes(TextChannel& channel, const char* data, std::size_t size,
                   const CallSite& site);
+  /// Writes the buffer to the file after the replacement cut, if still due.
   void writeOut(TextChannel& channel, const CallSite& site);
+  /// Reads the next block; false (and endOfData set) at the end of the file.
   bool fillBuffer(TextChannel& channel, const CallSite& site);
+  /// True when a byte other than Ctrl-Z is next; reads a block if needed.
   bool hasData(TextChannel& channel, const CallSite& site);
+  /// Closes the channel's file, frees the channel and raises the failure.
   [[noreturn]] void failChannel(int channel, FailureCode failure,
                                 const CallSite& site);
 

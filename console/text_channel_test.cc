@@ -93,6 +93,11 @@ TEST_F(ChannelTest, ReadLineRules) {
       {"Ctrl-Z right after CR", "ab\r\x1a\n", {"ab"}},
       {"Ctrl-Z first", "\x1a" "ab", {}},
       {"300-character line", longLine + "\r\n", {longLine}},
+      {"CR deep in a run", Text(21, 'a') + "\r" + Text(20, 'b'),
+       {Text(21, 'a'), Text(20, 'b')}},
+      {"tabs and bytes above 127 are text", "\t\xff\x80" "abcdefgh\x1f\x7f\r\n",
+       {"\t\xff\x80" "abcdefgh\x1f\x7f"}},
+      {"NUL after a tab in one word", Text("abc\tdef\0gh", 11), {"abc\tdefgh"}},
       {"CR LF split across blocks", blockOfX + "\r\nb", {blockOfX, "b"}},
       {"LF CR split across blocks", blockOfX + "\n\rb", {blockOfX + "\n\rb"}},
   };
@@ -173,6 +178,9 @@ TEST_F(ChannelTest, WritingAndZones) {
       {"control bytes do not count",
        [](ChannelTable& c) { c.writeZoned(2, "\t\x1b" "ab"); },
        "\t\x1b" "ab" + Text(12, ' ')},
+      {"bytes above 127 count",
+       [](ChannelTable& c) { c.writeZoned(2, "\xe9\x82" "abcdefghij"); },
+       "\xe9\x82" "abcdefghij" + Text(2, ' ')},
       {"column wraps at 256",
        [](ChannelTable& c) {
          c.writeText(2, Text(256, 'a'));

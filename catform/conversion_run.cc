@@ -1,0 +1,45 @@
+#include "catform/conversion_run.h"
+
+#include "catform/final_pass.h"
+#include "catform/line_conversion.h"
+
+namespace bbs::catform {
+
+namespace {
+
+/// The channels of the conversion run.
+constexpr int listingChannel = 1;
+constexpr int workListingChannel = 2;
+
+/// What listing type 1 shows on row 22 before the number of the line.
+constexpr std::string_view lineNumberLabel =
+    "Currently Converting Line Number  :";
+
+}  // namespace
+
+void convertListing(int listingType, Console& console,
+                    ChannelTable& channels) {
+  long lineCounter = 0;
+  // One buffer for every DIR line, so that a long listing costs no
+  // allocation per line once the longest line has been seen.
+  Text dirLine;
+  const Text label(lineNumberLabel);
+  while (!channels.atEnd(listingChannel)) {
+    const Text line = channels.readLine(listingChannel);
+    ++lineCounter;
+    if (listingType == 1) {
+      // Shown before the line is converted: the number of the line in hand.
+      console.locate(22, 1);
+      console.printText(label);
+      console.printNumber(static_cast<float>(lineCounter));
+    }
+    if (convertLine(line, listingType, dirLine) != DirLineKind::none) {
+      // One write of the whole line gives the same bytes as writing its
+      // pieces (name, name, tag, description) one after the other.
+      channels.writeLine(workListingChannel, dirLine);
+    }
+  }
+  finishConversion(console, channels);
+}
+
+}  // namespace bbs::catform

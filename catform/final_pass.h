@@ -1,0 +1,37 @@
+// CATFORM's final pass: the work listing "temp.$$$" is copied line by line to
+// the DIR listing "new.dir", without the lines that hold dropPattern (the
+// entry lines made from indented listing lines), the work listing is
+// deleted, and the program ends with the bell and " Finished Conversion".
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/text.h"
+#include "console/text_channel.h"
+
+namespace bbs::catform {
+
+/// Two blanks, then 'System' in apostrophes: what an entry line made from a
+/// line that began with a blank holds.
+inline constexpr std::string_view dropPattern = "  'System'";
+
+/// The work listing that the conversion run writes and this pass deletes.
+inline constexpr std::string_view workListingName = "temp.$$$";
+
+/// The DIR listing this pass writes.
+inline constexpr std::string_view dirListingName = "new.dir";
+
+/// True when the work listing's line reaches the DIR listing: it holds
+/// dropPattern nowhere.
+bool keepsLine(std::string_view line);
+
+/// Closes both channels, copies the work listing to "new.dir" without the
+/// lines that hold dropPattern, deletes the work listing, sounds the bell,
+/// shows " Finished Conversion" and ends the program.  A failure to create
+/// "new.dir" or read the work listing ends the program with the failure
+/// report and leaves the work listing on disk; a deletion that fails is
+/// passed over.
+[[noreturn]] void finishConversion(Console& console, ChannelTable& channels);
+
+}  // namespace bbs::catform

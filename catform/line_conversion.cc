@@ -1,0 +1,59 @@
+#include "catform/line_conversion.h"
+
+namespace bbs::catform {
+
+long descriptionColumn(int listingType) {
+  switch (listingType) {
+    case 1:
+      return 34;
+    case 2:
+      return 20;
+    default:
+      return 15;
+  }
+}
+
+std::string_view nameWord(std::string_view line) {
+  const auto examined = line.substr(0, nameColumns);
+  const auto blank = examined.find(' ');
+  return blank == std::string_view::npos ? examined
+                                         : line.substr(0, blank + 1);
+}
+
+bool isExtendedLine(std::string_view line) {
+  // The bar is rare and the blanks are common, so look for the bar and then
+  // check the blanks around it.
+  constexpr std::size_t blanksBefore = extendedMarker.size() - 2;
+  for (auto bar = line.find('|', blanksBefore); bar != std::string_view::npos;
+       bar = line.find('|', bar + 1)) {
+    if (line.substr(bar - blanksBefore, extendedMarker.size()) ==
+        extendedMarker) {
+      return true;
+    }
+  }
+  return false;
+}
+
+DirLineKind convertLine(std::string_view line, int listingType,
+                        Text& dirLine) {
+  dirLine.clear();
+  if (isExtendedLine(line)) {
+    dirLine += extendedPrefix;
+    if (line.size() >= static_cast<std::size_t>(extendedTextColumn)) {
+      dirLine += line.substr(extendedTextColumn - 1);
+    }
+    return DirLineKind::extended;
+  }
+  const auto name = nameWord(line);
+  if (name.empty()) return DirLineKind::none;
+  dirLine += name;
+  dirLine += name;
+  dirLine += systemTag;
+  const auto column = descriptionColumn(listingType);
+  if (line.size() >= static_cast<std::size_t>(column)) {
+    dirLine += line.substr(column - 1);
+  }
+  return DirLineKind::entry;
+}
+
+}  // namespace bbs::catform

@@ -1,0 +1,29 @@
+#include "namefit/change_list.h"
+
+namespace bbs::namefit {
+
+namespace {
+
+/// The old name's zone: columns 1 to 14.
+constexpr long kOldNameZone = 14;
+
+}  // namespace
+
+void writeChangeEntry(ChannelTable& channels, const Text& oldName,
+                      const Text& newName) {
+  channels.writeZoned(kChangeListChannel, oldName);
+  channels.writeLine(kChangeListChannel, newName);
+}
+
+ChangeEntry parseChangeEntry(const Text& entryLine) {
+  // A name holds no blank, and the zone blanks always reach at least to
+  // column 14 (more when a name holds control characters, which do not
+  // count as columns), so column 15 lies past the old name and no later
+  // than the new one.
+  return ChangeEntry{
+      textTrimRight(textLeft(entryLine, kOldNameZone)),
+      textTrimLeft(textMid(entryLine, kOldNameZone + 1)),
+  };
+}
+
+}  // namespace bbs::namefit

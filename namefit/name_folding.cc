@@ -1,0 +1,74 @@
+#include "namefit/name_folding.h"
+
+#include <array>
+
+#include "namefit/change_list.h"
+#include "namefit/progress_bar.h"
+
+namespace bbs::namefit {
+
+namespace {
+
+/// The replacement set as a table indexed by the character's code, so that
+/// each character is tested with one look-up.
+constexpr std::array<bool, 256> kFoldedCharacters = [] {
+  std::array<bool, 256> table{};
+  for (const char character : std::string_view("~`!@#$%^&*()+=-\\/'{}[]?")) {
+    table[static_cast<unsigned char>(character)] = true;
+  }
+  return table;
+}();
+
+/// The blank count at which the second tested stretch begins.
+constexpr int kSecondStretchBlank = 3;
+
+}  // namespace
+
+std::string_view lineHeadOf(std::string_view line) {
+  return line.substr(0, kLineHeadLength);
+}
+
+bool isFoldedCharacter(char character) {
+  return kFoldedCharacters[static_cast<unsigned char>(character)];
+}
+
+std::optional<FoldedHead> foldLineHead(std::string_view lineHead) {
+  const std::size_t nameLength =
+      lineHead.substr(0, kNameFieldColumns).find(' ');
+  if (nameLength == std::string_view::npos) return std::nullopt;
+
+  FoldedHead fold;
+  fold.foldedLine.assign(lineHead);
+  int blankCount = 0;
+  for (char& character : fold.foldedLine) {
+    if (character == ' ') {
+      // Past the fourth blank nothing more is tested.
+      if (++blankCount > kSecondStretchBlank) break;
+    }
+    if ((blankCount == 0 || blankCount == kSecondStretchBlank) &&
+        isFoldedCharacter(character)) {
+      character = '_';
+      ++fold.charsReplaced;
+    }
+  }
+  fold.oldName.assign(lineHead.substr(0, nameLength));
+  fold.newName.assign(fold.foldedLine, 0, nameLength);
+  return fold;
+}
+
+FoldResult foldLine(std::string_view lineHead, ConversionState& state,
+                    Console& console, ChannelTable& channels) {
+  std::optional<FoldedHead> fold = foldLineHead(lineHead);
+  if (!fold) return FoldResult::NoNameField;
+  // The new name is settled at this point: the converted line, the progress
+  // bar and the change-list entry below all follow fold->newName and
+  // fold->foldedLine.
+  state.charsConverted += fold->charsReplaced;
+  channels.writeLine(kConvertedListingChannel, fold->foldedLine);
+  advanceFoldProgress(console, state,
+                      static_cast<int>(fold->newName.size()) + 1);
+  writeChangeEntry(channels, fold->oldName, fold->newName);
+  return FoldResult::Folded;
+}
+
+}  // namespace bbs::namefit

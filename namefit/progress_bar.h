@@ -1,0 +1,44 @@
+// NAMEFIT's two progress displays.
+//
+// Row 16, while the listing is folded: the label "  Building Temp File for
+// Rename Bat " in columns 1 to 36, then one block (character 221) for each
+// step in columns 40 to 79.  Each step prints the label, moves progressColumn
+// on and prints a block there; when the block lands in column 79, columns 39
+// to 79 are blanked and the bar starts again from column 40.  So a block in
+// column 79 is wiped as soon as it is drawn.
+//
+// Row 18, while the rename batch is written: the label "Writing Rename.Bat
+// ---- Deleting Tmp" in columns 1 to 36 and one block at column 40, drawn
+// again for every changed name.
+//
+// Both draw only what differs from what is already on the screen: after each
+// call the screen, cursor included, is exactly what drawing every step in
+// full would leave, at a fraction of the cost (one listing line is up to 15
+// steps, and a listing may have millions of lines).
+#pragma once
+
+#include "console/console.h"
+#include "namefit/conversion_state.h"
+
+namespace bbs::namefit {
+
+/// The progress block: the left half block of code page 437.
+inline constexpr char kProgressBlock = static_cast<char>(221);
+
+/// Row 16's label (36 characters).
+inline constexpr const char* kFoldProgressLabel =
+    "  Building Temp File for Rename Bat ";
+
+/// Row 18's label (36 characters).
+inline constexpr const char* kBatchProgressLabel =
+    "Writing Rename.Bat ---- Deleting Tmp";
+
+/// Advances the bar on row 16 by the steps (1 or more) and leaves the cursor
+/// at row 17, column 1, as the steps drawn one by one would.
+void advanceFoldProgress(Console& console, ConversionState& state, int steps);
+
+/// Shows row 18's label and its block at column 40, leaves progressColumn at
+/// 39 and the cursor at row 19, column 1.
+void showBatchProgress(Console& console, ConversionState& state);
+
+}  // namespace bbs::namefit

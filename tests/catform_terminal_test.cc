@@ -1,0 +1,152 @@
+// CATFORM in a real 80x25 terminal (a private tmux server): a type 1 run and
+// a type 2 run typed as an operator would, every row of the last screen
+// compared, including the scroll by one row that the closing lines of a
+// type 1 run cause.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catform/listing_converter.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace bbs::testing {
+namespace {
+
+using Screen = std::vector<std::string>;
+
+const std::string rule(78, '=');
+const std::string title =
+    "                    CONVERT FILES.BBS TO TBBS DIR FORMAT";
+const std::string typeRow =
+    "                      SELECT NUMBER FOR FILES.BBS TYPE :";  // column 57 on
+
+/// Rows 1 to 20 as a run leaves them: the banner, the work listing's name
+/// over the name prompt on row 7, the menu, and the type reply on row 20.
+Screen dialogueRows(const std::string& typeReply) {
+  return {
+      rule,
+      std::string(catform::creditLine),
+      rule,
+      "",
+      title,
+      "",
+      "This program will create a file named: temp.$$$",
+      "",
+      "SELECTIONS :       1) CONVERT FILES.BBS - TYPE 1",
+      "                      STRUCTURE : FILE NAME, SIZE, DATE, DESCRIPTION .",
+      "",
+      "                   2) CONVERT FILES.BBS - TYPE 2",
+      "                      STRUCTURE : FILE NAME, [0], DESCRIPTION .",
+      "",
+      "                   3) CONVERT FILES.BBS - TYPE 3",
+      "                      STRUCTURE = FILE NAME, DESCRIPTION .",
+      "",
+      "                      ASSUMES ALL EXTENDED DESCRIPTIONS ARE PREFIXED WITH '|'",
+      "",
+      typeRow + "? " + typeReply,
+  };
+}
+
+/// The rows padded to the 80 columns the terminal shows.
+Screen padded(Screen rows) {
+  rows.resize(25);
+  for (auto& row : rows) row.resize(80, ' ');
+  return rows;
+}
+
+/// The shell command that runs CATFORM and then keeps the window as the
+/// program left it: tmux would write its own line below a window whose
+/// command has ended, scrolling the screen under test.
+std::string catformCommand() {
+  return programPath("catform") + "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
+}
+
+/// Answers CATFORM's prompts in the terminal, the names in turn at the name
+/// prompt and the replies at the type prompt, and waits for its end.
+void runInTerminal(const TmuxTerminal& terminal, const ScratchDirectory& directory,
+                   const std::vector<std::string>& names,
+                   const std::vector<std::string>& typeReplies) {
+  ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+  for (const auto& name : names) {
+    terminal.type(name);
+    terminal.press("Enter");
+  }
+  ASSERT_TRUE(terminal.waitForText("This program will create a file named"));
+  for (const auto& reply : typeReplies) {
+    terminal.type(reply);
+    terminal.press("Enter");
+  }
+  for (int waited = 0; !directory.has("EXIT.TXT") && waited < 20000; waited += 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(directory.has("EXIT.TXT")) << "CATFORM did not end";
+  EXPECT_EQ(directory.read("EXIT.TXT"), "0\n");
+}
+
+void expectScreen(const Screen& actual, const Screen& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t row = 0; row < expected.size(); ++row) {
+    EXPECT_EQ(actual[row], expected[row]) << "row " << row + 1;
+  }
+}
+
+TEST(CatformTerminal, TypeOneRunScrollsByOneRow) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "no tmux";
+  ScratchDirectory directory;
+  // Name in columns 1-13, size 14-20, date 21-30, description from 34.
+  directory.write("LIST.BBS", "FOO.ZIP         1234  01-01-93   The first file\r\n"
+                              "                               | more on it\r\n"
+                              "BAR.ZIP         5678  02-02-93   The second file\r\n");
+  TmuxTerminal terminal(catformCommand(), directory.path());
+  // A 13-character name is refused first; row 7 is then written over.
+  runInTerminal(terminal, directory, {"ABCDEFGHI.BBS", "LIST.BBS"}, {"1"});
+
+  // The closing message is printed on row 24, whose line end scrolls rows
+  // 1 to 24 up by one: the top rule leaves the screen.
+  Screen expected = dialogueRows("1");
+  expected.erase(expected.begin());
+  expected.push_back("");                                       // row 21
+  expected.push_back("Currently Converting Line Number  : 3");  // row 22
+  expected.push_back("");                                       // the bell
+  expected.push_back(" Finished Conversion");
+  expectScreen(terminal.screen(), padded(expected));
+  EXPECT_EQ(terminal.cursorRow(), 24);
+  EXPECT_EQ(terminal.cursorColumn(), 1);
+  // Colours as the terminal shows them: brown (6) is the terminal's yellow,
+  // bright white (15) its bright white.
+  const auto coloured = terminal.screenWithAttributes();
+  EXPECT_EQ(coloured[0].rfind("\x1b[33m\x1b[42m " + std::string("Distributed"), 0), 0u)
+      << coloured[0];
+  EXPECT_EQ(coloured[1].rfind("\x1b[97m\x1b[43m====", 0), 0u) << coloured[1];
+  EXPECT_EQ(coloured[7].rfind("\x1b[32mSELECTIONS", 0), 0u) << coloured[7];
+  EXPECT_EQ(directory.read("NEW.DIR"),
+            "FOO.ZIP FOO.ZIP 'System' The first file\r\n"
+            "!>more on it\r\n"
+            "BAR.ZIP BAR.ZIP 'System' The second file\r\n");
+}
+
+TEST(CatformTerminal, TypeTwoRunEndsBelowTheDialogue) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "no tmux";
+  ScratchDirectory directory;
+  // Name in columns 1-13, "[0]" in 13-15, description from 20.
+  directory.write("LIST.BBS", "FOO.ZIP     [0]    The first file\r\n");
+  TmuxTerminal terminal(catformCommand(), directory.path());
+  // "12" is refused; the "2" typed next leaves the refused reply's second
+  // character visible behind it.
+  runInTerminal(terminal, directory, {"list.bbs"}, {"12", "2"});
+
+  Screen expected = dialogueRows("22");
+  expected.push_back("");  // the bell
+  expected.push_back(" Finished Conversion");
+  expectScreen(terminal.screen(), padded(expected));
+  EXPECT_EQ(terminal.cursorRow(), 23);
+  EXPECT_EQ(terminal.cursorColumn(), 1);
+  EXPECT_EQ(directory.read("NEW.DIR"), "FOO.ZIP FOO.ZIP 'System' The first file\r\n");
+}
+
+}  // namespace
+}  // namespace bbs::testing

@@ -1,0 +1,354 @@
+// NAMEFIT run as a program in a scratch directory, its keys piped in and
+// its screen written to standard output: the converted listing and the
+// rename batch compared byte for byte, and the dialogue's checks and
+// failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+
+namespace bbs::testing {
+namespace {
+
+const std::string kLineEnd = "\r\n";
+
+std::string blanks(std::size_t count) { return std::string(count, ' '); }
+
+/// The lines joined, each ended by carriage return and line feed.
+std::string linesOf(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + kLineEnd;
+  return bytes;
+}
+
+/// How often the text occurs in the output.
+int occurrences(const std::string& output, const std::string& text) {
+  int count = 0;
+  for (auto at = output.find(text); at != std::string::npos;
+       at = output.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+/// The directory's file names.
+std::vector<std::string> fileNames(const ScratchDirectory& directory) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : directory.files()) names.push_back(name);
+  return names;
+}
+
+ProgramResult runNamefit(const ScratchDirectory& directory,
+                         const std::string& keys) {
+  return runProgramIn(directory, "namefit", keys);
+}
+
+// ---------------------------------------------------------------------------
+// The design's cases, with the bytes expected written out by hand.
+
+TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
+  const std::string longTail(192, 'a');
+  const std::vector<std::string> listing = {
+      "ABC~D.ZIP 1024 Text",
+      "ABC~D.ZIP  1234 01-15-94 Text",
+      "FO~O.ZIP FO~O.ZIP 'System' (new) text",
+      "!>extended ~ text (kept)",
+      "README.TXT 1234 nothing to fold",
+      "my(1).zip 5",
+      "READ-ME 5",
+      " a b c~d e~f",
+      "ABCDEFGH~J.ZIP 14 characters",
+      "NOBLANKINFIRST15~COLUMNS x",
+      "",
+      "X~Y.ZIP " + longTail + ";after column 200",
+      "Q~.ZIP ; " + std::string(250, 'b'),
+      "LONG~1.ZIP 1 " + std::string(237, 'c'),
+      "A~B.TXT 1",
+      "A!B.TXT 2",
+      "A~B 7",
+  };
+  const std::vector<std::string> converted = {
+      "ABC_D.ZIP 1024 Text",
+      "ABC_D.ZIP  1234 01_15_94 Text",
+      "FO_O.ZIP FO~O.ZIP 'System' _new_ text",
+      "!>extended ~ text (kept)",
+      "README.TXT 1234 nothing to fold",
+      "my_1_.zip 5",
+      "READ_ME 5",
+      " a b c_d e~f",
+      "ABCDEFGH_J.ZIP 14 characters",
+      "NOBLANKINFIRST15~COLUMNS x",
+      "",
+      "X_Y.ZIP " + longTail,
+      "Q~.ZIP ; " + std::string(250, 'b'),
+      "LONG_1.ZIP 1 " + std::string(187, 'c'),
+      "A_B.TXT 1",
+      "A_B.TXT 2",
+      "A_B 7",
+  };
+  const std::vector<std::string> batch = {
+      "del ABC_D.ZIP",
+      "Rename ABC~D.ZIP" + blanks(12) + "ABC_D.ZIP",
+      "del ABC_D.ZIP",
+      "Rename ABC~D.ZIP" + blanks(12) + "ABC_D.ZIP",
+      "del FO_O.ZIP",
+      "Rename FO~O.ZIP" + blanks(13) + "FO_O.ZIP",
+      "del my_1_.zip",
+      "Rename my(1).zip" + blanks(12) + "my_1_.zip",
+      "del READ_ME",
+      "Rename READ-ME" + blanks(14) + "READ_ME",
+      "del ABCDEFGH_J.ZIP",
+      "Rename ABCDEFGH~J.ZIP" + blanks(7) + "ABCDEFGH_J.ZIP",
+      "del X_Y.ZIP",
+      "Rename X~Y.ZIP" + blanks(14) + "X_Y.ZIP",
+      "del LONG_1.ZIP",
+      "Rename LONG~1.ZIP" + blanks(11) + "LONG_1.ZIP",
+      "del A_B.TXT",
+      "Rename A~B.TXT" + blanks(14) + "A_B.TXT",
+      "del A_B.TXT",
+      "Rename A!B.TXT" + blanks(14) + "A_B.TXT",
+      "del A_B",
+      "Rename A~B" + blanks(4) + "A_B",
+  };
+  ScratchDirectory directory;
+  directory.write("LIST.DIR", linesOf(listing));
+
+  const ProgramResult result = runNamefit(directory, "LIST.DIR\r");
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(directory.read("LIST.NEW"), linesOf(converted));
+  EXPECT_EQ(directory.read("RNAME.BAT"), linesOf(batch));
+  EXPECT_EQ(fileNames(directory),
+            (std::vector<std::string>{"LIST.DIR", "LIST.NEW", "RNAME.BAT"}));
+  EXPECT_NE(result.output.find("This program will create a file named: "
+                               "LIST.NEW"),
+            std::string::npos);
+  EXPECT_NE(result.output.find("Directory Processed ........."),
+            std::string::npos);
+}
+
+TEST(NamefitProgram, AnEmptyListingGivesEmptyFiles) {
+  ScratchDirectory directory;
+  directory.write("EMPTY.DIR", "");
+
+  const ProgramResult result = runNamefit(directory, "EMPTY.DIR\r");
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(directory.read("EMPTY.NEW"), "");
+  EXPECT_EQ(directory.read("RNAME.BAT"), "");
+  EXPECT_FALSE(directory.has("CHANGE.TMP"));
+  EXPECT_NE(result.output.find("Directory Processed ........."),
+            std::string::npos);
+}
+
+TEST(NamefitProgram, ReadsTheListingByTheLineEndRulesOfTextFiles) {
+  ScratchDirectory directory;
+  // A lone carriage return ends a line; a Ctrl-Z ends the listing; the last
+  // line before it needs no line end.
+  directory.write("ENDS.DIR", "A~1 x\rB~2 y\r\nC~3 z\x1a" "D~4 never read\r\n");
+
+  const ProgramResult result = runNamefit(directory, "ENDS.DIR\r");
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(directory.read("ENDS.NEW"),
+            linesOf({"A_1 x", "B_2 y", "C_3 z"}));
+  EXPECT_EQ(directory.read("RNAME.BAT"),
+            linesOf({"del A_1", "Rename A~1" + blanks(4) + "A_1",
+                     "del B_2", "Rename B~2" + blanks(4) + "B_2",
+                     "del C_3", "Rename C~3" + blanks(4) + "C_3"}));
+}
+
+// ---------------------------------------------------------------------------
+// The dialogue.
+
+TEST(NamefitProgram, RefusesRepliesThatNameNoListingAndAsksAgain) {
+  ScratchDirectory directory;
+  directory.write("LIST.DIR", linesOf({"A~B 1"}));
+
+  const ProgramResult result = runNamefit(
+      directory, "LISTDIR\rABCDEFGH.DIR\rABCDEFG.DIRXX\r\rLIST.DIR\r");
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(occurrences(result.output, "Name of input List   <Eg: FNAME.EXT> ? "),
+            5);
+  EXPECT_EQ(occurrences(result.output, "This program will create a file named:"),
+            1);
+  EXPECT_EQ(directory.read("LIST.NEW"), linesOf({"A_B 1"}));
+}
+
+TEST(NamefitProgram, FindsTheListingWithoutRegardToCaseAndCreatesUpperCaseNames) {
+  ScratchDirectory directory;
+  directory.write("list.dir", linesOf({"a~b.zip 1"}));
+
+  const ProgramResult result = runNamefit(directory, "list.dir\r");
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.output.find("This program will create a file named: "
+                               "list.NEW"),
+            std::string::npos);
+  EXPECT_EQ(fileNames(directory),
+            (std::vector<std::string>{"LIST.NEW", "RNAME.BAT", "list.dir"}));
+  EXPECT_EQ(directory.read("LIST.NEW"), linesOf({"a_b.zip 1"}));
+  EXPECT_EQ(directory.read("RNAME.BAT"),
+            linesOf({"del a_b.zip", "Rename a~b.zip" + blanks(14) + "a_b.zip"}));
+}
+
+TEST(NamefitProgram, ReportsFailuresToOpenAndLeavesFilesAlone) {
+  const struct {
+    const char* name;
+    const char* reply;
+    const char* message;
+    std::vector<std::string> filesAfter;
+  } cases[] = {
+      {"missing listing creates nothing", "MISSING.DIR\r", "File not found",
+       {"LIST.NEW"}},
+      {"the converted listing as input", "LIST.NEW\r", "File already open",
+       {"LIST.NEW"}},
+      {"a name that starts with a dot", ".DIR\r", "Bad file name", {"LIST.NEW"}},
+  };
+  const std::string existing = linesOf({"KEEP~ME.ZIP 1"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    directory.write("LIST.NEW", existing);
+
+    const ProgramResult result = runNamefit(directory, c.reply);
+
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find(std::string(c.message) +
+                                 " in module NAMEFIT  at address "),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(fileNames(directory), c.filesAfter);
+    EXPECT_EQ(directory.read("LIST.NEW"), existing);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CATFORM's output of real listings, checked against a step-by-step model of
+// the conversion written from the DIR format's rules.
+
+/// The lines of a text file split at carriage return and line feed; the
+/// last line needs no line end.
+std::vector<std::string> splitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const auto end = bytes.find(kLineEnd, start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + kLineEnd.size();
+  }
+  return lines;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing " << path;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+/// The DIR listing that CATFORM writes for a FILES.BBS listing of type 1:
+/// extended lines "!>" plus the text from column 34, entry lines of the
+/// name word twice, "'System' " and the text from column 34, no entry for
+/// an empty line or for one that begins with a blank.
+std::string dirListingOf(const std::string& filesBbs) {
+  const std::string marker = blanks(31) + "| ";
+  std::vector<std::string> dir;
+  for (const std::string& line : splitLines(filesBbs)) {
+    const std::string fromColumn34 = line.size() > 33 ? line.substr(33) : "";
+    if (line.find(marker) != std::string::npos) {
+      dir.push_back("!>" + fromColumn34);
+      continue;
+    }
+    if (line.empty()) continue;
+    const auto blank = line.substr(0, 13).find(' ');
+    const std::string nameWord =
+        blank == std::string::npos ? line.substr(0, 13) : line.substr(0, blank + 1);
+    const std::string entry = nameWord + nameWord + "'System' " + fromColumn34;
+    if (entry.find("  'System'") == std::string::npos) dir.push_back(entry);
+  }
+  return linesOf(dir);
+}
+
+/// What NAMEFIT writes for a DIR listing, step by step as the conversion's
+/// rules say it.
+struct ExpectedFiles {
+  std::string convertedListing;
+  std::string renameBatch;
+};
+
+ExpectedFiles convertedByTheRules(const std::string& dirListing) {
+  const std::string replaced = "~`!@#$%^&*()+=-\\/'{}[]?";
+  ExpectedFiles expected;
+  for (const std::string& line : splitLines(dirListing)) {
+    const std::string head = line.substr(0, 200);
+    const auto nameEnd = head.substr(0, 15).find(' ');
+    if (head.find("!>") != std::string::npos ||
+        head.find(';') != std::string::npos || nameEnd == std::string::npos) {
+      expected.convertedListing += line + kLineEnd;
+      continue;
+    }
+    std::string folded;
+    int blankCount = 0;
+    for (char c : head) {
+      if (c == ' ') ++blankCount;
+      if ((blankCount == 0 || blankCount == 3) &&
+          replaced.find(c) != std::string::npos) {
+        c = '_';
+      }
+      folded += c;
+    }
+    expected.convertedListing += folded + kLineEnd;
+    const std::string oldName = head.substr(0, nameEnd);
+    const std::string newName = folded.substr(0, nameEnd);
+    if (oldName == newName) continue;
+    std::size_t column = 7;  // after "Rename "
+    for (unsigned char c : oldName) column += c >= 32 ? 1 : 0;
+    expected.renameBatch += "del " + newName + kLineEnd + "Rename " + oldName +
+                            blanks(14 - column % 14) + newName + kLineEnd;
+  }
+  return expected;
+}
+
+TEST(NamefitProgram, ConvertsTheDirListingsOfRealListings) {
+  const bool haveCatform = std::filesystem::exists(programPath("catform"));
+  for (const char* listing :
+       {"kurt-elliott-1_bfds_files-excerpt.bbs", "ademko_edandd_files.bbs",
+        "korb_qa-portfolio_files.bbs"}) {
+    SCOPED_TRACE(listing);
+    ScratchDirectory directory;
+    const std::string filesBbs = readFile(corpusPath(listing));
+    std::string dirListing;
+    if (haveCatform) {
+      directory.write("LIST.BBS", filesBbs);
+      ASSERT_EQ(runProgramIn(directory, "catform", "LIST.BBS\r1\r").exitCode, 0);
+      dirListing = directory.read("NEW.DIR");
+      EXPECT_EQ(dirListing, dirListingOf(filesBbs));
+    } else {
+      dirListing = dirListingOf(filesBbs);
+      directory.write("NEW.DIR", dirListing);
+    }
+    const ExpectedFiles expected = convertedByTheRules(dirListing);
+
+    const ProgramResult result = runNamefit(directory, "NEW.DIR\r");
+
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(directory.read("NEW.NEW"), expected.convertedListing);
+    EXPECT_EQ(directory.read("RNAME.BAT"), expected.renameBatch);
+    EXPECT_FALSE(directory.has("CHANGE.TMP"));
+  }
+}
+
+}  // namespace
+}  // namespace bbs::testing
