@@ -20,6 +20,16 @@
 // is 85% full: no table is ever less than 68% full once it has grown, so
 // the slots cost at most 24 bytes per name, and growing copies one small
 // table at a time rather than the whole set.
+//
+// Speed: finding the first free number could mean trying thousands of
+// taken ones for every name of a listing whose names crowd one form
+// (IMG-0001.JPG beside IMG_0001.JPG ... IMG_4095.JPG).  Two structures of
+// fixed size, whatever the listing, keep that short without changing which
+// name is chosen: a cache that remembers, for a form with a given number of
+// digits, how far its numbers are known to be taken, and a filter of the old
+// names claimed so far.  The cache may be used only by an old name the
+// filter has never seen, as only such a name cannot hold one of the numbers
+// it skips; any other name tries every number from the first.
 #pragma once
 
 #include <array>
@@ -80,14 +90,20 @@ class UniqueNames {
  private:
   struct Slot;
   struct Shard;
+  struct Key;
+  struct FormHint;
 
-  Text producedKey(const unsigned char* oldUpper, std::size_t length,
-                   int number) const;
-  Slot* find(Shard& shard, const Text& key, std::uint64_t hash) const;
+  void slotKey(const Slot& slot, Key* key) const;
+  Slot* find(Shard& shard, const Key& key, std::uint64_t hash) const;
   void grow(Shard& shard);
+  bool seenBefore(const Slot& claimed);
+  FormHint& hintOf(const Key& plain, std::size_t baseLength, std::size_t digits,
+                   bool* matches);
 
   CharacterFold fold_;
   std::unique_ptr<Shard[]> shards_;
+  std::unique_ptr<std::uint64_t[]> seenFilter_;
+  std::unique_ptr<FormHint[]> formHints_;
   std::size_t names_ = 0;
   std::size_t slotCount_ = 0;
 };

@@ -155,9 +155,33 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
   }
 }
 
+TEST(UniqueNames, AgreesWithMapsOfStringsWhereNumbersCrowdOneForm) {
+  // Names of one form and many digits, each now and then listed again: the
+  // numbers of each form fill up, and the table must still choose the first
+  // free one and give a name listed again the name it had.
+  std::mt19937 random(4095);
+  UniqueNames names(isoFold());
+  ReferenceNames reference;
+  std::vector<Text> claimed;
+  for (int i = 0; i < 20000; ++i) {
+    Text oldName;
+    if (!claimed.empty() && random() % 10 == 0) {
+      oldName = claimed[random() % claimed.size()];
+    } else {
+      oldName = Text("IMG") + "~!_"[random() % 3] + std::to_string(random() % 1500) + ".JPG";
+      claimed.push_back(oldName);
+    }
+    const ProducedName got = names.claim(oldName);
+    const ProducedName expected = reference.claim(oldName);
+    ASSERT_EQ(got.name, expected.name) << "claim " << i << " of " << oldName;
+    ASSERT_EQ(static_cast<int>(got.outcome), static_cast<int>(expected.outcome))
+        << "claim " << i << " of " << oldName;
+  }
+}
+
 TEST(UniqueNames, CostsAtMost24BytesPerName) {
   UniqueNames names(isoFold());
-  const std::size_t fixed = 256 * 1024;
+  const std::size_t fixed = 3 * 1024 * 1024;  // shards, filter and form hints
   for (std::size_t i = 1; i <= 400000; ++i) {
     Text oldName = "F" + std::to_string(i);  // distinct, up to 7 characters
     oldName.insert(1, "~");
