@@ -59,10 +59,11 @@ std::uint64_t hashOf(const unsigned char* bytes, std::size_t length) {
 
 std::size_t shardOf(std::uint64_t hash) { return hash >> 54; }
 
-// The filter of old names seen: 2^24 bits, three bits a name.
-constexpr std::size_t kFilterBits = std::size_t{1} << 24;
-// The cache of form hints: 2^15 entries, a form at the place its hash gives.
-constexpr std::size_t kFormHints = std::size_t{1} << 15;
+// The filter of old names seen: 2^25 bits (4 MiB), three bits a name, so
+// that it errs for fewer than 1 name in 200 up to two million names.
+constexpr std::size_t kFilterBits = std::size_t{1} << 25;
+// The cache of form hints: 2^16 entries, a form at the place its hash gives.
+constexpr std::size_t kFormHints = std::size_t{1} << 16;
 
 // Where the name part ends: the position of the last ".", or the length.
 std::size_t baseLengthOf(const unsigned char* bytes, std::size_t length) {
@@ -137,8 +138,16 @@ UniqueNames::Slot* UniqueNames::find(Shard& shard, const Key& key,
     Slot& slot = shard.slots[at];
     if (slot.length() == 0) return &slot;
     if (slot.length() == key.length) {
-      slotKey(slot, &held);
-      if (held == key) return &slot;
+      if (slot.number() == 0) {
+        // Most names are plain folds: compare them as they fold, stopping at
+        // the first difference.
+        std::size_t i = 0;
+        while (i < key.length && fold_[slot.oldUpper[i]] == key.bytes[i]) ++i;
+        if (i == key.length) return &slot;
+      } else {
+        slotKey(slot, &held);
+        if (held == key) return &slot;
+      }
     }
     if (++at == shard.capacity) at = 0;
   }
@@ -179,22 +188,46 @@ bool UniqueNames::seenBefore(const Slot& claimed) {
   return seen;
 }
 
-UniqueNames::FormHint& UniqueNames::hintOf(const Key& plain, std::size_t baseLength,
-                                           std::size_t digits, bool* matches) {
-  unsigned char form[kLongestName] = {};
-  std::memcpy(form, plain.bytes, plain.length);
-  for (std::size_t i = baseLength - digits; i < baseLength; ++i) form[i] = 0;
-  const std::uint64_t hash = hashOf(form, plain.length) ^ (digits * 0x9e3779b97f4a7c15ULL);
-  FormHint& hint = formHints_[hash % kFormHints];
-  *matches = hint.length == plain.length && hint.digits == digits &&
-             std::memcmp(hint.form, form, plain.length) == 0;
-  if (!*matches) {
-    std::memcpy(hint.form, form, kLongestName);
-    hint.length = static_cast<std::uint8_t>(plain.length);
-    hint.digits = static_cast<std::uint8_t>(digits);
-    hint.next = 0;
-  }
-  return hint;
+UniqueNames::FormHint UniqueNames::formOf(const Key& plain, std::size_t baseLength,
+                                           std::size_t digits) const {
+  FormHint form{};
+  std::memcpy(form.form, plain.bytes, plain.length);
+  for (std::size_t i = baseLength - digits; i < baseLength; ++i) form.form[i] = 0;
+  form.length = static_cast<std::uint8_t>(plain.length);
+  form.digits = static_cast<std::uint8_t>(digits);
+  return form;
+}
+
+UniqueNames::FormHint& UniqueNames::placeOf(const FormHint& form) const {
+  const std::uint64_t hash =
+      hashOf(form.form, form.length) ^ (form.digits * 0x9e3779b97f4a7c15ULL);
+  return formHints_[hash % kFormHints];
+}
+
+namespace {
+
+bool sameForm(const UniqueNames::FormHint& a, const UniqueNames::FormHint& b) {
+  return a.length == b.length && a.digits == b.digits &&
+         std::memcmp(a.form, b.form, a.length) == 0;
+}
+
+// How many numbers the hint lets a search skip.
+int worthOf(const UniqueNames::FormHint& hint) {
+  if (hint.length == 0) return 0;
+  int lowest = 1;
+  for (int i = 1; i < hint.digits; ++i) lowest *= 10;
+  return hint.next - lowest;
+}
+
+}  // namespace
+
+void UniqueNames::rememberHint(const FormHint& form, int next) {
+  FormHint& place = placeOf(form);
+  FormHint hint = form;
+  hint.next = static_cast<std::uint16_t>(next);
+  // Another form's hint gives way only to one that saves more, so that the
+  // hints of crowded forms outlive those of forms met once.
+  if (sameForm(place, form) || worthOf(hint) > worthOf(place)) place = hint;
 }
 
 ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
@@ -246,11 +279,11 @@ ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
   for (std::size_t digits = 1; digits <= baseLength && lowest <= kLargestNumber;
        ++digits, lowest *= 10) {
     const int highest = std::min(lowest * 10 - 1, kLargestNumber);
-    bool matches = false;
-    FormHint& hint = hintOf(plain, baseLength, digits, &matches);
+    const FormHint form = formOf(plain, baseLength, digits);
+    const FormHint& known = placeOf(form);
     int number = lowest;
     // Only a name never claimed before may skip numbers: it holds none.
-    if (matches && !seen) number = std::max<int>(lowest, hint.next);
+    if (!seen && sameForm(known, form)) number = std::max<int>(lowest, known.next);
     for (; number <= highest; ++number) {
       Key key = plain;
       putNumber(key.bytes, key.length, number);
@@ -260,7 +293,7 @@ ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
       if (slot == nullptr || slot->length() == 0) {
         record(shard, slot, key, hash, number);
         // Every number before this one was taken, and this one is now.
-        hint.next = static_cast<std::uint16_t>(number + 1);
+        rememberHint(form, number + 1);
         return {shown(number), NameOutcome::MadeUnique};
       }
       if (slot->length() == oldName.size() &&
@@ -268,7 +301,7 @@ ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
         return {shown(slot->number()), NameOutcome::Repeated};
       }
     }
-    hint.next = static_cast<std::uint16_t>(highest + 1);
+    rememberHint(form, highest + 1);
   }
   return {shown(0), NameOutcome::NoNameFree};
 }

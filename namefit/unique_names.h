@@ -91,14 +91,20 @@ class UniqueNames {
   struct Slot;
   struct Shard;
   struct Key;
+
+ public:
+  /// How far the numbers of one form are known to be taken.
   struct FormHint;
+
+ private:
 
   void slotKey(const Slot& slot, Key* key) const;
   Slot* find(Shard& shard, const Key& key, std::uint64_t hash) const;
   void grow(Shard& shard);
   bool seenBefore(const Slot& claimed);
-  FormHint& hintOf(const Key& plain, std::size_t baseLength, std::size_t digits,
-                   bool* matches);
+  FormHint formOf(const Key& plain, std::size_t baseLength, std::size_t digits) const;
+  FormHint& placeOf(const FormHint& form) const;
+  void rememberHint(const FormHint& form, int next);
 
   CharacterFold fold_;
   std::unique_ptr<Shard[]> shards_;

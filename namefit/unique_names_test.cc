@@ -181,7 +181,7 @@ TEST(UniqueNames, AgreesWithMapsOfStringsWhereNumbersCrowdOneForm) {
 
 TEST(UniqueNames, CostsAtMost24BytesPerName) {
   UniqueNames names(isoFold());
-  const std::size_t fixed = 3 * 1024 * 1024;  // shards, filter and form hints
+  const std::size_t fixed = 6 * 1024 * 1024;  // shards, filter and form hints
   for (std::size_t i = 1; i <= 400000; ++i) {
     Text oldName = "F" + std::to_string(i);  // distinct, up to 7 characters
     oldName.insert(1, "~");
