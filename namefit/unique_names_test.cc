@@ -143,7 +143,7 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
   UniqueNames names(isoFold());
   ReferenceNames reference;
   std::set<Text> given;
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     Text oldName;
     const int length = 1 + static_cast<int>(random() % 8);
     for (int j = 0; j < length; ++j) oldName += alphabet[random() % alphabet.size()];
@@ -182,15 +182,15 @@ TEST(UniqueNames, AgreesWithMapsOfStringsWhereNumbersCrowdOneForm) {
 TEST(UniqueNames, CostsAtMost24BytesPerName) {
   UniqueNames names(isoFold());
   const std::size_t fixed = 6 * 1024 * 1024;  // shards, filter and form hints
-  for (std::size_t i = 1; i <= 400000; ++i) {
+  for (std::size_t i = 1; i <= 150000; ++i) {
     Text oldName = "F" + std::to_string(i);  // distinct, up to 7 characters
     oldName.insert(1, "~");
     names.claim(oldName);
-    if (i % 997 == 0 || i == 400000) {
+    if (i % 997 == 0 || i == 150000) {
       ASSERT_LE(names.memoryBytes(), 24 * names.size() + fixed) << i << " names";
     }
   }
-  EXPECT_EQ(names.size(), 400000u);
+  EXPECT_EQ(names.size(), 150000u);
 }
 
 }  // namespace

@@ -88,6 +88,10 @@ const std::vector<Scenario>& scenarios() {
        {"C~D.TXT 1"},
        {{"C~D.TXT", "old"}, {"C_D.TXT", "there before"}},
        {{"C~D.TXT", "old"}, {"C_D.TXT", "there before"}}},
+      {"the file bearing the new name is listed after",
+       {"C~D.TXT 1", "C_D.TXT 2"},
+       {{"C_D.TXT", "plain"}, {"C~D.TXT", "folded"}},
+       {{"C_D.TXT", "plain"}, {"C_1.TXT", "folded"}}},
       {"the file bearing the new name is listed first",
        {"C_D.TXT 1", "C~D.TXT 2"},
        {{"C_D.TXT", "plain"}, {"C~D.TXT", "folded"}},
@@ -211,18 +215,25 @@ TEST(RenameBatchSafety, WineCmdCarriesOutEveryScenarioWithoutLoss) {
 }
 
 TEST(RenameBatchSafety, MemoryGrowsByAtMost24BytesAListedName) {
-  // Every second name folds onto the one before it and is made unique.
+  // Every second name folds onto the one before it and is made unique, so
+  // that every name is kept.
   const long names = 600000;
   std::string listing;
   listing.reserve(static_cast<std::size_t>(names) * 20);
   for (long i = 0; i < names; ++i) {
-    listing += (i % 2 == 0 ? "F~" : "F!") + std::to_string(i / 2) + ".ZIP 1 x\r\n";
+    listing += (i % 2 == 0 ? "F~" : "F!") + std::to_string(i / 2) + "X.ZIP 1 x\r\n";
   }
   ScratchDirectory directory;
   directory.write("BIG.DIR", listing);
-  const long peak = peakMemoryOf(directory, "namefit", "BIG.DIR\r");
-  ASSERT_GT(peak, 0);
-  EXPECT_LE(peak, 16L * 1024 * 1024 + 24 * names);
+  const long budget = 16L * 1024 * 1024 + 24 * names;
+  const ProgramResult within = runWithinMemory(directory, "namefit", "BIG.DIR\r", budget);
+  EXPECT_EQ(within.exitCode, 0);
+  EXPECT_NE(within.output.find("Directory Processed ........."), std::string::npos)
+      << within.output.substr(within.output.size() > 300 ? within.output.size() - 300 : 0);
+  // The bound has teeth: the names alone need 16 bytes each.
+  const ProgramResult starved =
+      runWithinMemory(directory, "namefit", "BIG.DIR\r", 8L * 1024 * 1024 + 4 * names);
+  EXPECT_EQ(starved.output.find("Directory Processed ........."), std::string::npos);
 }
 
 }  // namespace

@@ -8,14 +8,18 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace bbs::testing {
 
-long peakMemoryOf(const ScratchDirectory& directory, const std::string& program,
-                  const std::string& keys, int timeoutSeconds) {
+ProgramResult runWithinMemory(const ScratchDirectory& directory,
+                              const std::string& program, const std::string& keys,
+                              long bytes, int timeoutSeconds) {
   const auto keyFile = directory.path().parent_path() /
                        (directory.path().filename().string() + ".memory-keys");
+  const auto outputFile = directory.path().parent_path() /
+                          (directory.path().filename().string() + ".memory-output");
   {
     std::ofstream out(keyFile, std::ios::binary | std::ios::trunc);
     out << keys;
@@ -25,28 +29,36 @@ long peakMemoryOf(const ScratchDirectory& directory, const std::string& program,
   if (child == 0) {
     if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
     ::dup2(::open(keyFile.c_str(), O_RDONLY), 0);
-    ::dup2(::open("/dev/null", O_WRONLY), 1);
+    ::dup2(::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(126);
     ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
-  rusage usage{};
+  bool ended = false;
   for (;;) {
-    const pid_t done = ::wait4(child, &status, WNOHANG, &usage);
-    if (done == child) break;
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);
-      ::wait4(child, &status, 0, &usage);
-      std::filesystem::remove(keyFile);
-      return -1;
+      ::waitpid(child, &status, 0);
+      break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::filesystem::remove(keyFile);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss * 1024L;  // Linux reports kilobytes
+  ProgramResult result;
+  if (ended && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  std::ifstream in(outputFile, std::ios::binary);
+  result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.close();
+  std::filesystem::remove(outputFile);
+  return result;
 }
 
 }  // namespace bbs::testing
