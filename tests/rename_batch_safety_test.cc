@@ -7,6 +7,9 @@
 // interpreter could misread.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,6 +99,13 @@ const std::vector<Scenario>& scenarios() {
        {"C_D.TXT 1", "C~D.TXT 2"},
        {{"C_D.TXT", "plain"}, {"C~D.TXT", "folded"}},
        {{"C_D.TXT", "plain"}, {"C_1.TXT", "folded"}}},
+      {"no unique name of the form is left",
+       {"~.T 1", "!.T 2", "@.T 3", "#.T 4", "$.T 5", "%.T 6", "`.T 7", "'.T 8", "-.T 9",
+        "{.T 10", "}.T 11"},
+       {{"~.T", "1"}, {"!.T", "2"}, {"@.T", "3"}, {"#.T", "4"}, {"$.T", "5"}, {"%.T", "6"},
+        {"`.T", "7"}, {"'.T", "8"}, {"-.T", "9"}, {"{.T", "10"}, {"}.T", "11"}},
+       {{"_.T", "1"}, {"1.T", "2"}, {"2.T", "3"}, {"3.T", "4"}, {"4.T", "5"}, {"5.T", "6"},
+        {"6.T", "7"}, {"7.T", "8"}, {"8.T", "9"}, {"9.T", "10"}, {"}.T", "11"}}},
       {"the same file listed twice",
        {"X~Y.ZIP 1", "X~Y.ZIP 1 again"},
        {{"X~Y.ZIP", "x"}},
@@ -194,22 +204,58 @@ TEST(RenameBatchSafety, EntriesLeftOutAreCountedAndReported) {
   EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 4 \n"), std::string::npos);
 }
 
+TEST(RenameBatchSafety, AFileWithoutAUniqueNameKeepsItsFoldInTheListing) {
+  std::vector<std::string> listing;
+  for (const char c : std::string("~!@#$%`'-{}")) listing.push_back(std::string(1, c) + ".T x");
+  const Written written = runNamefitOn(listing);
+  EXPECT_EQ(written.converted, linesOf({"_.T x", "1.T x", "2.T x", "3.T x", "4.T x", "5.T x",
+                                        "6.T x", "7.T x", "8.T x", "9.T x", "_.T x"}));
+  EXPECT_EQ(written.report,
+            linesOf({"}.T" + std::string(11, ' ') + "_.T" + std::string(11, ' ') +
+                     "every unique name of the new name's form is taken"}));
+  EXPECT_NE(written.screen.find("Names Made Unique = \n 9 \n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 1 \n"), std::string::npos);
+}
+
+/// The files of one folder, name to content.
+Files filesIn(const std::filesystem::path& folder) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(in),
+                                                   std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
 TEST(RenameBatchSafety, WineCmdCarriesOutEveryScenarioWithoutLoss) {
   std::string whyNot;
   if (!wineCmdAvailable(&whyNot)) GTEST_SKIP() << whyNot;
+  // One folder a scenario, each with its files and its batch, and one
+  // batch that calls them all, so that cmd starts once a run.
+  ScratchDirectory disk;
+  std::string callAll;
+  std::vector<std::pair<const Scenario*, std::string>> folders;
   for (const Scenario& scenario : scenarios()) {
     if (!scenario.wine) continue;
-    SCOPED_TRACE(scenario.name);
+    const std::string folder = "S" + std::to_string(folders.size() + 1);
+    std::filesystem::create_directory(disk.path() / folder);
+    for (const auto& [name, content] : scenario.before) disk.write(folder + "/" + name, content);
     const Written written = runNamefitOn(scenario.listing);
-    ScratchDirectory disk;
-    for (const auto& [name, content] : scenario.before) disk.write(name, content);
-    disk.write("RNAME.BAT", written.batch);
-    for (int run = 1; run <= 2; ++run) {
-      SCOPED_TRACE("run " + std::to_string(run));
-      const WineRun done = runUnderWineCmd(disk.path(), "RNAME.BAT");
-      Files after = disk.files();
+    disk.write(folder + "/RNAME.BAT", written.batch);
+    callAll += "cd " + folder + "\r\ncall RNAME.BAT\r\ncd ..\r\n";
+    folders.emplace_back(&scenario, folder);
+  }
+  disk.write("ALL.BAT", callAll);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const WineRun done = runUnderWineCmd(disk.path(), "ALL.BAT");
+    EXPECT_EQ(done.exitCode, 0) << done.output;
+    for (const auto& [scenario, folder] : folders) {
+      SCOPED_TRACE(scenario->name);
+      Files after = filesIn(disk.path() / folder);
       after.erase("RNAME.BAT");
-      EXPECT_EQ(after, scenario.after) << written.batch << done.output;
+      EXPECT_EQ(after, scenario->after) << done.output;
     }
   }
 }
