@@ -204,22 +204,18 @@ UniqueNames::FormHint& UniqueNames::placeOf(const FormHint& form) const {
   return formHints_[hash % kFormHints];
 }
 
-namespace {
-
-bool sameForm(const UniqueNames::FormHint& a, const UniqueNames::FormHint& b) {
+bool UniqueNames::sameForm(const FormHint& a, const FormHint& b) {
   return a.length == b.length && a.digits == b.digits &&
          std::memcmp(a.form, b.form, a.length) == 0;
 }
 
 // How many numbers the hint lets a search skip.
-int worthOf(const UniqueNames::FormHint& hint) {
+int UniqueNames::worthOf(const FormHint& hint) {
   if (hint.length == 0) return 0;
   int lowest = 1;
   for (int i = 1; i < hint.digits; ++i) lowest *= 10;
   return hint.next - lowest;
 }
-
-}  // namespace
 
 void UniqueNames::rememberHint(const FormHint& form, int next) {
   FormHint& place = placeOf(form);

@@ -29,7 +29,9 @@
 // digits, how far its numbers are known to be taken, and a filter of the old
 // names claimed so far.  The cache may be used only by an old name the
 // filter has never seen, as only such a name cannot hold one of the numbers
-// it skips; any other name tries every number from the first.
+// it skips; any other name tries every number from the first.  Both are
+// part of the table's fixed cost (a 4 MiB filter, 1.1 MiB of hints), which
+// does not grow with the listing.
 #pragma once
 
 #include <array>
@@ -91,20 +93,28 @@ class UniqueNames {
   struct Slot;
   struct Shard;
   struct Key;
-
- public:
-  /// How far the numbers of one form are known to be taken.
   struct FormHint;
 
- private:
-
+  /// The produced name a slot stands for.
   void slotKey(const Slot& slot, Key* key) const;
+  /// The slot holding the key, else the free slot where it would go; null
+  /// while the shard has no slots.
   Slot* find(Shard& shard, const Key& key, std::uint64_t hash) const;
+  /// Gives the shard a quarter more slots (8 at first) and moves its names.
   void grow(Shard& shard);
+  /// Records the old name in the filter; true when it may have been there.
   bool seenBefore(const Slot& claimed);
+  /// The form of the produced name when its last digits are a number.
   FormHint formOf(const Key& plain, std::size_t baseLength, std::size_t digits) const;
+  /// The place of the cache where the form's hint is kept.
   FormHint& placeOf(const FormHint& form) const;
+  /// Notes that the form's numbers below next are taken, unless the place
+  /// holds another form's hint that saves more.
   void rememberHint(const FormHint& form, int next);
+  /// True when both are hints of one form with one number of digits.
+  static bool sameForm(const FormHint& a, const FormHint& b);
+  /// How many numbers the hint lets a search skip; 0 for an unused place.
+  static int worthOf(const FormHint& hint);
 
   CharacterFold fold_;
   std::unique_ptr<Shard[]> shards_;
