@@ -23,6 +23,9 @@ TEST(BatchLines, GuardedRenameKeepsItsLayout) {
     EXPECT_EQ(batchRenameLine(c.oldName, c.newName), c.line);
   }
   EXPECT_EQ(batchPreamble(), "if \"%OS%\"==\"Windows_NT\" setlocal disabledelayedexpansion");
+  // DOS reads at most 127 characters of a batch line: the longest names,
+  // every "%" doubled, still fit.
+  EXPECT_LE(batchRenameLine("%%%%%%%%.%%%", "________.___").size(), 127u);
 }
 
 TEST(BatchLines, EntryFaultNamesTheNameAtFault) {

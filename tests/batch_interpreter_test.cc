@@ -82,6 +82,7 @@ TEST(BatchInterpreter, RefusesLinesThatCouldBeMisread) {
       {"echo", "echo A"},
       {"if without a command", "if exist A"},
       {"unknown test", "if errorlevel 1 del A"},
+      {"longer than DOS reads", "rename A A_B" + std::string(120, ' ')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -78,6 +78,9 @@ class Runner {
 
   void runLine(int number, const std::string& line) {
     number_ = number;
+    // COMMAND.COM reads at most 127 characters of a line; the rest would be
+    // cut off, or run together with the next line.
+    if (line.size() > 127) return refuse("longer than 127 characters");
     std::vector<std::string> tokens;
     std::string token;
     for (char c : line + ' ') {

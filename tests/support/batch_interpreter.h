@@ -13,7 +13,8 @@
 // interpreter or both), a quote outside the OS test, "(" or ")" inside an if
 // (Wine's cmd reads them as a command group there), separators , ; = and
 // tabs, control codes, wildcards, drive and path signs, device names, names
-// that are not DOS short names, and unknown commands.
+// that are not DOS short names, lines longer than DOS reads (127
+// characters), and unknown commands.
 #pragma once
 
 #include <map>
