@@ -2,7 +2,6 @@
 
 #include "catform/conversion_run.h"
 #include "catform/final_pass.h"
-#include "console/file_names.h"
 #include "console/program_end.h"
 
 namespace bbs::catform {
@@ -71,22 +70,6 @@ int askListingType(Console& console) {
   }
 }
 
-/// Opens the listing for reading on channel 1.  A name that names the work
-/// listing, which channel 2 is writing, fails with "File already open" as a
-/// second opening for output would: read while it is being replaced, the
-/// work listing would give the conversion a fragment of the operator's file
-/// or its own output, and NEW.DIR would be wrong with no word said.
-void openListing(ChannelTable& channels, const Text& listingName,
-                 const CallSite& site = CallSite::current()) {
-  const Text directory = channels.files().currentDirectory();
-  const ResolvedName listing = resolveFileName(listingName, directory);
-  if (listing.kind == ResolvedName::Kind::File &&
-      listing.key == resolveFileName(Text(workListingName), directory).key) {
-    raiseFailure(FailureCode::FileAlreadyOpen, site);
-  }
-  channels.openForInput(listingChannel, listingName, site);
-}
-
 }  // namespace
 
 void drawMenuScreen(Console& console) {
@@ -112,7 +95,7 @@ void runListingConverter(Console& console, ChannelTable& channels) {
   console.printText("This program will create a file named: ");
   console.printLine(Text(workListingName));
   console.printLine("");
-  openListing(channels, listingName);
+  channels.openForInput(listingChannel, listingName);
   convertListing(askListingType(console), console, channels);
 }
 

@@ -126,11 +126,13 @@ void ChannelTable::open(int channel, const Text& name, bool forOutput,
   if (resolved.kind == ResolvedName::Kind::Device) {
     raiseFailure(FailureCode::DeviceUnavailable, site);
   }
-  if (forOutput) {
-    for (const auto& other : channels_) {
-      if (other && other->resolvedName == resolved.key) {
-        raiseFailure(FailureCode::FileAlreadyOpen, site);
-      }
+  // A file being written may be open nowhere else; one being read may be
+  // read on several channels.  Reading a file while a channel replaces it
+  // would hand out a fragment of its old content or of the new one.
+  for (const auto& other : channels_) {
+    if (other && other->resolvedName == resolved.key &&
+        (forOutput || other->isOutput)) {
+      raiseFailure(FailureCode::FileAlreadyOpen, site);
     }
   }
   std::unique_ptr<TextChannel> opened;

@@ -31,7 +31,8 @@ class ChannelTable {
 
   /// Opens an existing file for reading on the channel; fails, in the order
   /// of the checks, for an empty or bad name, a channel outside 1-255 or
-  /// already open, a device word, and any refusal of the file system.
+  /// already open, a device word, the same file open for output on another
+  /// channel ("File already open"), and any refusal of the file system.
   void openForInput(int channel, const Text& name,
                     const CallSite& site = CallSite::current());
 

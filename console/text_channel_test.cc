@@ -269,6 +269,7 @@ TEST_F(ChannelTest, OrderOfOpeningChecks) {
       {"channel open before the same file", true, 2, "change.tmp", kFileAlreadyOpen},
       {"output of a file open for input", true, 3, "IN.txt", kFileAlreadyOpen},
       {"output of a file open for output", true, 3, "./CHANGE.TMP", kFileAlreadyOpen},
+      {"input of a file open for output", false, 3, "change.TMP", kFileAlreadyOpen},
       {"same file before the opening", true, 3, "change.tmp", kFileAlreadyOpen},
       {"missing file", false, 3, "missing.txt", kFileNotFound},
       {"missing directory", false, 3, "nodir/other.txt", kPathNotFound},
@@ -282,9 +283,8 @@ TEST_F(ChannelTest, OrderOfOpeningChecks) {
               }),
               c.failure);
   }
-  SCOPED_TRACE("input may share a file with any channel");
+  SCOPED_TRACE("input may share a file with other input channels");
   EXPECT_EQ(failureOf([&] { channels.openForInput(3, "IN.TXT"); }), 0);
-  EXPECT_EQ(failureOf([&] { channels.openForInput(4, "change.TMP"); }), 0);
 }
 
 TEST_F(ChannelTest, ChannelAndModeChecks) {

@@ -245,6 +245,7 @@ std::vector<Bytes> dirLines(const Bytes& dir) {
 }
 
 TEST(CatformProgram, RealListingsMatchTheReference) {
+  if (!corpusAvailable()) GTEST_SKIP() << "no corpus of real listings at " CORPUS_DIR;
   for (const char* name : {"kurt-elliott-1_bfds_files-excerpt.bbs",
                            "ademko_edandd_files.bbs",
                            "korb_qa-portfolio_files.bbs"}) {
@@ -260,6 +261,7 @@ TEST(CatformProgram, RealListingsMatchTheReference) {
 }
 
 TEST(CatformProgram, RealListingsHandChecked) {
+  if (!corpusAvailable()) GTEST_SKIP() << "no corpus of real listings at " CORPUS_DIR;
   // A type 1 file echo: 62 entries, each followed by description lines
   // indented by 33 blanks without a bar, which are all dropped.
   const auto echo = dirLines(convertWithCatform(

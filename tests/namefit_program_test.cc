@@ -338,6 +338,7 @@ ExpectedFiles convertedByTheRules(const std::string& dirListing) {
 }
 
 TEST(NamefitProgram, ConvertsTheDirListingsOfRealListings) {
+  if (!corpusAvailable()) GTEST_SKIP() << "no corpus of real listings at " CORPUS_DIR;
   const bool haveCatform = std::filesystem::exists(programPath("catform"));
   for (const char* listing :
        {"kurt-elliott-1_bfds_files-excerpt.bbs", "ademko_edandd_files.bbs",

@@ -70,6 +70,8 @@ std::string corpusPath(const std::string& name) {
   return std::string(CORPUS_DIR) + "/" + name;
 }
 
+bool corpusAvailable() { return fs::is_directory(CORPUS_DIR); }
+
 ProgramResult runProgramIn(const ScratchDirectory& directory,
                            const std::string& program, const std::string& keys,
                            int timeoutSeconds) {

@@ -44,6 +44,10 @@ std::string programPath(const std::string& program);
 /// Path of a file of the shared corpus of real listings.
 std::string corpusPath(const std::string& name);
 
+/// True when the corpus of real listings is beside the project; the tests
+/// that read it skip themselves, with a message, when it is not.
+bool corpusAvailable();
+
 /// Runs the program in the directory with the keys as its standard input
 /// and standard output to a pipe (neither a terminal); waits at most
 /// timeoutSeconds, then kills it and reports exitCode -1.
