@@ -13,6 +13,7 @@
 #include "console/program_end.h"
 #include "console/screen_console.h"
 #include "console/text_channel.h"
+#include "tests/support/catform_screen.h"
 
 namespace bbs::catform {
 namespace {
@@ -51,34 +52,7 @@ struct CatformRun {
   }
 };
 
-const std::string rule(78, '=');
-
-/// Rows 1 to 20 as the dialogue leaves them, the reply on row 20 given.
-std::vector<std::string> dialogueRows(const std::string& typeReply) {
-  return {
-      rule,
-      textTrimRight(Text(creditLine)),
-      rule,
-      "",
-      "                    CONVERT FILES.BBS TO TBBS DIR FORMAT",
-      "",
-      "This program will create a file named: temp.$$$",
-      "",
-      "SELECTIONS :       1) CONVERT FILES.BBS - TYPE 1",
-      "                      STRUCTURE : FILE NAME, SIZE, DATE, DESCRIPTION .",
-      "",
-      "                   2) CONVERT FILES.BBS - TYPE 2",
-      "                      STRUCTURE : FILE NAME, [0], DESCRIPTION .",
-      "",
-      "                   3) CONVERT FILES.BBS - TYPE 3",
-      "                      STRUCTURE = FILE NAME, DESCRIPTION .",
-      "",
-      "                      ASSUMES ALL EXTENDED DESCRIPTIONS ARE PREFIXED WITH '|'",
-      "",
-      "                      SELECT NUMBER FOR FILES.BBS TYPE :? " + typeReply,
-  };
-}
-
+/// Expects the screen model's 25 rows, without trailing blanks.
 void expectRows(const CatformRun& run, std::vector<std::string> expected) {
   expected.resize(25);
   for (int row = 1; row <= 25; ++row) {
@@ -95,7 +69,7 @@ TEST(DrawMenuScreen, RowsAndColours) {
   EXPECT_EQ(creditLine.back(), ' ');
   EXPECT_EQ(console.screen().cursorRow(), 21);
   EXPECT_EQ(console.screen().cursorColumn(), 1);
-  auto rows = dialogueRows("");
+  auto rows = testing::catformDialogueRows("");
   rows[6] = "";  // the name prompt comes later
   rows[19] = "                      SELECT NUMBER FOR FILES.BBS TYPE :";
   struct Band {
@@ -129,7 +103,7 @@ TEST(ListingConverter, TypeOneRunScrollsByOneRow) {
   run.disk.addFile("LIST.BBS", "FOO.ZIP x\r\n\r\n FOO\r\n");
   run.start();
   EXPECT_EQ(run.exitCode, 0);
-  auto expected = dialogueRows("1");
+  auto expected = testing::catformDialogueRows("1");
   expected.erase(expected.begin());
   expected.push_back("");
   expected.push_back("Currently Converting Line Number  : 3");
@@ -154,7 +128,7 @@ TEST(ListingConverter, TypeTwoAndThreeRunsEndBelowTheDialogue) {
     run.disk.addFile("LIST.BBS", "FOO.ZIP x\r\n");
     run.start();
     // The refused "12" keeps its second character behind the new reply.
-    auto expected = dialogueRows(std::string(type) + "2");
+    auto expected = testing::catformDialogueRows(std::string(type) + "2");
     expected.push_back("");
     expected.push_back(" Finished Conversion");
     expectRows(run, expected);
@@ -168,7 +142,7 @@ TEST(ListingConverter, EmptyListingOfTypeOneShowsNoLineNumber) {
   CatformRun run("LIST.BBS\r1\r");
   run.disk.addFile("LIST.BBS", "");
   run.start();
-  auto expected = dialogueRows("1");
+  auto expected = testing::catformDialogueRows("1");
   expected.push_back("");
   expected.push_back(" Finished Conversion");
   expectRows(run, expected);

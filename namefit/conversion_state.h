@@ -5,9 +5,18 @@
 // and row 18 (the batch writer, one block at column 40); progressColumn is
 // the column of the last block printed.  The counters are shown on rows 13
 // and 14 from column 38.
+//
+// The names produced so far are kept in a compact table, the only part of
+// the run that grows with the listing (16 bytes a name, at most 24 with the
+// table's slack), so that no two files are given the same name.
 #pragma once
 
+#include "namefit/unique_names.h"
+
 namespace bbs::namefit {
+
+/// For each character of a name field, what the fold puts in its place.
+CharacterFold nameFieldFold();
 
 /// The column left of the first progress block; the bar restarts from here.
 inline constexpr int kProgressStartColumn = 39;
@@ -19,6 +28,14 @@ struct ConversionState {
   long linesProcessed = 0;
   /// Characters that the fold replaced by "_".
   long charsConverted = 0;
+  /// Names given a unique name because their fold was another file's.
+  long namesMadeUnique = 0;
+  /// Changed entries left out of the rename batch (listed in Rname.txt).
+  long entriesLeftOut = 0;
+  /// True once the rename batch holds its first line.
+  bool batchPreambleWritten = false;
+  /// Every name produced in the run, by the old name that produced it.
+  UniqueNames producedNames{nameFieldFold()};
 
   // What is already on the screen, so that drawing it again can be left out
   // (the screen then looks exactly as if it had been drawn again).

@@ -65,6 +65,26 @@ void showCounters(ConversionState& state, Console& console) {
   state.charsConvertedShown = state.charsConverted;
 }
 
+/// Gives every listed name that the fold leaves as it is its own name
+/// before any other name is produced, so that no file that already bears a
+/// fitting name is renamed, and no rename has to wait for such a file to
+/// move out of its way (a batch then needs one run, whatever the order of
+/// the listing).  Reads the listing once on channel 1 and closes it.
+void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
+                             ChannelTable& channels) {
+  channels.openForInput(kListing, listingName);
+  while (!channels.atEnd(kListing)) {
+    const Text line = channels.readLine(kListing);
+    const std::string_view lineHead = lineHeadOf(line);
+    if (isMarkerLine(lineHead)) continue;
+    const std::optional<FoldedHead> fold = foldLineHead(lineHead);
+    if (fold && fold->oldName == fold->newName) {
+      state.producedNames.claim(fold->oldName);
+    }
+  }
+  channels.closeChannel(kListing);
+}
+
 }  // namespace
 
 bool isAcceptableListingName(const Text& reply) {
@@ -112,6 +132,7 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   console.printLine(outputName);
   console.printLine("");
 
+  claimNamesAlreadyFolded(reply, state, channels);
   channels.openForInput(kListing, reply);
   channels.openForOutput(kConvertedListingChannel, outputName);
   channels.openForOutput(kChangeListChannel, kChangeListName);

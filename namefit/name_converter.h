@@ -6,10 +6,13 @@
 // Screen rows: 1-7 the banner box (texts in columns 21 to 60), 9 the prompt
 // and the reply, 10 the converted listing's name, 13 and 14 the counters
 // (numbers from column 38), 16 the fold's progress bar, 18 the batch's
-// progress block, 20 the closing message.
+// progress block, 20 the closing message, 21 and 22 the names made unique
+// and the entries left out of the batch.
 //
 // Channels: 1 the listing (input), 2 the converted listing, 3 the change
 // list, opened in that order so that a missing listing creates nothing.
+// Before them the listing is read once on channel 1 to give the names that
+// the fold leaves as they are their own names first.
 #pragma once
 
 #include <string_view>

@@ -87,7 +87,9 @@ TEST(NameConverter, ShowsTheDialogueTheCountersAndBothBarsOnTheirRows) {
                              std::string(25, static_cast<char>(221)));
   EXPECT_EQ(run.row(18), "Writing Rename.Bat ---- Deleting Tmp   " + block);
   EXPECT_EQ(run.row(20), std::string(38, ' ') + "Directory Processed .........");
-  EXPECT_EQ(run.console.screen().cursorRow(), 21);
+  EXPECT_EQ(run.row(21), std::string(18, ' ') + "Names Made Unique = 0");
+  EXPECT_EQ(run.row(22), std::string(12, ' ') + "Left Out, see Rname.txt = 0");
+  EXPECT_EQ(run.console.screen().cursorRow(), 23);
   EXPECT_EQ(run.files.contents("LIST.NEW"),
             "ABC_D.ZIP 1024 Text\r\n!>extended\r\nREADME.TXT 1\r\n"
             "NOBLANKINFIRST15COLUMNS\r\nA_B 7\r\n");

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "namefit/change_list.h"
+#include "namefit/unique_names.h"
 #include "namefit/progress_bar.h"
 
 namespace bbs::namefit {
@@ -26,6 +27,14 @@ constexpr int kSecondStretchBlank = 3;
 
 std::string_view lineHeadOf(std::string_view line) {
   return line.substr(0, kLineHeadLength);
+}
+
+CharacterFold nameFieldFold() {
+  CharacterFold fold{};
+  for (int code = 0; code < 256; ++code) {
+    fold[code] = kFoldedCharacters[code] ? '_' : static_cast<unsigned char>(code);
+  }
+  return fold;
 }
 
 bool isFoldedCharacter(char character) {
@@ -60,6 +69,20 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state,
                     Console& console, ChannelTable& channels) {
   std::optional<FoldedHead> fold = foldLineHead(lineHead);
   if (!fold) return FoldResult::NoNameField;
+  // The name the file bears in this run: its fold, or a unique name when
+  // another file already has that one.  It stands in the converted line and
+  // the change list alike.  When no unique name is free the line keeps its
+  // fold and the entry's new name is left empty, so that the batch writer
+  // leaves the file out and reports it.
+  const ProducedName produced = state.producedNames.claim(fold->oldName);
+  Text changeListName = produced.name;
+  if (produced.outcome == NameOutcome::NoNameFree) {
+    changeListName.clear();
+  } else {
+    if (produced.outcome == NameOutcome::MadeUnique) ++state.namesMadeUnique;
+    fold->foldedLine.replace(0, produced.name.size(), produced.name);
+    fold->newName = produced.name;
+  }
   // The new name is settled at this point: the converted line, the progress
   // bar and the change-list entry below all follow fold->newName and
   // fold->foldedLine.
@@ -67,7 +90,7 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state,
   channels.writeLine(kConvertedListingChannel, fold->foldedLine);
   advanceFoldProgress(console, state,
                       static_cast<int>(fold->newName.size()) + 1);
-  writeChangeEntry(channels, fold->oldName, fold->newName);
+  writeChangeEntry(channels, fold->oldName, changeListName);
   return FoldResult::Folded;
 }
 

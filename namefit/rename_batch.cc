@@ -2,6 +2,8 @@
 
 #include "console/command.h"
 #include "console/program_end.h"
+#include "namefit/batch_lines.h"
+#include "namefit/batch_summary.h"
 #include "namefit/change_list.h"
 #include "namefit/progress_bar.h"
 
@@ -15,31 +17,48 @@ constexpr int kChangeListInput = 1;
 
 }  // namespace
 
-void writeRenameCommands(ChannelTable& channels, const Text& oldName,
-                         const Text& newName) {
-  channels.writeText(kRenameBatchChannel, "del ");
-  channels.writeLine(kRenameBatchChannel, newName);
-  channels.writeText(kRenameBatchChannel, "Rename ");
-  channels.writeZoned(kRenameBatchChannel, oldName);
-  channels.writeLine(kRenameBatchChannel, newName);
+void writeRenameCommands(ChannelTable& channels, ConversionState& state,
+                         const Text& oldName, const Text& newName) {
+  Text reason;
+  Text shownName = newName;
+  if (newName.empty()) {
+    reason = noNameFreeReason();
+    shownName = applyFold(nameFieldFold(), oldName);
+  } else {
+    reason = batchEntryFault(oldName, newName);
+  }
+  if (!reason.empty()) {
+    ++state.entriesLeftOut;
+    channels.writeLine(kLeftOutReportChannel, leftOutLine(oldName, shownName, reason));
+    return;
+  }
+  // The first line of the batch, before its first rename only, so that a
+  // batch with nothing to rename stays empty.
+  if (!state.batchPreambleWritten) {
+    channels.writeLine(kRenameBatchChannel, batchPreamble());
+    state.batchPreambleWritten = true;
+  }
+  channels.writeLine(kRenameBatchChannel, batchRenameLine(oldName, newName));
 }
 
 void writeRenameBatch(ConversionState& state, Console& console,
                       ChannelTable& channels) {
   channels.openForInput(kChangeListInput, "change.tmp");
   channels.openForOutput(kRenameBatchChannel, "Rname.bat");
+  channels.openForOutput(kLeftOutReportChannel, kLeftOutReportName);
   while (!channels.atEnd(kChangeListInput)) {
     state.progressColumn = kProgressStartColumn;
     const ChangeEntry entry =
         parseChangeEntry(channels.readLine(kChangeListInput));
     if (entry.oldName == entry.newName) continue;
     showBatchProgress(console, state);
-    writeRenameCommands(channels, entry.oldName, entry.newName);
+    writeRenameCommands(channels, state, entry.oldName, entry.newName);
   }
   channels.closeAllChannels();
   runCommand("Del change.tmp", channels.files(), console);
   console.locate(20, 39);
   console.printLine("Directory Processed .........");
+  showBatchSummary(console, state.namesMadeUnique, state.entriesLeftOut);
   endProgram();
 }
 

@@ -1,9 +1,17 @@
 // The rename batch "Rname.bat", NAMEFIT's last phase.  For every change-list
-// entry whose names differ, in listing order, two lines:
-//   "del " and the new name
-//   "Rename " and the old name, blanks up to the next 14-column zone (the
-//   new name then starts at column 15 or 29), and the new name.
-// The batch has no other lines; when no name changed it is empty.
+// entry whose names differ, in listing order, one line that renames the file
+// only when it is there and its new name is free (batch_lines.h):
+//   if exist OLD if not exist NEW Rename OLD<blanks>NEW
+// with "Rename OLD<blanks>NEW" laid out as ever (the new name in the next
+// 14-column zone), preceded once by the line that keeps the Windows
+// interpreter from expanding "!".  No line deletes or replaces a file, and a
+// second run does nothing.  The batch has no other lines; when no name
+// changed it is empty.
+//
+// An entry whose names are not both DOS short names that either interpreter
+// reads as they are (dos_names.h), or that got no unique name, is left out
+// of the batch, counted, and written with its reason to "Rname.txt" beside
+// it (empty when nothing was left out).
 #pragma once
 
 #include "console/console.h"
@@ -16,16 +24,23 @@ namespace bbs::namefit {
 /// The channel the batch is written on.
 inline constexpr int kRenameBatchChannel = 2;
 
-/// Writes one entry's "del" and "Rename" lines to the batch on channel 2;
-/// channel failures end the program through raiseFailure.
-void writeRenameCommands(ChannelTable& channels, const Text& oldName,
-                         const Text& newName);
+/// The channel the report of the entries left out is written on.
+inline constexpr int kLeftOutReportChannel = 3;
 
-/// Reads the change list back, writes "Rname.bat" with the progress block on
-/// row 18, closes every channel, deletes the change list, shows "Directory
-/// Processed ........." on row 20 and ends the program; it never returns.
-/// Called with every channel closed.  A failure to open, read or write ends
-/// the program with the failure report and leaves the change list on disk.
+/// Writes one entry to the batch on channel 2, or, when it cannot stand
+/// there, to the report on channel 3, counting it in entriesLeftOut; an
+/// empty new name means that no unique name was free.  Channel failures end
+/// the program through raiseFailure.
+void writeRenameCommands(ChannelTable& channels, ConversionState& state,
+                         const Text& oldName, const Text& newName);
+
+/// Reads the change list back, writes "Rname.bat" and "Rname.txt" with the
+/// progress block on row 18, closes every channel, deletes the change list,
+/// shows "Directory Processed ........." on row 20 and the names made unique
+/// and the entries left out on rows 21 and 22, and ends the program; it
+/// never returns.  Called with every channel closed.  A failure to open,
+/// read or write ends the program with the failure report and leaves the
+/// change list on disk.
 [[noreturn]] void writeRenameBatch(ConversionState& state, Console& console,
                                    ChannelTable& channels);
 

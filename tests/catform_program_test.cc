@@ -1,7 +1,6 @@
 // Whole-program tests of CATFORM: the built program run in a scratch
 // directory with its replies piped in, the DIR listing it leaves compared
 // byte for byte, and its dialogue and report checked in what it prints.
-#include <sys/resource.h>
 
 #include <regex>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/memory_use.h"
 #include "tests/support/program_run.h"
 
 namespace bbs::testing {
@@ -311,11 +311,11 @@ TEST(CatformProgram, LongListingInLittleMemory) {
     }
     std::fclose(out);
   }
-  const auto result = runProgramIn(directory, "catform", keysFor("LIST.BBS", 2));
+  const auto result =
+      runWithinMemory(directory, "catform", keysFor("LIST.BBS", 2), 16l << 20);
   EXPECT_EQ(result.exitCode, 0);
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  EXPECT_LT(usage.ru_maxrss, 16 * 1024) << "peak kilobytes of the largest child";
+  EXPECT_NE(result.output.find(" Finished Conversion"), Bytes::npos)
+      << "the conversion must finish within 16 MiB of data";
 
   const Bytes listing = directory.read("LIST.BBS");
   ASSERT_GT(listing.size(), 20u << 20);

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catform/listing_converter.h"
+#include "tests/support/catform_screen.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -17,39 +17,6 @@ namespace bbs::testing {
 namespace {
 
 using Screen = std::vector<std::string>;
-
-const std::string rule(78, '=');
-const std::string title =
-    "                    CONVERT FILES.BBS TO TBBS DIR FORMAT";
-const std::string typeRow =
-    "                      SELECT NUMBER FOR FILES.BBS TYPE :";  // column 57 on
-
-/// Rows 1 to 20 as a run leaves them: the banner, the work listing's name
-/// over the name prompt on row 7, the menu, and the type reply on row 20.
-Screen dialogueRows(const std::string& typeReply) {
-  return {
-      rule,
-      std::string(catform::creditLine),
-      rule,
-      "",
-      title,
-      "",
-      "This program will create a file named: temp.$$$",
-      "",
-      "SELECTIONS :       1) CONVERT FILES.BBS - TYPE 1",
-      "                      STRUCTURE : FILE NAME, SIZE, DATE, DESCRIPTION .",
-      "",
-      "                   2) CONVERT FILES.BBS - TYPE 2",
-      "                      STRUCTURE : FILE NAME, [0], DESCRIPTION .",
-      "",
-      "                   3) CONVERT FILES.BBS - TYPE 3",
-      "                      STRUCTURE = FILE NAME, DESCRIPTION .",
-      "",
-      "                      ASSUMES ALL EXTENDED DESCRIPTIONS ARE PREFIXED WITH '|'",
-      "",
-      typeRow + "? " + typeReply,
-  };
-}
 
 /// The rows padded to the 80 columns the terminal shows.
 Screen padded(Screen rows) {
@@ -107,7 +74,7 @@ TEST(CatformTerminal, TypeOneRunScrollsByOneRow) {
 
   // The closing message is printed on row 24, whose line end scrolls rows
   // 1 to 24 up by one: the top rule leaves the screen.
-  Screen expected = dialogueRows("1");
+  Screen expected = catformDialogueRows("1");
   expected.erase(expected.begin());
   expected.push_back("");                                       // row 21
   expected.push_back("Currently Converting Line Number  : 3");  // row 22
@@ -139,7 +106,7 @@ TEST(CatformTerminal, TypeTwoRunEndsBelowTheDialogue) {
   // character visible behind it.
   runInTerminal(terminal, directory, {"list.bbs"}, {"12", "2"});
 
-  Screen expected = dialogueRows("22");
+  Screen expected = catformDialogueRows("22");
   expected.push_back("");  // the bell
   expected.push_back(" Finished Conversion");
   expectScreen(terminal.screen(), padded(expected));

@@ -19,6 +19,17 @@ const std::string kLineEnd = "\r\n";
 
 std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
+/// The first line of a rename batch that renames anything.
+const std::string kBatchPreamble =
+    "if \"%OS%\"==\"Windows_NT\" setlocal disabledelayedexpansion";
+
+/// A rename line behind the two tests that keep it from touching a file
+/// that is not there or replacing one that is.
+std::string guarded(const std::string& oldName, const std::string& newName,
+                    const std::string& renameLine) {
+  return "if exist " + oldName + " if not exist " + newName + " " + renameLine;
+}
+
 /// The lines joined, each ended by carriage return and line feed.
 std::string linesOf(const std::vector<std::string>& lines) {
   std::string bytes;
@@ -88,33 +99,26 @@ TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
       "Q~.ZIP ; " + std::string(250, 'b'),
       "LONG_1.ZIP 1 " + std::string(187, 'c'),
       "A_B.TXT 1",
-      "A_B.TXT 2",
+      "A_1.TXT 2",
       "A_B 7",
   };
   const std::vector<std::string> batch = {
-      "del ABC_D.ZIP",
-      "Rename ABC~D.ZIP" + blanks(12) + "ABC_D.ZIP",
-      "del ABC_D.ZIP",
-      "Rename ABC~D.ZIP" + blanks(12) + "ABC_D.ZIP",
-      "del FO_O.ZIP",
-      "Rename FO~O.ZIP" + blanks(13) + "FO_O.ZIP",
-      "del my_1_.zip",
+      kBatchPreamble,
+      guarded("ABC~D.ZIP", "ABC_D.ZIP", "Rename ABC~D.ZIP" + blanks(12) + "ABC_D.ZIP"),
+      guarded("ABC~D.ZIP", "ABC_D.ZIP", "Rename ABC~D.ZIP" + blanks(12) + "ABC_D.ZIP"),
+      guarded("FO~O.ZIP", "FO_O.ZIP", "Rename FO~O.ZIP" + blanks(13) + "FO_O.ZIP"),
+      // Wine's cmd reads parentheses inside an IF as a group: no tests here.
       "Rename my(1).zip" + blanks(12) + "my_1_.zip",
-      "del READ_ME",
-      "Rename READ-ME" + blanks(14) + "READ_ME",
-      "del ABCDEFGH_J.ZIP",
-      "Rename ABCDEFGH~J.ZIP" + blanks(7) + "ABCDEFGH_J.ZIP",
-      "del X_Y.ZIP",
-      "Rename X~Y.ZIP" + blanks(14) + "X_Y.ZIP",
-      "del LONG_1.ZIP",
-      "Rename LONG~1.ZIP" + blanks(11) + "LONG_1.ZIP",
-      "del A_B.TXT",
-      "Rename A~B.TXT" + blanks(14) + "A_B.TXT",
-      "del A_B.TXT",
-      "Rename A!B.TXT" + blanks(14) + "A_B.TXT",
-      "del A_B",
-      "Rename A~B" + blanks(4) + "A_B",
+      guarded("READ-ME", "READ_ME", "Rename READ-ME" + blanks(14) + "READ_ME"),
+      // ABCDEFGH~J.ZIP is no DOS name: it is left out and reported.
+      guarded("X~Y.ZIP", "X_Y.ZIP", "Rename X~Y.ZIP" + blanks(14) + "X_Y.ZIP"),
+      guarded("LONG~1.ZIP", "LONG_1.ZIP", "Rename LONG~1.ZIP" + blanks(11) + "LONG_1.ZIP"),
+      guarded("A~B.TXT", "A_B.TXT", "Rename A~B.TXT" + blanks(14) + "A_B.TXT"),
+      // A!B.TXT folds to A_B.TXT too, which A~B.TXT already has.
+      guarded("A!B.TXT", "A_1.TXT", "Rename A!B.TXT" + blanks(14) + "A_1.TXT"),
+      guarded("A~B", "A_B", "Rename A~B" + blanks(4) + "A_B"),
   };
+
   ScratchDirectory directory;
   directory.write("LIST.DIR", linesOf(listing));
 
@@ -123,8 +127,11 @@ TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(directory.read("LIST.NEW"), linesOf(converted));
   EXPECT_EQ(directory.read("RNAME.BAT"), linesOf(batch));
-  EXPECT_EQ(fileNames(directory),
-            (std::vector<std::string>{"LIST.DIR", "LIST.NEW", "RNAME.BAT"}));
+  EXPECT_EQ(directory.read("RNAME.TXT"),
+            linesOf({"ABCDEFGH~J.ZIP" + blanks(14) + "ABCDEFGH_J.ZIP" + blanks(14) +
+                     "the old name has more than 8 characters before its dot"}));
+  EXPECT_EQ(fileNames(directory), (std::vector<std::string>{
+                                      "LIST.DIR", "LIST.NEW", "RNAME.BAT", "RNAME.TXT"}));
   EXPECT_NE(result.output.find("This program will create a file named: "
                                "LIST.NEW"),
             std::string::npos);
@@ -158,9 +165,9 @@ TEST(NamefitProgram, ReadsTheListingByTheLineEndRulesOfTextFiles) {
   EXPECT_EQ(directory.read("ENDS.NEW"),
             linesOf({"A_1 x", "B_2 y", "C_3 z"}));
   EXPECT_EQ(directory.read("RNAME.BAT"),
-            linesOf({"del A_1", "Rename A~1" + blanks(4) + "A_1",
-                     "del B_2", "Rename B~2" + blanks(4) + "B_2",
-                     "del C_3", "Rename C~3" + blanks(4) + "C_3"}));
+            linesOf({kBatchPreamble, guarded("A~1", "A_1", "Rename A~1" + blanks(4) + "A_1"),
+                     guarded("B~2", "B_2", "Rename B~2" + blanks(4) + "B_2"),
+                     guarded("C~3", "C_3", "Rename C~3" + blanks(4) + "C_3")}));
 }
 
 // ---------------------------------------------------------------------------
@@ -192,10 +199,11 @@ TEST(NamefitProgram, FindsTheListingWithoutRegardToCaseAndCreatesUpperCaseNames)
                                "list.NEW"),
             std::string::npos);
   EXPECT_EQ(fileNames(directory),
-            (std::vector<std::string>{"LIST.NEW", "RNAME.BAT", "list.dir"}));
+            (std::vector<std::string>{"LIST.NEW", "RNAME.BAT", "RNAME.TXT", "list.dir"}));
   EXPECT_EQ(directory.read("LIST.NEW"), linesOf({"a_b.zip 1"}));
   EXPECT_EQ(directory.read("RNAME.BAT"),
-            linesOf({"del a_b.zip", "Rename a~b.zip" + blanks(14) + "a_b.zip"}));
+            linesOf({kBatchPreamble,
+                     guarded("a~b.zip", "a_b.zip", "Rename a~b.zip" + blanks(14) + "a_b.zip")}));
 }
 
 TEST(NamefitProgram, ReportsFailuresToOpenAndLeavesFilesAlone) {
@@ -313,10 +321,18 @@ ExpectedFiles convertedByTheRules(const std::string& dirListing) {
     const std::string oldName = head.substr(0, nameEnd);
     const std::string newName = folded.substr(0, nameEnd);
     if (oldName == newName) continue;
+    // The real listings hold no two names that fold to one, and no name
+    // that a batch could not hold, so every changed name gets its line.
     std::size_t column = 7;  // after "Rename "
     for (unsigned char c : oldName) column += c >= 32 ? 1 : 0;
-    expected.renameBatch += "del " + newName + kLineEnd + "Rename " + oldName +
-                            blanks(14 - column % 14) + newName + kLineEnd;
+    const std::string renameLine =
+        "Rename " + oldName + blanks(14 - column % 14) + newName;
+    if (expected.renameBatch.empty()) expected.renameBatch = kBatchPreamble + kLineEnd;
+    expected.renameBatch +=
+        (oldName.find_first_of("()") == std::string::npos
+             ? guarded(oldName, newName, renameLine)
+             : renameLine) +
+        kLineEnd;
   }
   return expected;
 }

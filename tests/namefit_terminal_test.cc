@@ -95,6 +95,8 @@ TEST(NamefitTerminal, ShowsTheBannerTheCountersBothBarsAndTheClosingMessage) {
       rowWith(1, "Writing Rename.Bat ---- Deleting Tmp   " + kBlock),
       rowWith(1, ""),
       rowWith(39, "Directory Processed ........."),
+      rowWith(19, "Names Made Unique = 0"),
+      rowWith(13, "Left Out, see Rname.txt = 0"),
   };
   const std::vector<std::string> screen = terminal.screen();
   for (std::size_t row = 0; row < expected.size(); ++row) {
@@ -105,7 +107,7 @@ TEST(NamefitTerminal, ShowsTheBannerTheCountersBothBarsAndTheClosingMessage) {
     SCOPED_TRACE("row " + std::to_string(row + 1));
     EXPECT_EQ(screen[row], rowWith(1, ""));
   }
-  EXPECT_EQ(terminal.cursorRow(), 21);
+  EXPECT_EQ(terminal.cursorRow(), 23);
   EXPECT_EQ(terminal.cursorColumn(), 1);
 }
 

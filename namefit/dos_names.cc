@@ -1,0 +1,134 @@
+#include "namefit/dos_names.h"
+
+#include <array>
+#include <cstring>
+
+namespace bbs::namefit {
+namespace {
+
+constexpr const char* kDosPunctuation = "!#$%&'()-@^_`{}~";
+
+bool isDosCharacter(unsigned char c) {
+  if (c >= 128) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  if (c >= '0' && c <= '9') return true;
+  return c != '\0' && std::strchr(kDosPunctuation, c) != nullptr;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// The names DOS or Windows open as a device wherever they stand; byte 253
+// is the superscript two of code page 437, which Windows also reserves.
+bool isDeviceName(const Text& base) {
+  static constexpr std::array<const char*, 5> kFixed = {"CON", "PRN", "AUX",
+                                                        "NUL", "CLOCK$"};
+  Text name;
+  for (char c : base) name += upper(c);
+  for (const char* device : kFixed) {
+    if (name == device) return true;
+  }
+  if (name == "CONIN$" || name == "CONOUT$") return true;
+  if (name.size() == 4 && (name.compare(0, 3, "COM") == 0 ||
+                           name.compare(0, 3, "LPT") == 0)) {
+    const unsigned char last = static_cast<unsigned char>(name[3]);
+    return (last >= '1' && last <= '9') || last == 253;
+  }
+  return false;
+}
+
+// The first character that makes the name unfit, with its fault.
+NameFault characterFault(const Text& name, std::size_t* where) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == '.') continue;
+    if (!isDosCharacter(c)) {
+      *where = i;
+      return NameFault::BadCharacter;
+    }
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '&' || name[i] == '^') {
+      *where = i;
+      return NameFault::CommandOperator;
+    }
+  }
+  return NameFault::None;
+}
+
+Text quoted(unsigned char c) {
+  if (c >= 33 && c < 127) return Text("\"") + static_cast<char>(c) + "\"";
+  return "character " + std::to_string(c);
+}
+
+}  // namespace
+
+NameFault batchNameFault(const Text& name) {
+  std::size_t where = 0;
+  // Characters first: a name with a redirection or a separator in it is
+  // refused for that, whatever its length.
+  if (const NameFault fault = characterFault(name, &where);
+      fault == NameFault::BadCharacter) {
+    return fault;
+  }
+  const auto dot = name.find('.');
+  const Text base = dot == Text::npos ? name : name.substr(0, dot);
+  if (base.empty()) return NameFault::Empty;
+  if (base.size() > 8) return NameFault::NameTooLong;
+  if (dot != Text::npos) {
+    const Text extension = name.substr(dot + 1);
+    if (extension.find('.') != Text::npos) return NameFault::SecondDot;
+    if (extension.empty()) return NameFault::EmptyExtension;
+    if (extension.size() > 3) return NameFault::ExtensionTooLong;
+  }
+  if (isDeviceName(base)) return NameFault::DeviceName;
+  return characterFault(name, &where);
+}
+
+bool isDosShortName(const Text& name) {
+  const NameFault fault = batchNameFault(name);
+  return fault == NameFault::None || fault == NameFault::CommandOperator;
+}
+
+Text nameFaultReason(NameFault fault, const Text& name) {
+  std::size_t where = 0;
+  switch (fault) {
+    case NameFault::None:
+      return Text();
+    case NameFault::Empty:
+      return "has nothing before its dot";
+    case NameFault::NameTooLong:
+      return "has more than 8 characters before its dot";
+    case NameFault::ExtensionTooLong:
+      return "has more than 3 characters after its dot";
+    case NameFault::EmptyExtension:
+      return "ends in a dot";
+    case NameFault::SecondDot:
+      return "has more than one dot";
+    case NameFault::BadCharacter:
+      characterFault(name, &where);
+      return "holds " + quoted(static_cast<unsigned char>(name[where])) +
+             ", which no DOS name may hold";
+    case NameFault::CommandOperator:
+      characterFault(name, &where);
+      return "holds " + quoted(static_cast<unsigned char>(name[where])) +
+             ", an operator of the Windows command interpreter";
+    case NameFault::DeviceName:
+      return "is a device name";
+  }
+  return Text();
+}
+
+Text batchForm(const Text& name) {
+  Text form;
+  for (char c : name) {
+    form += c;
+    if (c == '%') form += '%';
+  }
+  return form;
+}
+
+bool holdsParenthesis(const Text& name) {
+  return name.find_first_of("()") != Text::npos;
+}
+
+}  // namespace bbs::namefit

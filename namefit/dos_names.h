@@ -1,0 +1,55 @@
+// Which names may stand in the rename batch, and how they are written there.
+//
+// The batch runs under the DOS command interpreter or the Windows one (cmd),
+// neither of which knows quoted names in DOS's form of the language.  A name
+// is therefore put into a batch line only when it is a DOS short name that
+// both interpreters read as that name and nothing more:
+//   - 1 to 8 characters, then optionally "." and 1 to 3 more;
+//   - each a letter, a digit, a byte of 128 or above, or one of
+//     ! # $ % & ' ( ) - @ ^ _ ` { } ~ (blanks, wildcards, separators,
+//     redirections, drive and path signs are never part of a DOS name);
+//   - not a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CLOCK$,
+//     CONIN$, CONOUT$), with or without an extension;
+//   - without "&" or "^": valid in DOS names, but the Windows interpreter
+//     reads them as operators, and its "^" escape would reach DOS literally.
+// "%" is written "%%", which both interpreters read as one "%".  "(" and ")"
+// are read literally by both in a plain command, but Wine's cmd takes them
+// as a command group inside an IF, so such names need a line without IF.
+#pragma once
+
+#include "console/text.h"
+
+namespace bbs::namefit {
+
+/// Why a name cannot stand in the rename batch.
+enum class NameFault {
+  None,              // the name may stand in the batch
+  Empty,             // nothing before the dot
+  NameTooLong,       // more than 8 characters before the dot
+  ExtensionTooLong,  // more than 3 characters after the dot
+  EmptyExtension,    // a dot with nothing after it
+  SecondDot,         // more than one dot
+  BadCharacter,      // a character no DOS name may hold
+  CommandOperator,   // "&" or "^"
+  DeviceName,        // a device name, with or without an extension
+};
+
+/// The first reason why the name cannot stand in the rename batch, or
+/// NameFault::None when it can.
+NameFault batchNameFault(const Text& name);
+
+/// True when the name is a DOS short name (of the DOS characters, not a
+/// device), whether or not the Windows interpreter could read it.
+bool isDosShortName(const Text& name);
+
+/// A short sentence for the operator saying why the name was refused,
+/// naming the offending character where there is one; empty for None.
+Text nameFaultReason(NameFault fault, const Text& name);
+
+/// The name as a batch line must hold it: every "%" doubled.
+Text batchForm(const Text& name);
+
+/// True when the name holds "(" or ")", which must not stand inside an IF.
+bool holdsParenthesis(const Text& name);
+
+}  // namespace bbs::namefit

@@ -1,0 +1,286 @@
+// NAMEFIT run on listings whose names collide, already exist on disk, hold
+// "%", characters no DOS name may hold, or device names; its RNAME.BAT is
+// then carried out over a directory of files bearing the old names, by the
+// model of the DOS and Windows interpreters and by Wine's cmd, once and
+// again.  Every file's content must survive, every file that can be renamed
+// must bear its new name, and no line of the batch may be one that either
+// interpreter could misread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/batch_interpreter.h"
+#include "tests/support/memory_use.h"
+#include "tests/support/program_run.h"
+#include "tests/support/wine_cmd.h"
+
+namespace bbs::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+std::string linesOf(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+/// One listing, the files on disk before the batch runs, and what must be
+/// there after it.
+struct Scenario {
+  const char* name;
+  std::vector<std::string> listing;
+  Files before;
+  Files after;
+  bool wine = true;  // false when Unix names cannot stand for the DOS ones
+};
+
+/// What NAMEFIT wrote for a listing.
+struct Written {
+  std::string batch;
+  std::string report;
+  std::string converted;
+  std::string screen;
+};
+
+Written runNamefitOn(const std::vector<std::string>& listing) {
+  ScratchDirectory directory;
+  directory.write("LIST.DIR", linesOf(listing));
+  const ProgramResult result = runProgramIn(directory, "namefit", "LIST.DIR\r");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  Written written;
+  written.batch = directory.read("RNAME.BAT");
+  written.report = directory.has("RNAME.TXT") ? directory.read("RNAME.TXT") : "";
+  written.converted = directory.read("LIST.NEW");
+  written.screen = result.output;
+  return written;
+}
+
+void expectSafeInTheModel(const Scenario& scenario, const std::string& batch) {
+  for (const auto dialect : {BatchDialect::Dos, BatchDialect::WindowsCmd}) {
+    SCOPED_TRACE(dialect == BatchDialect::Dos ? "DOS model" : "Windows model");
+    BatchDirectory directory(scenario.before);
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      const BatchRun done = runBatch(batch, directory, dialect);
+      for (const auto& refused : done.refused) ADD_FAILURE() << refused << "\n" << batch;
+      EXPECT_EQ(directory.files(), scenario.after) << batch;
+      if (run == 2) {
+        EXPECT_EQ(done.renames, 0);
+      }
+    }
+  }
+}
+
+const std::vector<Scenario>& scenarios() {
+  static const std::vector<Scenario> all = {
+      {"two names fold to one",
+       {"A~B.TXT 1 first", "A!B.TXT 2 second", "A@B.TXT 3 third"},
+       {{"A~B.TXT", "1"}, {"A!B.TXT", "2"}, {"A@B.TXT", "3"}},
+       {{"A_B.TXT", "1"}, {"A_1.TXT", "2"}, {"A_2.TXT", "3"}}},
+      {"names that differ only in case",
+       {"h~i.zip 1", "H!I.ZIP 2"},
+       {{"h~i.zip", "1"}, {"H!I.ZIP", "2"}},
+       {{"h_i.zip", "1"}, {"H_1.ZIP", "2"}}},
+      {"a file already bears the new name",
+       {"C~D.TXT 1"},
+       {{"C~D.TXT", "old"}, {"C_D.TXT", "there before"}},
+       {{"C~D.TXT", "old"}, {"C_D.TXT", "there before"}}},
+      {"the file bearing the new name is listed after",
+       {"C~D.TXT 1", "C_D.TXT 2"},
+       {{"C_D.TXT", "plain"}, {"C~D.TXT", "folded"}},
+       {{"C_D.TXT", "plain"}, {"C_1.TXT", "folded"}}},
+      {"the file bearing the new name is listed first",
+       {"C_D.TXT 1", "C~D.TXT 2"},
+       {{"C_D.TXT", "plain"}, {"C~D.TXT", "folded"}},
+       {{"C_D.TXT", "plain"}, {"C_1.TXT", "folded"}}},
+      {"no unique name of the form is left",
+       {"~.T 1", "!.T 2", "@.T 3", "#.T 4", "$.T 5", "%.T 6", "`.T 7", "'.T 8", "-.T 9",
+        "{.T 10", "}.T 11"},
+       {{"~.T", "1"}, {"!.T", "2"}, {"@.T", "3"}, {"#.T", "4"}, {"$.T", "5"}, {"%.T", "6"},
+        {"`.T", "7"}, {"'.T", "8"}, {"-.T", "9"}, {"{.T", "10"}, {"}.T", "11"}},
+       {{"_.T", "1"}, {"1.T", "2"}, {"2.T", "3"}, {"3.T", "4"}, {"4.T", "5"}, {"5.T", "6"},
+        {"6.T", "7"}, {"7.T", "8"}, {"8.T", "9"}, {"9.T", "10"}, {"}.T", "11"}}},
+      {"the same file listed twice",
+       {"X~Y.ZIP 1", "X~Y.ZIP 1 again"},
+       {{"X~Y.ZIP", "x"}},
+       {{"X_Y.ZIP", "x"}}},
+      {"percent signs",
+       {"P%Q.TXT 1", "A%1.TXT 2", "%%.ZIP 3", "B%PATH%.Z 4"},
+       {{"P%Q.TXT", "p"}, {"A%1.TXT", "a"}, {"%%.ZIP", "z"}, {"B%PATH%.Z", "b"}},
+       {{"P_Q.TXT", "p"}, {"A_1.TXT", "a"}, {"__.ZIP", "z"}, {"B_PATH_.Z", "b"}}},
+      {"exclamation marks and parentheses",
+       {"E!F!G.TXT 1", "my(1).zip 2", "(X)DEL 3"},
+       {{"E!F!G.TXT", "e"}, {"EG.TXT", "other"}, {"my(1).zip", "m"}, {"(X)DEL", "x"}},
+       {{"E_F_G.TXT", "e"}, {"EG.TXT", "other"}, {"my_1_.zip", "m"}, {"_X_DEL", "x"}}},
+      {"operators of the Windows interpreter are left out",
+       {"A&B.TXT 1", "C^D.TXT 2", "E~F.TXT 3"},
+       {{"A&B.TXT", "a"}, {"C^D.TXT", "c"}, {"E~F.TXT", "e"}},
+       {{"A&B.TXT", "a"}, {"C^D.TXT", "c"}, {"E_F.TXT", "e"}}},
+      {"characters no DOS name may hold are left out",
+       {"A<B~.TXT 1", "A>B~.TXT 2", "A|B~.TXT 3", "A\"B~.TXT 4", "A*B~.TXT 5",
+        "A?B.TXT 6", "A:B~.TXT 7", "A+B.TXT 8", "A,B~.TXT 9", "A;B~.TXT 10",
+        "A=B.TXT 11", "A[B].TXT 12", "A/B.TXT 13", "A\\B.TXT 14", "A\tB~.TXT 15",
+        "A\x01" "B~.TXT 16", "OK~.TXT 17"},
+       {{"A<B~.TXT", "1"}, {"A>B~.TXT", "2"}, {"A|B~.TXT", "3"}, {"A\"B~.TXT", "4"},
+        {"A*B~.TXT", "5"}, {"A?B.TXT", "6"}, {"A:B~.TXT", "7"}, {"A+B.TXT", "8"},
+        {"A,B~.TXT", "9"}, {"A=B.TXT", "11"}, {"A[B].TXT", "12"}, {"A\\B.TXT", "14"},
+        {"A\tB~.TXT", "15"}, {"A\x01" "B~.TXT", "16"}, {"OK~.TXT", "17"}},
+       {{"A<B~.TXT", "1"}, {"A>B~.TXT", "2"}, {"A|B~.TXT", "3"}, {"A\"B~.TXT", "4"},
+        {"A*B~.TXT", "5"}, {"A?B.TXT", "6"}, {"A:B~.TXT", "7"}, {"A+B.TXT", "8"},
+        {"A,B~.TXT", "9"}, {"A=B.TXT", "11"}, {"A[B].TXT", "12"}, {"A\\B.TXT", "14"},
+        {"A\tB~.TXT", "15"}, {"A\x01" "B~.TXT", "16"}, {"OK_.TXT", "17"}},
+       false},
+      {"device names are left out",
+       {"NUL.~XT 1", "COM~ 2", "COM! 3", "LPT~.TXT 4", "LPT!.TXT 5"},
+       {{"NUL.~XT", "n"}, {"COM~", "c1"}, {"COM!", "c2"}, {"LPT~.TXT", "l1"},
+        {"LPT!.TXT", "l2"}},
+       {{"NUL.~XT", "n"}, {"COM_", "c1"}, {"COM!", "c2"}, {"LPT_.TXT", "l1"},
+        {"LPT!.TXT", "l2"}},
+       false},
+      {"names too long for DOS are left out",
+       {"ABCDEFGH~J.ZIP 1", "A~B.HTML 2", "A~B 3"},
+       {{"ABCDEFGH~J.ZIP", "1"}, {"A~B.HTML", "2"}, {"A~B", "3"}},
+       {{"ABCDEFGH~J.ZIP", "1"}, {"A~B.HTML", "2"}, {"A_B", "3"}}},
+      {"the plain cases rename every file",
+       {"ABC~D.ZIP 1024 Text", "FO~O.ZIP FO~O.ZIP 'System' (new) text",
+        "!>extended ~ text (kept)", "README.TXT 1234 nothing to fold", "my(1).zip 5",
+        "READ-ME 5", "X~Y.ZIP 7", "LONG~1.ZIP 1", "A~B.TXT 1", "lower~.txt 2"},
+       {{"ABC~D.ZIP", "1"}, {"FO~O.ZIP", "2"}, {"README.TXT", "3"}, {"my(1).zip", "4"},
+        {"READ-ME", "5"}, {"X~Y.ZIP", "6"}, {"LONG~1.ZIP", "7"}, {"A~B.TXT", "8"},
+        {"lower~.txt", "9"}},
+       {{"ABC_D.ZIP", "1"}, {"FO_O.ZIP", "2"}, {"README.TXT", "3"}, {"my_1_.zip", "4"},
+        {"READ_ME", "5"}, {"X_Y.ZIP", "6"}, {"LONG_1.ZIP", "7"}, {"A_B.TXT", "8"},
+        {"lower_.txt", "9"}}},
+  };
+  return all;
+}
+
+TEST(RenameBatchSafety, TheModelCarriesOutEveryScenarioWithoutLoss) {
+  for (const Scenario& scenario : scenarios()) {
+    SCOPED_TRACE(scenario.name);
+    const Written written = runNamefitOn(scenario.listing);
+    expectSafeInTheModel(scenario, written.batch);
+  }
+}
+
+TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
+  const Written written =
+      runNamefitOn({"A~B.TXT 1 first", "A!B.TXT 2 second", "A~B.TXT 1 again"});
+  EXPECT_EQ(written.converted,
+            linesOf({"A_B.TXT 1 first", "A_1.TXT 2 second", "A_B.TXT 1 again"}));
+  EXPECT_EQ(written.batch,
+            linesOf({"if \"%OS%\"==\"Windows_NT\" setlocal disabledelayedexpansion",
+                     "if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT" +
+                         std::string(14, ' ') + "A_B.TXT",
+                     "if exist A!B.TXT if not exist A_1.TXT Rename A!B.TXT" +
+                         std::string(14, ' ') + "A_1.TXT",
+                     "if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT" +
+                         std::string(14, ' ') + "A_B.TXT"}));
+  EXPECT_EQ(written.report, "");
+  EXPECT_NE(written.screen.find("Names Made Unique = \n 1 \n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 0 \n"), std::string::npos);
+}
+
+TEST(RenameBatchSafety, EntriesLeftOutAreCountedAndReported) {
+  const Written written =
+      runNamefitOn({"A&B.TXT 1", "A+B.TXT 2", "NUL.~XT 3", "LONGNAME~.ZIP 4", "OK~ 5"});
+  EXPECT_EQ(written.converted,
+            linesOf({"A_B.TXT 1", "A_1.TXT 2", "NUL._XT 3", "LONGNAME_.ZIP 4", "OK_ 5"}));
+  EXPECT_EQ(written.report,
+            linesOf({"A&B.TXT       A_B.TXT       the old name holds \"&\", an operator "
+                     "of the Windows command interpreter",
+                     "A+B.TXT       A_1.TXT       the old name holds \"+\", which no DOS "
+                     "name may hold",
+                     "NUL.~XT       NUL._XT       the old name is a device name",
+                     "LONGNAME~.ZIP LONGNAME_.ZIP the old name has more than 8 "
+                     "characters before its dot"}));
+  EXPECT_NE(written.screen.find("Names Made Unique = \n 1 \n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 4 \n"), std::string::npos);
+}
+
+TEST(RenameBatchSafety, AFileWithoutAUniqueNameKeepsItsFoldInTheListing) {
+  std::vector<std::string> listing;
+  for (const char c : std::string("~!@#$%`'-{}")) listing.push_back(std::string(1, c) + ".T x");
+  const Written written = runNamefitOn(listing);
+  EXPECT_EQ(written.converted, linesOf({"_.T x", "1.T x", "2.T x", "3.T x", "4.T x", "5.T x",
+                                        "6.T x", "7.T x", "8.T x", "9.T x", "_.T x"}));
+  EXPECT_EQ(written.report,
+            linesOf({"}.T" + std::string(11, ' ') + "_.T" + std::string(11, ' ') +
+                     "every unique name of the new name's form is taken"}));
+  EXPECT_NE(written.screen.find("Names Made Unique = \n 9 \n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 1 \n"), std::string::npos);
+}
+
+/// The files of one folder, name to content.
+Files filesIn(const std::filesystem::path& folder) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(in),
+                                                   std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+TEST(RenameBatchSafety, WineCmdCarriesOutEveryScenarioWithoutLoss) {
+  std::string whyNot;
+  if (!wineCmdAvailable(&whyNot)) GTEST_SKIP() << whyNot;
+  // One folder a scenario, each with its files and its batch, and one
+  // batch that calls them all, so that cmd starts once a run.
+  ScratchDirectory disk;
+  std::string callAll;
+  std::vector<std::pair<const Scenario*, std::string>> folders;
+  for (const Scenario& scenario : scenarios()) {
+    if (!scenario.wine) continue;
+    const std::string folder = "S" + std::to_string(folders.size() + 1);
+    std::filesystem::create_directory(disk.path() / folder);
+    for (const auto& [name, content] : scenario.before) disk.write(folder + "/" + name, content);
+    const Written written = runNamefitOn(scenario.listing);
+    disk.write(folder + "/RNAME.BAT", written.batch);
+    callAll += "cd " + folder + "\r\ncall RNAME.BAT\r\ncd ..\r\n";
+    folders.emplace_back(&scenario, folder);
+  }
+  disk.write("ALL.BAT", callAll);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const WineRun done = runUnderWineCmd(disk.path(), "ALL.BAT");
+    EXPECT_EQ(done.exitCode, 0) << done.output;
+    for (const auto& [scenario, folder] : folders) {
+      SCOPED_TRACE(scenario->name);
+      Files after = filesIn(disk.path() / folder);
+      after.erase("RNAME.BAT");
+      EXPECT_EQ(after, scenario->after) << done.output;
+    }
+  }
+}
+
+TEST(RenameBatchSafety, MemoryGrowsByAtMost24BytesAListedName) {
+  // Every second name folds onto the one before it and is made unique, so
+  // that every name is kept.
+  const long names = 600000;
+  std::string listing;
+  listing.reserve(static_cast<std::size_t>(names) * 20);
+  for (long i = 0; i < names; ++i) {
+    listing += (i % 2 == 0 ? "F~" : "F!") + std::to_string(i / 2) + "X.ZIP 1 x\r\n";
+  }
+  ScratchDirectory directory;
+  directory.write("BIG.DIR", listing);
+  const long budget = 16L * 1024 * 1024 + 24 * names;
+  const ProgramResult within = runWithinMemory(directory, "namefit", "BIG.DIR\r", budget);
+  EXPECT_EQ(within.exitCode, 0);
+  EXPECT_NE(within.output.find("Directory Processed ........."), std::string::npos)
+      << within.output.substr(within.output.size() > 300 ? within.output.size() - 300 : 0);
+  // The bound has teeth: the names alone need 16 bytes each.
+  const ProgramResult starved =
+      runWithinMemory(directory, "namefit", "BIG.DIR\r", 8L * 1024 * 1024 + 4 * names);
+  EXPECT_EQ(starved.output.find("Directory Processed ........."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bbs::testing
