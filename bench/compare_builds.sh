@@ -5,6 +5,7 @@
 # final screen, colours included.  For checking that a change to the hot
 # paths keeps every behaviour.
 #   bench/compare_builds.sh OLD/bin NEW/bin [lines]
+#   LISTING=my.bbs bench/compare_builds.sh OLD/bin NEW/bin   (a given listing)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +15,11 @@ socket="bbs-compare-$$"
 cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-awk -v lines="$lines" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
+if [ -n "${LISTING:-}" ]; then
+  cp "$LISTING" "$work/LIST.BBS"
+else
+  awk -v lines="$lines" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
+fi
 printf 'LIST.BBS\r1\r' > "$work/catform.keys"
 printf 'NEW.DIR\r' > "$work/namefit.keys"
 
