@@ -1,5 +1,6 @@
 #include "namefit/dos_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -8,21 +9,25 @@ namespace {
 
 constexpr const char* kDosPunctuation = "!#$%&'()-@^_`{}~";
 
-/// The characters of DOS names, by code, so that each is tested with one
-/// look-up.
-constexpr std::array<bool, 256> kDosCharacters = [] {
-  std::array<bool, 256> table{};
+/// What each character is to a batch name, by code, so that each is
+/// tested with one look-up.
+enum CharacterKind : unsigned char { kBad, kPlain, kOperator, kDot };
+constexpr std::array<CharacterKind, 256> kCharacterKinds = [] {
+  std::array<CharacterKind, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    table[c] = c >= 128 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-               (c >= '0' && c <= '9');
+    const bool plain = c >= 128 || (c >= 'A' && c <= 'Z') ||
+                       (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    table[c] = plain ? kPlain : kBad;
   }
   for (const char* p = kDosPunctuation; *p != '\0'; ++p) {
-    table[static_cast<unsigned char>(*p)] = true;
+    table[static_cast<unsigned char>(*p)] = kPlain;
   }
+  // Valid in DOS names, but operators of the Windows interpreter.
+  table['&'] = kOperator;
+  table['^'] = kOperator;
+  table['.'] = kDot;
   return table;
 }();
-
-bool isDosCharacter(unsigned char c) { return kDosCharacters[c]; }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -52,13 +57,12 @@ NameFault characterFault(const Text& name, std::size_t* where) {
   // One pass: a bad character anywhere outweighs an operator before it.
   std::size_t firstOperator = Text::npos;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c == '.') continue;
-    if (!isDosCharacter(c)) {
+    const CharacterKind kind = kCharacterKinds[static_cast<unsigned char>(name[i])];
+    if (kind == kBad) {
       *where = i;
       return NameFault::BadCharacter;
     }
-    if ((c == '&' || c == '^') && firstOperator == Text::npos) firstOperator = i;
+    if (kind == kOperator && firstOperator == Text::npos) firstOperator = i;
   }
   if (firstOperator != Text::npos) {
     *where = firstOperator;
@@ -142,7 +146,8 @@ Text batchForm(const Text& name) {
 }
 
 bool holdsParenthesis(const Text& name) {
-  return name.find_first_of("()") != Text::npos;
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return c == '(' || c == ')'; });
 }
 
 }  // namespace bbs::namefit
