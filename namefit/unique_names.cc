@@ -1,6 +1,7 @@
 #include "namefit/unique_names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -47,19 +48,29 @@ char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-std::uint64_t hashOf(const unsigned char* bytes, std::size_t length) {
-  // A name has at most 14 bytes: two words, each multiplied by its own odd
-  // constant, then mixed by MurmurHash3's finaliser so that every bit of
-  // the name reaches the high bits (the shard) and the low ones (the home
-  // slot).  A name is hashed several times a claim and again whenever its
-  // table grows: a loop over its bytes would cost more than the probe.
-  static_assert(UniqueNames::kLongestName <= 16);
-  unsigned char padded[16] = {};
-  std::memcpy(padded, bytes, length);
+std::uint64_t hashOf(const unsigned char (&bytes)[UniqueNames::kLongestName],
+                     std::size_t length) {
+  // A name has at most 14 bytes: two words (the bytes past its length
+  // masked off), each multiplied by its own odd constant, then mixed by
+  // MurmurHash3's finaliser so that every bit of the name reaches the high
+  // bits (the shard) and the low ones (the home slot).  A name is hashed
+  // several times a claim and again whenever its table grows: a loop over
+  // its bytes would cost more than the probe.
+  static_assert(UniqueNames::kLongestName > 8 && UniqueNames::kLongestName <= 16);
   std::uint64_t low;
-  std::uint64_t high;
-  std::memcpy(&low, padded, 8);
-  std::memcpy(&high, padded + 8, 8);
+  std::uint64_t high = 0;
+  std::memcpy(&low, bytes, 8);
+  std::memcpy(&high, bytes + 8, UniqueNames::kLongestName - 8);
+  // The mask of a word's first `count` bytes in memory order.
+  const auto keep = [](std::size_t count) {
+    if (count >= 8) return ~std::uint64_t{0};
+    if constexpr (std::endian::native == std::endian::big) {
+      return count == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - count));
+    }
+    return (std::uint64_t{1} << (8 * count)) - 1;
+  };
+  low &= keep(length);
+  high &= length > 8 ? keep(length - 8) : 0;
   std::uint64_t hash = (low * 0x9e3779b97f4a7c15ULL) ^ ((high + length) * 0xc2b2ae3d27d4eb4fULL);
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdULL;
