@@ -66,7 +66,7 @@ for round in $(seq "$ROUNDS"); do
   [ -s RNAME.BAT ] || echo "round $round: no RNAME.BAT" >> problems.txt
   [ -f names.txt ] || LC_ALL=C grep -c -v -e '!>' -e ';' NEW.DIR > names.txt || true
   # Every round starts from the same disk: only the listing is there.
-  rm -f COPY1 COPY2 AWK.TMP AWK.DIR NEW.DIR NEW.NEW RNAME.BAT
+  rm -f COPY1 COPY2 AWK.TMP AWK.DIR NEW.DIR NEW.NEW RNAME.BAT RNAME.TXT
 done
 echo finished > done.txt
 EOS
