@@ -64,7 +64,9 @@ void BM_CatformLineFrame(benchmark::State& state) {
   for (auto _ : state) {
     screen.locate(22, 1);
     screen.printText("Currently Converting Line Number  :");
-    screen.printNumber(static_cast<float>(++line));
+    // Numbers of a million-line listing, as the programs print them.
+    line = line % 1000000 + 1;
+    screen.printNumber(static_cast<float>(line));
     out.clear();
     renderFrame(capabilities, shadow, screen, CursorShape::Hidden, out);
     benchmark::DoNotOptimize(out.data());
@@ -82,7 +84,9 @@ void BM_NamefitLineFrame(benchmark::State& state) {
   int column = 40;
   for (auto _ : state) {
     screen.locate(13, 38);
-    screen.printNumber(static_cast<float>(++line));
+    // Numbers of a million-line listing, as the programs print them.
+    line = line % 1000000 + 1;
+    screen.printNumber(static_cast<float>(line));
     screen.locate(14, 38);
     screen.printNumber(static_cast<float>(line / 2));
     screen.locate(16, column);

@@ -17,6 +17,9 @@
 namespace bbs {
 namespace {
 
+/// The lines of the listing the counters count.
+constexpr long kListingLines = 1000000;
+
 /// CATFORM, listing type 1: the number of the line in hand on row 22.
 void catformLine(Console& console, long line) {
   static const Text label = "Currently Converting Line Number  :";
@@ -25,12 +28,17 @@ void catformLine(Console& console, long line) {
   console.printNumber(static_cast<float>(line));
 }
 
+/// The line numbers of a listing of a million lines, over and over: the
+/// benchmark's many iterations must not reach the numbers of ten million and
+/// above, which are printed in the exponent form, far more slowly.
+long nextLine(long line) { return line % kListingLines + 1; }
+
 /// NAMEFIT: a folded 12-character name with every other line holding a
 /// replaced character, then both counters.
 void namefitLine(Console& console, namefit::ConversionState& state) {
   namefit::advanceFoldProgress(console, state, 13);
-  state.charsConverted += state.linesProcessed % 2;
-  ++state.linesProcessed;
+  state.linesProcessed = nextLine(state.linesProcessed);
+  state.charsConverted = state.linesProcessed / 2;
   console.locate(13, 38);
   console.printNumber(static_cast<float>(state.linesProcessed));
   if (state.charsConverted == state.charsConvertedShown) {
@@ -59,7 +67,7 @@ std::unique_ptr<ScreenConsole> terminalConsole(int devNull) {
 void BM_CatformLineOnTheModel(benchmark::State& state) {
   auto console = modelConsole();
   long line = 0;
-  for (auto _ : state) catformLine(*console, ++line);
+  for (auto _ : state) catformLine(*console, line = nextLine(line));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CatformLineOnTheModel);
@@ -69,7 +77,7 @@ void BM_CatformLineOnATerminal(benchmark::State& state) {
   {
     auto console = terminalConsole(devNull);
     long line = 0;
-    for (auto _ : state) catformLine(*console, ++line);
+    for (auto _ : state) catformLine(*console, line = nextLine(line));
     state.SetItemsProcessed(state.iterations());
   }
   ::close(devNull);
