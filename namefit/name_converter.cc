@@ -1,5 +1,7 @@
 #include "namefit/name_converter.h"
 
+#include <algorithm>
+
 #include "namefit/change_list.h"
 #include "namefit/name_folding.h"
 #include "namefit/rename_batch.h"
@@ -73,13 +75,16 @@ void showCounters(ConversionState& state, Console& console) {
 void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
                              ChannelTable& channels) {
   channels.openForInput(kListing, listingName);
+  Text line;  // one buffer for every line of the listing
   while (!channels.atEnd(kListing)) {
-    const Text line = channels.readLine(kListing);
+    channels.readLine(kListing, line);
     const std::string_view lineHead = lineHeadOf(line);
     if (isMarkerLine(lineHead)) continue;
-    const std::optional<FoldedHead> fold = foldLineHead(lineHead);
-    if (fold && fold->oldName == fold->newName) {
-      state.producedNames.claim(fold->oldName);
+    // The fold leaves a name as it is when it holds none of the folded
+    // characters: no need to fold the whole line head to see that.
+    const std::optional<std::string_view> name = nameFieldOf(lineHead);
+    if (name && std::none_of(name->begin(), name->end(), isFoldedCharacter)) {
+      state.producedNames.claim(Text(*name));
     }
   }
   channels.closeChannel(kListing);

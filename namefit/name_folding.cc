@@ -38,10 +38,17 @@ bool isFoldedCharacter(char character) {
   return kFoldedCharacters[static_cast<unsigned char>(character)];
 }
 
-std::optional<FoldedHead> foldLineHead(std::string_view lineHead) {
+std::optional<std::string_view> nameFieldOf(std::string_view lineHead) {
   const std::size_t nameLength =
       lineHead.substr(0, kNameFieldColumns).find(' ');
   if (nameLength == std::string_view::npos) return std::nullopt;
+  return lineHead.substr(0, nameLength);
+}
+
+std::optional<FoldedHead> foldLineHead(std::string_view lineHead) {
+  const std::optional<std::string_view> nameField = nameFieldOf(lineHead);
+  if (!nameField) return std::nullopt;
+  const std::size_t nameLength = nameField->size();
 
   FoldedHead fold;
   fold.foldedLine.assign(lineHead);

@@ -36,6 +36,11 @@ inline constexpr std::size_t kNameFieldColumns = 15;
 /// The first 200 characters of a listing line (the whole line if shorter).
 std::string_view lineHeadOf(std::string_view line);
 
+/// The name field of the line head: the text before its first blank, when
+/// that blank stands in the first 15 columns; nothing otherwise (an empty
+/// line head included), as such a line has no name field.
+std::optional<std::string_view> nameFieldOf(std::string_view lineHead);
+
 /// True for the 23 characters that the fold replaces by "_":
 /// ~ ` ! @ # $ % ^ & * ( ) + = - \ / ' { } [ ] ?
 bool isFoldedCharacter(char character);

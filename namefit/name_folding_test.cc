@@ -106,6 +106,26 @@ TEST(FoldLineHead, MatchesTheBlankCountingRuleOnRandomLines) {
     ASSERT_TRUE(fold.has_value());
     EXPECT_EQ(fold->foldedLine, expected);
     EXPECT_EQ(fold->charsReplaced, replaced);
+    EXPECT_EQ(nameFieldOf(line), std::optional<std::string_view>(fold->oldName));
+  }
+}
+
+TEST(NameFieldOf, TheTextBeforeABlankInTheFirstFifteenColumns) {
+  struct Case {
+    const char* name;
+    std::string lineHead;
+    std::optional<std::string_view> field;
+  } cases[] = {
+      {"a name and more", "A~B.ZIP  12 text", "A~B.ZIP"},
+      {"a blank first: an empty name", " A.ZIP", ""},
+      {"fourteen characters, the blank in column 15", "ABCDEFGHIJKLMN x", "ABCDEFGHIJKLMN"},
+      {"the first blank in column 16", "ABCDEFGHIJKLMNO x", std::nullopt},
+      {"no blank at all", "A.ZIP", std::nullopt},
+      {"the empty line head", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(nameFieldOf(c.lineHead), c.field);
   }
 }
 
