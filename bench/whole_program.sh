@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
 # Whole-program benchmark: CATFORM (type 1) and then NAMEFIT on CATFORM's
-# output, each run inside a real 80x25 terminal (a private tmux server), timed
-# side by side with the least that the same I/O costs there: two copies of
-# the listing with dd in 512-byte blocks, two with cat, and CATFORM's
-# conversion done by an awk script.  Prints each program's time as a ratio to
-# those, and each program's peak resident memory, for listings of 100,000 and
-# 1,000,000 lines (or the sizes given in LINES).
+# NEW.DIR, each run inside a real 80x25 terminal (a private tmux server) with
+# its replies piped from a key file, timed side by side with the least that
+# the same I/O costs there: two copies of the listing with dd in 512-byte
+# blocks (the programs' own block size), two with cat, and CATFORM's
+# conversion done by an awk script.  Every command of a round runs in the
+# same terminal, one after the other; the table shows the median of the
+# rounds, each program's time as a ratio to the three, its peak resident
+# memory and the memory it may take, for listings of 100,000 and 1,000,000
+# lines (or the sizes in LINES_LIST).  Each round also checks the programs'
+# files: NEW.DIR must equal the awk conversion's, NEW.NEW must have NEW.DIR's
+# size (the fold keeps lengths) and RNAME.BAT must not be empty.
 #   bench/whole_program.sh build/bin
+#   LINES_LIST="100000" ROUNDS=5 bench/whole_program.sh build/bin
 set -euo pipefail
 
 bin=$(cd "${1:-build/bin}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 sizes=${LINES_LIST:-"100000 1000000"}
 rounds=${ROUNDS:-3}
-for tool in tmux /usr/bin/time awk; do
+for tool in tmux /usr/bin/time awk cmp; do
   command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
+done
+for program in catform namefit; do
+  [ -x "$bin/$program" ] || { echo "no $bin/$program: build first" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -22,30 +31,42 @@ socket="bbs-bench-$$"
 cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-# The commands measured, by label; each runs in $work with the terminal as
-# its output.  The programs read their replies from a key file: the screen is
-# the terminal, which is what costs.
-cat > "$work/measure.sh" <<EOS
+# The rounds, run inside the terminal.  Elapsed time comes from bash's
+# microsecond clock around /usr/bin/time, which gives the peak memory.
+cat > "$work/measure.sh" <<'EOS'
 #!/usr/bin/env bash
-cd "$work"
+cd "$WORK"
 measure() {  # label, command...
-  local label=\$1; shift
-  /usr/bin/time -a -o times.txt -f "\$label %e %M" "\$@"
+  local label=$1 start end
+  shift
+  start=$EPOCHREALTIME
+  /usr/bin/time -o memory.txt -f '%M' "$@" || echo "$label failed" >> problems.txt
+  end=$EPOCHREALTIME
+  echo "$label $start $end $(tail -n 1 memory.txt)" >> times.txt
 }
-copy_dd() { dd if=LIST.BBS of=COPY1 bs=512 status=none; dd if=LIST.BBS of=COPY2 bs=512 status=none; }
+copy_dd() {
+  dd if=LIST.BBS of=COPY1 bs=512 status=none
+  dd if=LIST.BBS of=COPY2 bs=512 status=none
+}
 copy_cat() { cat LIST.BBS > COPY1; cat LIST.BBS > COPY2; }
 convert_awk() {
-  LC_ALL=C awk -f "$here/catform_reference.awk" LIST.BBS > AWK.TMP
+  LC_ALL=C awk -f "$HERE/catform_reference.awk" LIST.BBS > AWK.TMP
   LC_ALL=C grep -v -F "  'System'" AWK.TMP > AWK.DIR || true
 }
-export -f copy_dd copy_cat convert_awk 2>/dev/null || true
-for round in \$(seq $rounds); do
-  measure dd bash -c "\$(declare -f copy_dd); copy_dd"
-  measure cat bash -c "\$(declare -f copy_cat); copy_cat"
-  measure awk bash -c "\$(declare -f convert_awk); here=$here; convert_awk"
-  measure catform "$bin/catform" < catform.keys
-  measure namefit "$bin/namefit" < namefit.keys
-  rm -f COPY1 COPY2 AWK.TMP AWK.DIR
+export -f copy_dd copy_cat convert_awk
+for round in $(seq "$ROUNDS"); do
+  measure dd bash -c copy_dd
+  measure cat bash -c copy_cat
+  measure awk bash -c convert_awk
+  measure catform "$BIN/catform" < catform.keys
+  measure namefit "$BIN/namefit" < namefit.keys
+  cmp -s NEW.DIR AWK.DIR || echo "round $round: NEW.DIR differs from the awk conversion" >> problems.txt
+  [ "$(stat -c %s NEW.NEW 2>/dev/null)" = "$(stat -c %s NEW.DIR)" ] ||
+    echo "round $round: NEW.NEW is not the size of NEW.DIR" >> problems.txt
+  [ -s RNAME.BAT ] || echo "round $round: no RNAME.BAT" >> problems.txt
+  [ -f names.txt ] || LC_ALL=C grep -c -v -e '!>' -e ';' NEW.DIR > names.txt || true
+  # Every round starts from the same disk: only the listing is there.
+  rm -f COPY1 COPY2 AWK.TMP AWK.DIR NEW.DIR NEW.NEW RNAME.BAT RNAME.TXT
 done
 echo finished > done.txt
 EOS
@@ -53,26 +74,50 @@ chmod +x "$work/measure.sh"
 printf 'LIST.BBS\r1\r' > "$work/catform.keys"
 printf 'NEW.DIR\r' > "$work/namefit.keys"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-printf '%-9s %8s %8s %8s %9s %9s %9s %10s\n' lines program seconds 'x dd' 'x cat' 'x awk' 'MiB peak' 'listing'
+printf '%-8s %-8s %8s %6s %6s %6s %9s %9s %5s\n' \
+  lines command seconds 'x dd' 'x cat' 'x awk' 'peak MiB' 'limit MiB' goal
 for lines in $sizes; do
   awk -v lines="$lines" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
-  rm -f "$work/times.txt" "$work/done.txt"
-  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s bench "$work/measure.sh"
-  until [ -f "$work/done.txt" ]; do sleep 0.5; done
+  rm -f "$work"/{times,problems,names,done}.txt
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s bench \
+    "WORK='$work' HERE='$here' BIN='$bin' ROUNDS='$rounds' '$work/measure.sh'"
+  waited=0
+  until [ -f "$work/done.txt" ]; do
+    sleep 0.5
+    waited=$((waited + 1))
+    if [ "$waited" -gt 3600 ]; then echo "gave up waiting for the rounds" >&2; exit 1; fi
+  done
   tmux -L "$socket" kill-server 2>/dev/null || true
-  size=$(( $(stat -c %s "$work/LIST.BBS") / 1048576 ))
-  for label in dd cat awk catform namefit; do
-    eval "t_$label=\$(awk -v l=$label '\$1 == l { print \$2 }' '$work/times.txt' | median)"
-    eval "m_$label=\$(awk -v l=$label '\$1 == l { print \$3 }' '$work/times.txt' | median)"
-  done
-  for program in catform namefit; do
-    eval "t=\$t_$program; m=\$m_$program"
-    awk -v lines="$lines" -v p="$program" -v t="$t" -v dd="$t_dd" -v cat="$t_cat" \
-        -v awkt="$t_awk" -v m="$m" -v size="$size" 'BEGIN {
-      printf "%-9s %8s %8.2f %8.2f %9.2f %9.2f %9.1f %7d MB\n", lines, p, t,
-        (dd > 0 ? t / dd : 0), (cat > 0 ? t / cat : 0), (awkt > 0 ? t / awkt : 0), m / 1024, size
-    }'
-  done
+  if [ -s "$work/problems.txt" ]; then
+    cat "$work/problems.txt" >&2
+    exit 1
+  fi
+  LC_ALL=C awk -v lines="$lines" -v names="$(cat "$work/names.txt")" '
+    { seconds[$1, ++count[$1]] = $3 - $2; memory[$1, count[$1]] = $4 }
+    # The median of the rounds (the upper one of an even count).
+    function median(label, kind,    n, i, j, v, t) {
+      n = count[label]
+      for (i = 1; i <= n; i++) v[i] = (kind == "s" ? seconds[label, i] : memory[label, i])
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) {
+        t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
+      }
+      return v[int(n / 2) + 1]
+    }
+    END {
+      dd = median("dd", "s"); cat = median("cat", "s"); awkt = median("awk", "s")
+      limit["catform"] = 16; limit["namefit"] = 16 + 24 * names / 1048576
+      ratio["catform"] = 1.5; ratio["namefit"] = 3
+      split("dd cat awk catform namefit", labels, " ")
+      for (k = 1; k <= 5; k++) {
+        label = labels[k]; t = median(label, "s"); m = median(label, "m") / 1024
+        if (label in limit) {
+          goal = (t / dd <= ratio[label] && m <= limit[label]) ? "met" : "MISSED"
+          printf "%-8s %-8s %8.3f %6.2f %6.2f %6.2f %9.1f %9.1f %5s\n", lines, label, t,
+            t / dd, t / cat, t / awkt, m, limit[label], goal
+        } else {
+          printf "%-8s %-8s %8.3f %6.2f %6.2f %6.2f %9.1f %9s %5s\n", lines, label, t,
+            t / dd, t / cat, t / awkt, m, "", ""
+        }
+      }
+    }' "$work/times.txt"
 done

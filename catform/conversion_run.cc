@@ -20,12 +20,14 @@ constexpr std::string_view lineNumberLabel =
 void convertListing(int listingType, Console& console,
                     ChannelTable& channels) {
   long lineCounter = 0;
-  // One buffer for every DIR line, so that a long listing costs no
-  // allocation per line once the longest line has been seen.
+  // One buffer for every listing line and one for every DIR line, so that
+  // a long listing costs no allocation per line once the longest line has
+  // been seen.
+  Text line;
   Text dirLine;
   const Text label(lineNumberLabel);
   while (!channels.atEnd(listingChannel)) {
-    const Text line = channels.readLine(listingChannel);
+    channels.readLine(listingChannel, line);
     ++lineCounter;
     if (listingType == 1) {
       // Shown before the line is converted: the number of the line in hand.

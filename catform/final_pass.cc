@@ -13,7 +13,17 @@ constexpr int outputChannel = 2;
 }  // namespace
 
 bool keepsLine(std::string_view line) {
-  return line.find(dropPattern) == std::string_view::npos;
+  // Blanks are common and apostrophes rare: find the pattern's tail,
+  // 'System' in apostrophes, and then look for the blanks before it.
+  constexpr std::size_t blanks = 2;
+  constexpr std::string_view tail = dropPattern.substr(blanks);
+  for (auto at = line.find(tail, blanks); at != std::string_view::npos;
+       at = line.find(tail, at + 1)) {
+    if (line.substr(at - blanks, blanks) == dropPattern.substr(0, blanks)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void finishConversion(Console& console, ChannelTable& channels) {
@@ -21,8 +31,9 @@ void finishConversion(Console& console, ChannelTable& channels) {
   channels.closeChannel(inputChannel);   // the FILES.BBS listing
   channels.openForOutput(outputChannel, Text(dirListingName));
   channels.openForInput(inputChannel, Text(workListingName));
+  Text line;  // one buffer for every line of the work listing
   while (!channels.atEnd(inputChannel)) {
-    const Text line = channels.readLine(inputChannel);
+    channels.readLine(inputChannel, line);
     if (keepsLine(line)) channels.writeLine(outputChannel, line);
   }
   channels.closeChannel(inputChannel);

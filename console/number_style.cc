@@ -1,6 +1,7 @@
 #include "console/number_style.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,15 +12,36 @@ namespace {
 
 constexpr int kSignificantDigits = 7;
 
+/// The two digits of each number 0 to 99.
+constexpr struct DigitPairs {
+  char digits[200] = {};
+  constexpr DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      digits[2 * i] = static_cast<char>('0' + i / 10);
+      digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+} kDigitPairs;
+
 /// Appends the decimal digits of a whole number below ten million.
-std::size_t appendWhole(unsigned long value, char* out) {
-  char reversed[8];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (std::size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+std::size_t appendWhole(std::uint32_t value, char* out) {
+  // Counters are printed for every listing line: two digits a step, from
+  // the last.
+  const std::size_t count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3
+                            : value < 10000 ? 4 : value < 100000 ? 5
+                            : value < 1000000 ? 6 : 7;
+  char* p = out + count;
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.digits + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.digits + 2 * value, 2);
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
   return count;
 }
 
@@ -61,12 +83,15 @@ std::size_t formatConsoleNumber(float number,
   std::size_t length = 0;
   buffer[length++] = std::signbit(number) && number != 0.0f ? '-' : ' ';
   const double magnitude = std::fabs(static_cast<double>(number));
+  // NaN and the infinities fail the first test.
+  const bool belowTenMillion = magnitude < 1e7;
+  const auto whole = static_cast<std::uint32_t>(belowTenMillion ? magnitude : 0);
   if (std::isnan(number) || std::isinf(number)) {
     std::memcpy(buffer + length, std::isnan(number) ? "NAN" : "INF", 3);
     length += 3;
-  } else if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
+  } else if (belowTenMillion && static_cast<double>(whole) == magnitude) {
     // Counters: the common case, without any formatting library.
-    length += appendWhole(static_cast<unsigned long>(magnitude), buffer + length);
+    length += appendWhole(whole, buffer + length);
   } else {
     char digits[kSignificantDigits];
     int exponent = 0;
@@ -98,7 +123,7 @@ std::size_t formatConsoleNumber(float number,
       buffer[length++] = exponent < 0 ? '-' : '+';
       const int shown = exponent < 0 ? -exponent : exponent;
       if (shown < 10) buffer[length++] = '0';
-      length += appendWhole(static_cast<unsigned long>(shown), buffer + length);
+      length += appendWhole(static_cast<std::uint32_t>(shown), buffer + length);
     }
   }
   buffer[length++] = ' ';

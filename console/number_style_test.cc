@@ -1,5 +1,8 @@
 #include "console/number_style.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace bbs {
@@ -38,6 +41,26 @@ TEST(ConsoleNumberStyle, Examples) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(consoleNumberText(c.value), c.expected);
+  }
+}
+
+TEST(ConsoleNumberStyle, WholeNumbersBelowTenMillionArePlainDigits) {
+  // Around every change in the number of digits, and a stride through all.
+  std::vector<long> values;
+  for (long power = 1; power <= 10000000; power *= 10) {
+    for (long near = power - 2; near <= power + 1; ++near) {
+      if (near >= 0 && near < 10000000) values.push_back(near);
+    }
+  }
+  for (long value = 0; value < 10000000; value += 9973) values.push_back(value);
+  for (long value : values) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(consoleNumberText(static_cast<float>(value)),
+              " " + std::to_string(value) + " ");
+    if (value != 0) {
+      EXPECT_EQ(consoleNumberText(-static_cast<float>(value)),
+                "-" + std::to_string(value) + " ");
+    }
   }
 }
 

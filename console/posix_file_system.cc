@@ -106,7 +106,14 @@ class PosixDiskFile : public DiskFile {
 
   bool truncate(FailureCode* failure) override {
     // Devices such as /dev/null cannot be cut; writing to them is enough.
-    if (isRegular_ && ::ftruncate(fd_, 0) == -1) {
+    // An empty file (one just created, nearly always) needs no cut either,
+    // and must not get one: ext4 takes a cut to zero length as a file being
+    // replaced and makes its close wait until the blocks written since are
+    // allocated and on their way to the disk, a tenth of a second for a
+    // listing of 50 MB.
+    struct stat status;
+    const bool empty = ::fstat(fd_, &status) == 0 && status.st_size == 0;
+    if (isRegular_ && !empty && ::ftruncate(fd_, 0) == -1) {
       *failure = failureForTransferError(errno);
       return false;
     }

@@ -103,6 +103,27 @@ TEST_F(PosixFileSystemTest, CreatesTheUpperCaseNameOrWritesTheExistingFile) {
                                  {"NEW.DIR", "abc"}, {"rname.bat", "new"}}));
 }
 
+TEST_F(PosixFileSystemTest, CutOfAnEmptyOrShortenedFileStartsItAfresh) {
+  FailureCode failure;
+  auto created = files.openOrCreate(at("EMPTY.TXT"), &failure);
+  ASSERT_NE(created, nullptr);
+  EXPECT_TRUE(created->truncate(&failure));
+  EXPECT_TRUE(created->write("abc", 3, &failure));
+  EXPECT_TRUE(created->close(&failure));
+  EXPECT_EQ(scratch.read("EMPTY.TXT"), "abc");
+
+  // A file that another writer emptied after it was opened: cut or not, the
+  // bytes go to its start.
+  scratch.write("long.txt", "old contents");
+  auto existing = files.openOrCreate(at("LONG.TXT"), &failure);
+  ASSERT_NE(existing, nullptr);
+  scratch.write("long.txt", "");
+  EXPECT_TRUE(existing->truncate(&failure));
+  EXPECT_TRUE(existing->write("new", 3, &failure));
+  EXPECT_TRUE(existing->close(&failure));
+  EXPECT_EQ(scratch.read("long.txt"), "new");
+}
+
 TEST_F(PosixFileSystemTest, RefusalsMapToFailures) {
   scratch.write("plain.txt", "x");
   fs::create_directory(scratch.path() / "dir");

@@ -1,8 +1,14 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "console/byte_scan.h"
 #include "console/number_style.h"
 
 namespace bbs {
@@ -17,10 +23,42 @@ constexpr std::array<bool, 256> kControlCodes = [] {
 }();
 
 bool holdsControlCode(const char* characters, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (kControlCodes[static_cast<unsigned char>(characters[i])]) return true;
+  // Every control code is below 32, and texts seldom hold such a byte at
+  // all: look closely only at those that do.
+  const char* const end = characters + length;
+  for (const char* p = findByteBelow32(characters, end); p != end;
+       p = findByteBelow32(p + 1, end)) {
+    if (kControlCodes[static_cast<unsigned char>(*p)]) return true;
   }
   return false;
+}
+
+/// Fills cells with the codes, each in the attribute.
+void fillCells(Cell* cells, const char* codes, std::size_t count,
+               std::uint8_t attribute) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 &&
+                offsetof(Cell, attribute) == 1);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen codes at a time, each paired with the attribute: the byte
+  // layout of sixteen cells.
+  const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+  for (; count - i >= 16; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+    auto* out = reinterpret_cast<__m128i*>(cells + i);
+    _mm_storeu_si128(out, _mm_unpacklo_epi8(block, attributes));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(block, attributes));
+  }
+  if (count - i >= 8) {
+    const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i),
+                     _mm_unpacklo_epi8(block, attributes));
+    i += 8;
+  }
+#endif
+  for (; i < count; ++i) {
+    cells[i] = Cell{static_cast<std::uint8_t>(codes[i]), attribute};
+  }
 }
 
 }  // namespace
@@ -197,10 +235,7 @@ void Screen::drawGlyph(unsigned char code) {
 void Screen::writeRun(const char* characters, std::size_t length) {
   // The one-step write: the caller has made sure the run fits the row and
   // holds no control code, so the character rule reduces to this.
-  Cell* cell = &cells_[index(cursorRow_, cursorColumn_)];
-  for (std::size_t i = 0; i < length; ++i) {
-    cell[i] = Cell{static_cast<std::uint8_t>(characters[i]), attribute_};
-  }
+  fillCells(&cells_[index(cursorRow_, cursorColumn_)], characters, length, attribute_);
   cursorColumn_ += static_cast<int>(length);
   if (transcript_ != nullptr && length > 0) {
     transcript_->characters.append(characters, length);

@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -187,8 +188,19 @@ TEST(FitRule, BellOnlyLine) {
 }
 
 TEST(FitRule, OneStepWriteMatchesTheCharacterRule) {
-  const std::string texts[] = {"hello", std::string(80, 'x'), "a\tb", "tab\tat end",
-                               std::string(100, 'y'), "bell\a", "\xdd\xdd\xdd"};
+  std::vector<std::string> texts = {"hello", std::string(80, 'x'), "a\tb", "tab\tat end",
+                                    std::string(100, 'y'), "bell\a", "\xdd\xdd\xdd"};
+  // Lengths around the blocks the one-step write takes at a time, with
+  // codes above 127 and, in some, a line feed at the end of a block.
+  for (std::size_t length : {7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 48}) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += static_cast<char>(i % 2 == 0 ? 'a' + i % 26 : 0xb0 + i % 40);
+    }
+    texts.push_back(text);
+    text[length - 1] = '\n';
+    texts.push_back(text);
+  }
   for (int column : {1, 30, 75, 80, 81}) {
     for (const auto& text : texts) {
       SCOPED_TRACE(text + " at column " + std::to_string(column));

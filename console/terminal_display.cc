@@ -32,6 +32,11 @@ void TerminalDisplay::writeOut() {
 
 void TerminalDisplay::update(const Screen& screen) {
   lastScreen_ = &screen;
+  // Reading the clock costs more than most screen operations do: it is read
+  // at every few updates only, which delays a due frame by as many
+  // operations, a matter of microseconds while the program prints.
+  if (++updatesSinceClock_ < kUpdatesPerClockReading) return;
+  updatesSinceClock_ = 0;
   if (!clock_.due()) return;
   // While the program prints the cursor stays hidden.
   renderFrame(capabilities_, shadow_, screen, CursorShape::Hidden, bytes_);

@@ -39,6 +39,9 @@ class TerminalDisplay : public Display {
   std::shared_ptr<TerminalSession> session_;
   TerminalShadow shadow_;
   FrameClock clock_;
+  /// Updates between two readings of the clock.
+  static constexpr int kUpdatesPerClockReading = 16;
+  int updatesSinceClock_ = kUpdatesPerClockReading - 1;  // the first one reads it
   std::string bytes_;
   const Screen* lastScreen_ = nullptr;
   CursorShape cursor_ = CursorShape::Hidden;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "console/byte_scan.h"
 #include "console/file_names.h"
 
 namespace bbs {
@@ -38,45 +39,18 @@ struct SpecialBytes {
 };
 constexpr SpecialBytes kSpecialBytes;
 
-/// True when one of the eight bytes from p is below 32 (the test may also
-/// flag a byte next to such a byte, never miss one).
-bool hasByteBelow32(const char* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return ((word - 32 * kOnes) & ~word & kHighBits) != 0;
-}
-
-/// How many bytes of [begin, end) are of code 32 or above.
-std::size_t countPrintable(const char* begin, const char* end) {
-  std::size_t count = 0;
-  for (; end - begin >= 8; begin += 8) {
-    if (!hasByteBelow32(begin)) {
-      count += 8;
-      continue;
-    }
-    for (int i = 0; i < 8; ++i) count += static_cast<unsigned char>(begin[i]) >= 32;
-  }
-  for (; begin != end; ++begin) count += static_cast<unsigned char>(*begin) >= 32;
-  return count;
-}
-
-/// The first special byte in [begin, end), or end.  Eight bytes are looked
-/// at together: every special byte is below 32, and a word without such a
-/// byte (nearly every word of a text) is passed over at once.
+/// The first special byte in [begin, end), or end.  Every special byte is
+/// below 32, and a run without such a byte (nearly every run of a text) is
+/// passed over many bytes at a time.
 const char* findSpecial(const char* begin, const char* end) {
-  for (; end - begin >= 8; begin += 8) {
-    // A tab is below 32 but not special: look at the flagged word closely.
-    if (!hasByteBelow32(begin)) continue;
-    for (int i = 0; i < 8; ++i) {
-      if (kSpecialBytes.isSpecial[static_cast<unsigned char>(begin[i])]) return begin + i;
+  for (;;) {
+    begin = findByteBelow32(begin, end);
+    // A tab, say, is below 32 but not special: go on after it.
+    if (begin == end || kSpecialBytes.isSpecial[static_cast<unsigned char>(*begin)]) {
+      return begin;
     }
-  }
-  while (begin != end && !kSpecialBytes.isSpecial[static_cast<unsigned char>(*begin)]) {
     ++begin;
   }
-  return begin;
 }
 
 }  // namespace
@@ -191,7 +165,12 @@ void ChannelTable::writeBytes(TextChannel& channel, const char* data,
                               std::size_t size, const CallSite& site) {
   // The column counts bytes of code 32 and above since the last carriage
   // return, in 8 bits; only the bytes after a carriage return in the text
-  // matter.
+  // matter.  Most texts hold no byte below 32 at all: all of them count.
+  if (findByteBelow32(data, data + size) == data + size) {
+    channel.column = static_cast<std::uint8_t>(channel.column + size);
+    putBytes(channel, data, size, site);
+    return;
+  }
   const char* counted = data;
   if (const void* lastReturn = ::memrchr(data, kCarriageReturn, size)) {
     counted = static_cast<const char*>(lastReturn) + 1;
@@ -199,6 +178,17 @@ void ChannelTable::writeBytes(TextChannel& channel, const char* data,
   }
   channel.column = static_cast<std::uint8_t>(
       channel.column + countPrintable(counted, data + size));
+  putBytes(channel, data, size, site);
+}
+
+void ChannelTable::putBytes(TextChannel& channel, const char* data,
+                            std::size_t size, const CallSite& site) {
+  if (size <= kBufferSize - channel.filled) {
+    // Room in the block: the common case.
+    std::memcpy(channel.buffer + channel.filled, data, size);
+    channel.filled += size;
+    return;
+  }
   while (size > 0) {
     if (channel.filled == kBufferSize) writeOut(channel, site);
     const std::size_t part = std::min(size, kBufferSize - channel.filled);
@@ -216,16 +206,30 @@ void ChannelTable::writeText(int channel, const Text& text, const CallSite& site
 
 void ChannelTable::writeLine(int channel, const Text& text, const CallSite& site) {
   TextChannel& open = outputChannel(channel, site);
-  writeBytes(open, text.data(), text.size(), site);
+  // The line end's carriage return sets the column to 0 and its line feed
+  // leaves it there, whatever the text held: nothing to count.
+  open.column = 0;
+  if (text.size() + 2 <= kBufferSize - open.filled) {
+    // The whole line fits in the block: the common case.
+    char* const place = open.buffer + open.filled;
+    std::memcpy(place, text.data(), text.size());
+    place[text.size()] = kCarriageReturn;
+    place[text.size() + 1] = kLineFeed;
+    open.filled += text.size() + 2;
+    return;
+  }
+  putBytes(open, text.data(), text.size(), site);
   static constexpr char kLineEnd[] = {kCarriageReturn, kLineFeed};
-  writeBytes(open, kLineEnd, sizeof kLineEnd, site);
+  putBytes(open, kLineEnd, sizeof kLineEnd, site);
 }
 
 void ChannelTable::writeZoned(int channel, const Text& text, const CallSite& site) {
   TextChannel& open = outputChannel(channel, site);
   writeBytes(open, text.data(), text.size(), site);
   static constexpr char kBlanks[kZoneWidth + 1] = "              ";
-  writeBytes(open, kBlanks, kZoneWidth - open.column % kZoneWidth, site);
+  const std::size_t blanks = kZoneWidth - open.column % kZoneWidth;
+  open.column = static_cast<std::uint8_t>(open.column + blanks);
+  putBytes(open, kBlanks, blanks, site);
 }
 
 bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
@@ -256,12 +260,18 @@ bool ChannelTable::atEnd(int channel, const CallSite& site) {
 }
 
 Text ChannelTable::readLine(int channel, const CallSite& site) {
+  Text line;
+  readLine(channel, line, site);
+  return line;
+}
+
+void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
   TextChannel* open = openChannel(channel, site);
   if (open->isOutput || !hasData(*open, site)) {
     raiseFailure(FailureCode::InputPastEndOfFile, site);
   }
   TextChannel& input = *open;
-  Text line;
+  line.clear();
   auto append = [&](const char* bytes, std::size_t size) {
     if (line.size() + size > kLongestLine) {
       raiseFailure(FailureCode::IllegalFunctionCall, site);
@@ -272,7 +282,7 @@ Text ChannelTable::readLine(int channel, const CallSite& site) {
   // carriage return right after such a run is part of the line as well.
   bool afterLineFeeds = false;
   for (;;) {
-    if (input.next == input.filled && !fillBuffer(input, site)) return line;
+    if (input.next == input.filled && !fillBuffer(input, site)) return;
     const char* begin = input.buffer + input.next;
     const char* end = input.buffer + input.filled;
     const char* special = findSpecial(begin, end);
@@ -291,7 +301,7 @@ Text ChannelTable::readLine(int channel, const CallSite& site) {
       case kCtrlZ:
         // Left unread: nothing at or after a Ctrl-Z is ever delivered.
         input.endOfData = true;
-        return line;
+        return;
       case kLineFeed:
         ++input.next;
         append(&byte, 1);
@@ -308,7 +318,7 @@ Text ChannelTable::readLine(int channel, const CallSite& site) {
         if (input.next < input.filled && input.buffer[input.next] == kLineFeed) {
           ++input.next;
         }
-        return line;
+        return;
     }
   }
 }

@@ -48,6 +48,12 @@ class ChannelTable {
   /// "Illegal function call" for a line over 32766 bytes.
   Text readLine(int channel, const CallSite& site = CallSite::current());
 
+  /// readLine into `line`, replacing what it held and reusing its storage,
+  /// so that a loop over a long listing allocates nothing per line; fails
+  /// as readLine does (`line` is then unspecified).
+  void readLine(int channel, Text& line,
+                const CallSite& site = CallSite::current());
+
   /// True when an input channel has no further data; consumes nothing;
   /// "Bad file mode" on an output channel.
   bool atEnd(int channel, const CallSite& site = CallSite::current());
@@ -84,9 +90,14 @@ class ChannelTable {
   TextChannel* openChannel(int channel, const CallSite& site);
   /// The open output channel; "Bad file mode" for an input channel.
   TextChannel& outputChannel(int channel, const CallSite& site);
-  /// Puts the bytes into the buffer, writing out each full block first.
+  /// Puts the bytes into the buffer, writing out each full block first,
+  /// and moves the column on over them.
   void writeBytes(TextChannel& channel, const char* data, std::size_t size,
                   const CallSite& site);
+  /// Puts the bytes into the buffer, writing out each full block first;
+  /// leaves the column to the caller.
+  void putBytes(TextChannel& channel, const char* data, std::size_t size,
+                const CallSite& site);
   /// Writes the buffer to the file after the replacement cut, if still due.
   void writeOut(TextChannel& channel, const CallSite& site);
   /// Reads the next block; false (and endOfData set) at the end of the file.

@@ -40,12 +40,22 @@ constexpr int kPathNotFound = 76;
 
 class ChannelTest : public ::testing::Test {
  protected:
-  /// Every line of a file holding the bytes, read while atEnd is false.
-  std::vector<Text> linesOf(const Text& bytes) {
+  /// Every line of a file holding the bytes, read while atEnd is false;
+  /// with intoHeldText, each read into one Text that still holds the line
+  /// before (and, at first, a longer text).
+  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false) {
     files.addFile("IN.TXT", bytes);
     channels.openForInput(1, "in.txt");
     std::vector<Text> lines;
-    while (!channels.atEnd(1)) lines.push_back(channels.readLine(1));
+    Text held(600, '?');
+    while (!channels.atEnd(1)) {
+      if (intoHeldText) {
+        channels.readLine(1, held);
+        lines.push_back(held);
+      } else {
+        lines.push_back(channels.readLine(1));
+      }
+    }
     EXPECT_EQ(failureOf([&] { channels.readLine(1); }), kInputPastEnd);
     channels.closeChannel(1);
     return lines;
@@ -104,6 +114,7 @@ TEST_F(ChannelTest, ReadLineRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_THAT(linesOf(c.bytes), ElementsAreArray(c.lines));
+    EXPECT_THAT(linesOf(c.bytes, true), ElementsAreArray(c.lines)) << "into a held text";
   }
 }
 
@@ -172,6 +183,13 @@ TEST_F(ChannelTest, WritingAndZones) {
          c.writeZoned(2, "de");
        },
        "abc\r\nde" + Text(12, ' ')},
+      {"line end after a long text restarts the count",
+       [](ChannelTable& c) {
+         c.writeText(2, Text(300, 'a'));
+         c.writeLine(2, "b\nc");
+         c.writeZoned(2, "d");
+       },
+       Text(300, 'a') + "b\nc\r\nd" + Text(13, ' ')},
       {"LF alone does not restart the count",
        [](ChannelTable& c) { c.writeZoned(2, "abc\nde"); },
        "abc\nde" + Text(9, ' ')},

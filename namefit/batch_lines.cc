@@ -31,9 +31,18 @@ Text noNameFreeReason() {
 Text batchRenameLine(const Text& oldName, const Text& newName) {
   const Text oldForm = batchForm(oldName);
   const Text newForm = batchForm(newName);
-  const Text rename = zoned("Rename " + oldForm) + newForm;
-  if (holdsParenthesis(oldName) || holdsParenthesis(newName)) return rename;
-  return "if exist " + oldForm + " if not exist " + newForm + " " + rename;
+  // Built in one text: a line for every renamed file of a long listing.
+  Text line;
+  line.reserve(64 + 3 * (oldForm.size() + newForm.size()));
+  if (!holdsParenthesis(oldName) && !holdsParenthesis(newName)) {
+    line.append("if exist ").append(oldForm).append(" if not exist ");
+    line.append(newForm).append(" ");
+  }
+  const std::size_t renameStart = line.size();
+  line.append("Rename ").append(oldForm);
+  line.append(14 - (line.size() - renameStart) % 14, ' ');
+  line.append(newForm);
+  return line;
 }
 
 Text batchEntryFault(const Text& oldName, const Text& newName) {

@@ -1,5 +1,6 @@
 #include "namefit/dos_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -8,18 +9,33 @@ namespace {
 
 constexpr const char* kDosPunctuation = "!#$%&'()-@^_`{}~";
 
-bool isDosCharacter(unsigned char c) {
-  if (c >= 128) return true;
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-  if (c >= '0' && c <= '9') return true;
-  return c != '\0' && std::strchr(kDosPunctuation, c) != nullptr;
-}
+/// What each character is to a batch name, by code, so that each is
+/// tested with one look-up.
+enum CharacterKind : unsigned char { kBad, kPlain, kOperator, kDot };
+constexpr std::array<CharacterKind, 256> kCharacterKinds = [] {
+  std::array<CharacterKind, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool plain = c >= 128 || (c >= 'A' && c <= 'Z') ||
+                       (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    table[c] = plain ? kPlain : kBad;
+  }
+  for (const char* p = kDosPunctuation; *p != '\0'; ++p) {
+    table[static_cast<unsigned char>(*p)] = kPlain;
+  }
+  // Valid in DOS names, but operators of the Windows interpreter.
+  table['&'] = kOperator;
+  table['^'] = kOperator;
+  table['.'] = kDot;
+  return table;
+}();
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // The names DOS or Windows open as a device wherever they stand; byte 253
 // is the superscript two of code page 437, which Windows also reserves.
 bool isDeviceName(const Text& base) {
+  // Every device name has 3, 4, 6 or 7 characters.
+  if (base.size() < 3 || base.size() > 7 || base.size() == 5) return false;
   static constexpr std::array<const char*, 5> kFixed = {"CON", "PRN", "AUX",
                                                         "NUL", "CLOCK$"};
   Text name;
@@ -38,19 +54,19 @@ bool isDeviceName(const Text& base) {
 
 // The first character that makes the name unfit, with its fault.
 NameFault characterFault(const Text& name, std::size_t* where) {
+  // One pass: a bad character anywhere outweighs an operator before it.
+  std::size_t firstOperator = Text::npos;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c == '.') continue;
-    if (!isDosCharacter(c)) {
+    const CharacterKind kind = kCharacterKinds[static_cast<unsigned char>(name[i])];
+    if (kind == kBad) {
       *where = i;
       return NameFault::BadCharacter;
     }
+    if (kind == kOperator && firstOperator == Text::npos) firstOperator = i;
   }
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '&' || name[i] == '^') {
-      *where = i;
-      return NameFault::CommandOperator;
-    }
+  if (firstOperator != Text::npos) {
+    *where = firstOperator;
+    return NameFault::CommandOperator;
   }
   return NameFault::None;
 }
@@ -119,7 +135,9 @@ Text nameFaultReason(NameFault fault, const Text& name) {
 }
 
 Text batchForm(const Text& name) {
+  if (name.find('%') == Text::npos) return name;
   Text form;
+  form.reserve(name.size() + 8);
   for (char c : name) {
     form += c;
     if (c == '%') form += '%';
@@ -128,7 +146,8 @@ Text batchForm(const Text& name) {
 }
 
 bool holdsParenthesis(const Text& name) {
-  return name.find_first_of("()") != Text::npos;
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return c == '(' || c == ')'; });
 }
 
 }  // namespace bbs::namefit

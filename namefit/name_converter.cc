@@ -104,8 +104,9 @@ bool isMarkerLine(std::string_view lineHead) {
 
 void convertListing(ConversionState& state, Console& console,
                     ChannelTable& channels) {
+  Text line;  // one buffer for every line of the listing
   while (!channels.atEnd(kListing)) {
-    const Text line = channels.readLine(kListing);
+    channels.readLine(kListing, line);
     const std::string_view lineHead = lineHeadOf(line);
     bool copyWhole = isMarkerLine(lineHead);
     if (!copyWhole) {

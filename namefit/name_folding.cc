@@ -20,9 +20,6 @@ constexpr std::array<bool, 256> kFoldedCharacters = [] {
   return table;
 }();
 
-/// The blank count at which the second tested stretch begins.
-constexpr int kSecondStretchBlank = 3;
-
 }  // namespace
 
 std::string_view lineHeadOf(std::string_view line) {
@@ -48,17 +45,30 @@ std::optional<FoldedHead> foldLineHead(std::string_view lineHead) {
 
   FoldedHead fold;
   fold.foldedLine.assign(lineHead);
-  int blankCount = 0;
-  for (char& character : fold.foldedLine) {
-    if (character == ' ') {
-      // Past the fourth blank nothing more is tested.
-      if (++blankCount > kSecondStretchBlank) break;
+  char* const line = fold.foldedLine.data();
+  const std::size_t length = fold.foldedLine.size();
+  // Replaces the folded characters of [from, to).
+  auto foldStretch = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (isFoldedCharacter(line[i])) {
+        line[i] = '_';
+        ++fold.charsReplaced;
+      }
     }
-    if ((blankCount == 0 || blankCount == kSecondStretchBlank) &&
-        isFoldedCharacter(character)) {
-      character = '_';
-      ++fold.charsReplaced;
-    }
+  };
+  // The position of the next blank at or after `from`, or the length.
+  auto nextBlank = [&](std::size_t from) {
+    while (from < length && line[from] != ' ') ++from;
+    return from;
+  };
+  // Blank count 0: the name field.  Blank count 3: from the third blank up
+  // to the fourth, or to the end of the line head.  The blanks themselves
+  // are never folded.
+  foldStretch(0, nameLength);
+  const std::size_t second = nextBlank(nameLength + 1);
+  if (second < length) {
+    const std::size_t third = nextBlank(second + 1);
+    if (third < length) foldStretch(third + 1, nextBlank(third + 1));
   }
   fold.oldName.assign(lineHead.substr(0, nameLength));
   fold.newName.assign(fold.foldedLine, 0, nameLength);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace bbs::namefit {
@@ -75,6 +76,37 @@ TEST(FoldLineHead, ReplacesExactlyTheTwentyThreeCharacters) {
     if (isFoldedCharacter(static_cast<char>(code))) ++count;
   }
   EXPECT_EQ(count, 23);
+}
+
+TEST(FoldLineHead, MatchesTheBlankCountingRuleOnRandomLines) {
+  // The rule as it reads: count the blanks one by one and fold what stands
+  // while the count is 0 or exactly 3.
+  auto byTheRule = [](std::string line, long& replaced) {
+    int blanks = 0;
+    replaced = 0;
+    for (char& c : line) {
+      if (c == ' ' && ++blanks > 3) break;
+      if ((blanks == 0 || blanks == 3) && isFoldedCharacter(c)) {
+        c = '_';
+        ++replaced;
+      }
+    }
+    return line;
+  };
+  std::mt19937 random(11);
+  const std::string alphabet = "  AbZ09.~`!@#$%^&*()+=-\\/'{}[]?|;:_\t\xdd";
+  for (int round = 0; round < 5000; ++round) {
+    std::string line(1 + random() % 60, 'x');
+    for (char& c : line) c = alphabet[random() % alphabet.size()];
+    if (line.substr(0, kNameFieldColumns).find(' ') == std::string::npos) line[random() % 15 % line.size()] = ' ';
+    SCOPED_TRACE(line);
+    long replaced = 0;
+    const std::string expected = byTheRule(line, replaced);
+    const std::optional<FoldedHead> fold = foldLineHead(line);
+    ASSERT_TRUE(fold.has_value());
+    EXPECT_EQ(fold->foldedLine, expected);
+    EXPECT_EQ(fold->charsReplaced, replaced);
+  }
 }
 
 TEST(FoldLineHead, HasNoNameFieldWithoutABlankInTheFirstFifteenColumns) {

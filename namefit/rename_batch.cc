@@ -46,10 +46,11 @@ void writeRenameBatch(ConversionState& state, Console& console,
   channels.openForInput(kChangeListInput, "change.tmp");
   channels.openForOutput(kRenameBatchChannel, "Rname.bat");
   channels.openForOutput(kLeftOutReportChannel, kLeftOutReportName);
+  Text entryLine;  // one buffer for every entry of the change list
   while (!channels.atEnd(kChangeListInput)) {
     state.progressColumn = kProgressStartColumn;
-    const ChangeEntry entry =
-        parseChangeEntry(channels.readLine(kChangeListInput));
+    channels.readLine(kChangeListInput, entryLine);
+    const ChangeEntry entry = parseChangeEntry(entryLine);
     if (entry.oldName == entry.newName) continue;
     showBatchProgress(console, state);
     writeRenameCommands(channels, state, entry.oldName, entry.newName);

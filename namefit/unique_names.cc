@@ -1,6 +1,7 @@
 #include "namefit/unique_names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -47,21 +48,47 @@ char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-std::uint64_t hashOf(const unsigned char* bytes, std::size_t length) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (std::size_t i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
-  // FNV leaves its high bits, which choose the shard, poorly mixed.
+std::uint64_t hashOf(const unsigned char (&bytes)[UniqueNames::kLongestName],
+                     std::size_t length) {
+  // A name has at most 14 bytes: two words (the bytes past its length
+  // masked off), each multiplied by its own odd constant, then mixed by
+  // MurmurHash3's finaliser so that every bit of the name reaches the high
+  // bits (the shard) and the low ones (the home slot).  A name is hashed
+  // several times a claim and again whenever its table grows: a loop over
+  // its bytes would cost more than the probe.
+  static_assert(UniqueNames::kLongestName > 8 && UniqueNames::kLongestName <= 16);
+  std::uint64_t low;
+  std::uint64_t high = 0;
+  std::memcpy(&low, bytes, 8);
+  std::memcpy(&high, bytes + 8, UniqueNames::kLongestName - 8);
+  // The mask of a word's first `count` bytes in memory order.
+  const auto keep = [](std::size_t count) {
+    if (count >= 8) return ~std::uint64_t{0};
+    if constexpr (std::endian::native == std::endian::big) {
+      return count == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - count));
+    }
+    return (std::uint64_t{1} << (8 * count)) - 1;
+  };
+  low &= keep(length);
+  high &= length > 8 ? keep(length - 8) : 0;
+  std::uint64_t hash = (low * 0x9e3779b97f4a7c15ULL) ^ ((high + length) * 0xc2b2ae3d27d4eb4fULL);
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdULL;
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ULL;
   hash ^= hash >> 33;
   return hash;
 }
 
 std::size_t shardOf(std::uint64_t hash) { return hash >> 54; }
 
-// The filter of old names seen: 2^25 bits (4 MiB), three bits a name, so
-// that it errs for fewer than 1 name in 200 up to two million names.
+// The filter of old names seen: 2^25 bits (4 MiB), three bits a name, all
+// three in one 64-byte line of the filter so that a look-up misses the
+// cache once rather than three times; it errs for about 1 name in 200 at
+// two million names, fewer below.
 constexpr std::size_t kFilterBits = std::size_t{1} << 25;
+constexpr std::size_t kFilterLineBits = 512;
+constexpr std::size_t kFilterLines = kFilterBits / kFilterLineBits;
 // The cache of form hints: 2^16 entries, a form at the place its hash gives.
 constexpr std::size_t kFormHints = std::size_t{1} << 16;
 
@@ -175,12 +202,12 @@ void UniqueNames::grow(Shard& shard) {
 
 bool UniqueNames::seenBefore(const Slot& claimed) {
   const std::uint64_t hash = hashOf(claimed.oldUpper, claimed.length());
-  const std::uint32_t first = static_cast<std::uint32_t>(hash);
-  const std::uint32_t step = static_cast<std::uint32_t>(hash >> 32) | 1;
+  static_assert(kFilterLines == std::size_t{1} << 16 && kFilterLineBits == 512);
+  std::uint64_t* const line = &seenFilter_[(hash & 0xFFFF) * (kFilterLineBits / 64)];
   bool seen = true;
   for (std::uint32_t i = 0; i < 3; ++i) {
-    const std::size_t bit = (first + i * step) & (kFilterBits - 1);
-    std::uint64_t& word = seenFilter_[bit / 64];
+    const std::size_t bit = (hash >> (16 + 9 * i)) & (kFilterLineBits - 1);
+    std::uint64_t& word = line[bit / 64];
     const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
     if ((word & mask) == 0) seen = false;
     word |= mask;

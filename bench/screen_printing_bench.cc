@@ -1,0 +1,100 @@
+// What both programs print for every listing line, on the screen model alone
+// and through a terminal display that writes its frames (at its bounded
+// rate) to /dev/null: CATFORM's line number on row 22, NAMEFIT's counters on
+// rows 13 and 14 and its progress bar on row 16.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/terminal_capabilities.h"
+#include "console/keyboard.h"
+#include "console/screen_console.h"
+#include "console/terminal_display.h"
+#include "namefit/conversion_state.h"
+#include "namefit/progress_bar.h"
+
+namespace bbs {
+namespace {
+
+/// CATFORM, listing type 1: the number of the line in hand on row 22.
+void catformLine(Console& console, long line) {
+  static const Text label = "Currently Converting Line Number  :";
+  console.locate(22, 1);
+  console.printText(label);
+  console.printNumber(static_cast<float>(line));
+}
+
+/// NAMEFIT: a folded 12-character name with every other line holding a
+/// replaced character, then both counters.
+void namefitLine(Console& console, namefit::ConversionState& state) {
+  namefit::advanceFoldProgress(console, state, 13);
+  state.charsConverted += state.linesProcessed % 2;
+  ++state.linesProcessed;
+  console.locate(13, 38);
+  console.printNumber(static_cast<float>(state.linesProcessed));
+  if (state.charsConverted == state.charsConvertedShown) {
+    console.locate(15, 1);
+    return;
+  }
+  console.locate(14, 38);
+  console.printNumber(static_cast<float>(state.charsConverted));
+  state.charsConvertedShown = state.charsConverted;
+}
+
+/// A console over the screen model alone: no display, no transcript.
+std::unique_ptr<ScreenConsole> modelConsole() {
+  return std::make_unique<ScreenConsole>(std::make_unique<NullDisplay>(),
+                                         std::make_unique<ScriptedKeyboard>(),
+                                         ScreenConsole::Options{});
+}
+
+/// A console drawing on a terminal that is /dev/null.
+std::unique_ptr<ScreenConsole> terminalConsole(int devNull) {
+  return std::make_unique<ScreenConsole>(
+      std::make_unique<TerminalDisplay>(devNull, bench::xtermCapabilities(), nullptr),
+      std::make_unique<ScriptedKeyboard>(), ScreenConsole::Options{});
+}
+
+void BM_CatformLineOnTheModel(benchmark::State& state) {
+  auto console = modelConsole();
+  long line = 0;
+  for (auto _ : state) catformLine(*console, ++line);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CatformLineOnTheModel);
+
+void BM_CatformLineOnATerminal(benchmark::State& state) {
+  const int devNull = ::open("/dev/null", O_WRONLY);
+  {
+    auto console = terminalConsole(devNull);
+    long line = 0;
+    for (auto _ : state) catformLine(*console, ++line);
+    state.SetItemsProcessed(state.iterations());
+  }
+  ::close(devNull);
+}
+BENCHMARK(BM_CatformLineOnATerminal);
+
+void BM_NamefitLineOnTheModel(benchmark::State& state) {
+  auto console = modelConsole();
+  namefit::ConversionState run;
+  for (auto _ : state) namefitLine(*console, run);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NamefitLineOnTheModel);
+
+void BM_NamefitLineOnATerminal(benchmark::State& state) {
+  const int devNull = ::open("/dev/null", O_WRONLY);
+  {
+    auto console = terminalConsole(devNull);
+    namefit::ConversionState run;
+    for (auto _ : state) namefitLine(*console, run);
+    state.SetItemsProcessed(state.iterations());
+  }
+  ::close(devNull);
+}
+BENCHMARK(BM_NamefitLineOnATerminal);
+
+}  // namespace
+}  // namespace bbs

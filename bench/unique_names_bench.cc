@@ -1,0 +1,56 @@
+// The table of names a NAMEFIT run produces: every name of a listing
+// claimed once, as the fold does, for listings of 200,000 and 2,000,000 lines
+// (about 100,000 and 1,000,000 names, the larger table well beyond the
+// processor's caches), and a listing whose
+// folds crowd one form so that names must be made unique.
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/sample_listing.h"
+#include "namefit/conversion_state.h"
+#include "namefit/unique_names.h"
+
+namespace bbs {
+namespace {
+
+/// The names of the sample DIR listing's entry lines.
+std::vector<Text> listedNames(int lines) {
+  std::vector<Text> names;
+  for (const std::string& line : bench::sampleDirLines(lines)) {
+    if (line.rfind("!>", 0) == 0) continue;
+    names.push_back(line.substr(0, line.find(' ')));
+  }
+  return names;
+}
+
+void claimAll(benchmark::State& state, const std::vector<Text>& names) {
+  for (auto _ : state) {
+    namefit::UniqueNames table(namefit::nameFieldFold());
+    for (const Text& name : names) benchmark::DoNotOptimize(table.claim(name));
+  }
+  state.SetItemsProcessed(static_cast<long>(state.iterations() * names.size()));
+}
+
+void BM_ClaimListedNames(benchmark::State& state) {
+  claimAll(state, listedNames(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ClaimListedNames)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+void BM_ClaimNamesOfOneForm(benchmark::State& state) {
+  // IMG-0001.JPG and IMG_0001.JPG fold alike: every second name is made
+  // unique with a number.
+  std::vector<Text> names;
+  for (int i = 1; i <= 2000; ++i) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", i);
+    names.push_back("IMG_" + std::string(digits) + ".JPG");
+    names.push_back("IMG-" + std::string(digits) + ".JPG");
+  }
+  claimAll(state, names);
+}
+BENCHMARK(BM_ClaimNamesOfOneForm)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bbs
