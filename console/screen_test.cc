@@ -5,19 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/failure_of.h"
+
 namespace bbs {
 namespace {
 
-/// Runs the action and returns the failure code it raised, or 0.
-template <typename Action>
-int failureOf(Action action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return static_cast<int>(failure.code);
-  }
-  return 0;
-}
+using testing::failureOf;
 
 /// A screen with the cursor placed anywhere, past-the-end column included.
 Screen screenAt(int row, int column) {

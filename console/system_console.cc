@@ -38,10 +38,9 @@ std::unique_ptr<Console> openSystemConsole() {
     int columns = 0;
     int rows = 0;
     if (terminalSize(STDOUT_FILENO, columns, rows) && (columns < 80 || rows < 25)) {
-      std::fprintf(stderr,
-                   "The terminal has %d columns and %d rows; this program needs at least "
-                   "80 columns and 25 rows.\n",
-                   columns, rows);
+      // Short enough to stand on one row of the narrow terminal it is for.
+      std::fprintf(stderr, "The terminal is %dx%d; this program needs 80x25.\n", columns,
+                   rows);
       return nullptr;
     }
   }

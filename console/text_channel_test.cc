@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/failure_of.h"
+
 #include "console/memory_file_system.h"
 
 namespace bbs {
@@ -14,15 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-/// Runs the action and returns the failure code it raised, or 0.
-int failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return static_cast<int>(failure.code);
-  }
-  return 0;
-}
+using testing::failureOf;
 
 constexpr int kIllegalFunctionCall = 5;
 constexpr int kBadFileNameOrNumber = 52;

@@ -186,7 +186,8 @@ TEST_F(ConsoleTerminalTest, ExceptionEscapingMainRestoresTheModes) {
 TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedBeforeAnything) {
   auto terminal = start("", 60, 20);
   EXPECT_EQ(waitForEnd(), 1);
-  EXPECT_TRUE(terminal->waitForText("The terminal has 60 columns and 20 rows"));
+  // The whole refusal stands on one row even of so narrow a terminal.
+  EXPECT_TRUE(terminal->waitForText("The terminal is 60x20; this program needs 80x25."));
   EXPECT_FALSE(std::filesystem::exists(directory.path() / "model.txt"));
   expectModesRestored();
 }
