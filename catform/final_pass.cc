@@ -27,6 +27,9 @@ bool keepsLine(std::string_view line) {
 }
 
 void finishConversion(Console& console, ChannelTable& channels) {
+  // The display catches up with the screen at its own pace, and this pass
+  // prints nothing for as long as it copies: show the last line number now.
+  console.flush();
   channels.closeChannel(outputChannel);  // the work listing, now complete
   channels.closeChannel(inputChannel);   // the FILES.BBS listing
   channels.openForOutput(outputChannel, Text(dirListingName));

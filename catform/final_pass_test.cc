@@ -1,8 +1,16 @@
 #include "catform/final_pass.h"
 
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "catform/conversion_run.h"
+#include "console/keyboard.h"
+#include "console/memory_file_system.h"
+#include "console/program_end.h"
+#include "console/screen_console.h"
+#include "tests/support/recording_display.h"
 
 namespace bbs::catform {
 namespace {
@@ -32,6 +40,24 @@ TEST(FinalPass, KeepsLinesWithoutTwoBlanksBeforeTheSystemTag) {
     EXPECT_EQ(keepsLine(c.line), c.kept);
     EXPECT_EQ(keepsLine(c.line), c.line.find(dropPattern) == std::string::npos);
   }
+}
+
+TEST(FinalPass, ShowsTheLastLineNumberBeforeTheCopyBegins) {
+  MemoryFileSystem disk;
+  disk.addFile("LIST.BBS", "A.ZIP 1 x\r\nB.ZIP 2 y\r\nC.ZIP 3 z\r\n");
+  auto recording = std::make_unique<RecordingDisplay>(disk, 22);
+  const RecordingDisplay& display = *recording;
+  ScreenConsole console(std::move(recording), std::make_unique<ScriptedKeyboard>(),
+                        ScreenConsole::Options{});
+  ChannelTable channels(disk);
+  runProgram("CATFORM ", console, channels, [&] {
+    channels.openForInput(1, "LIST.BBS");
+    channels.openForOutput(2, "temp.$$$");
+    convertListing(1, console, channels);
+  });
+  const std::size_t copyBegins = firstLogged(disk, "create", "NEW.DIR");
+  ASSERT_LT(copyBegins, disk.log().size());
+  EXPECT_TRUE(display.shownBefore(copyBegins, "Currently Converting Line Number  : 3"));
 }
 
 }  // namespace

@@ -137,6 +137,10 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   console.printText("This program will create a file named: ");
   console.printLine(outputName);
   console.printLine("");
+  // The display catches up with the screen at its own pace, and the first
+  // pass over the listing prints nothing: show the converted listing's name
+  // now.
+  console.flush();
 
   claimNamesAlreadyFolded(reply, state, channels);
   channels.openForInput(kListing, reply);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "console/memory_file_system.h"
 #include "console/program_end.h"
 #include "console/screen_console.h"
 #include "console/text_channel.h"
+#include "tests/support/recording_display.h"
 
 namespace bbs::namefit {
 namespace {
@@ -121,6 +123,21 @@ TEST(NameConverter, ABreakAtThePromptCreatesNothing) {
   EXPECT_EQ(run.row(9), "Name of input List   <Eg: FNAME.EXT> ? LIST*Break*");
   EXPECT_FALSE(run.files.hasFile("LIST.NEW"));
   EXPECT_FALSE(run.files.hasFile("CHANGE.TMP"));
+}
+
+TEST(NameConverter, ShowsTheConvertedListingsNameBeforeReadingTheListing) {
+  MemoryFileSystem disk;
+  disk.addFile("LIST.DIR", "A~B.ZIP 1 01-01-93 x\r\n");
+  auto recording = std::make_unique<RecordingDisplay>(disk, 10);
+  const RecordingDisplay& display = *recording;
+  ScreenConsole console(std::move(recording), std::make_unique<ScriptedKeyboard>("LIST.DIR\r"),
+                        ScreenConsole::Options{});
+  ChannelTable channels(disk);
+  runProgram("NAMEFIT ", console, channels, [&] { runNameConverter(console, channels); });
+  const std::size_t readingBegins = firstLogged(disk, "open ", "LIST.DIR");
+  ASSERT_LT(readingBegins, disk.log().size());
+  EXPECT_TRUE(display.shownBefore(readingBegins,
+                                  "This program will create a file named: LIST.NEW"));
 }
 
 }  // namespace
