@@ -4,10 +4,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
+# The build tool of the Makefile generator inherits this; Ninja ignores it.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all configure test deps bench clean
 
 all: configure
-	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+	cmake --build $(BUILD) -j $(JOBS)
 
 configure:
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G "Unix Makefiles"
@@ -18,7 +21,7 @@ deps:
 test: deps all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: all
+bench: deps all
 	$(BUILD)/bin/benchmarks
 	bench/whole_program.sh $(BUILD)/bin
 
