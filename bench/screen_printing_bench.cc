@@ -12,6 +12,7 @@
 #include "console/screen_console.h"
 #include "console/terminal_display.h"
 #include "namefit/conversion_state.h"
+#include "namefit/name_converter.h"
 #include "namefit/progress_bar.h"
 
 namespace bbs {
@@ -39,15 +40,7 @@ void namefitLine(Console& console, namefit::ConversionState& state) {
   namefit::advanceFoldProgress(console, state, 13);
   state.linesProcessed = nextLine(state.linesProcessed);
   state.charsConverted = state.linesProcessed / 2;
-  console.locate(13, 38);
-  console.printNumber(static_cast<float>(state.linesProcessed));
-  if (state.charsConverted == state.charsConvertedShown) {
-    console.locate(15, 1);
-    return;
-  }
-  console.locate(14, 38);
-  console.printNumber(static_cast<float>(state.charsConverted));
-  state.charsConvertedShown = state.charsConverted;
+  namefit::showCounters(state, console);
 }
 
 /// A console over the screen model alone: no display, no transcript.

@@ -52,20 +52,6 @@ Text askForListingName(Console& console) {
   }
 }
 
-/// Rows 13 and 14: the two counters behind their labels.  The characters
-/// count is printed only when it has changed; otherwise the cursor is put
-/// where printing it again would have left it.
-void showCounters(ConversionState& state, Console& console) {
-  console.locate(13, 38);
-  console.printNumber(static_cast<float>(state.linesProcessed));
-  if (state.charsConverted == state.charsConvertedShown) {
-    console.locate(15, 1);
-    return;
-  }
-  console.locate(14, 38);
-  console.printNumber(static_cast<float>(state.charsConverted));
-  state.charsConvertedShown = state.charsConverted;
-}
 
 /// Gives every listed name that the fold leaves as it is its own name
 /// before any other name is produced, so that no file that already bears a
@@ -91,6 +77,18 @@ void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
 }
 
 }  // namespace
+
+void showCounters(ConversionState& state, Console& console) {
+  console.locate(13, 38);
+  console.printNumber(static_cast<float>(state.linesProcessed));
+  if (state.charsConverted == state.charsConvertedShown) {
+    console.locate(15, 1);
+    return;
+  }
+  console.locate(14, 38);
+  console.printNumber(static_cast<float>(state.charsConverted));
+  state.charsConvertedShown = state.charsConverted;
+}
 
 bool isAcceptableListingName(const Text& reply) {
   if (reply.empty() || reply.size() > kLongestListingName) return false;
