@@ -3,17 +3,10 @@
 // prompts.  Exit code 0 after every end; 1 only when there is no console to
 // run on (a terminal smaller than 80x25), before any file is touched.
 #include "catform/listing_converter.h"
-#include "console/posix_file_system.h"
-#include "console/program_end.h"
-#include "console/system_console.h"
-#include "console/text_channel.h"
+#include "console/program_main.h"
 
 int main() {
-  auto console = bbs::openSystemConsole();
-  if (!console) return 1;
-  bbs::PosixFileSystem files;
-  bbs::ChannelTable channels(files);
-  return bbs::runProgram("CATFORM ", *console, channels, [&] {
-    bbs::catform::runListingConverter(*console, channels);
+  return bbs::runMain("CATFORM ", [](bbs::Console& console, bbs::ChannelTable& channels) {
+    bbs::catform::runListingConverter(console, channels);
   });
 }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "console/stop_signals.h"
+
 namespace bbs {
 
 bool ByteKeyDecoder::decode(unsigned char byte, Key& key) {
@@ -26,6 +28,7 @@ Key PipedKeyboard::readKey() {
       }
     }
     if (ended_) return Key::named(KeyName::EndOfInput);
+    waitForInput(fileDescriptor_, -1);
     const ssize_t got = ::read(fileDescriptor_, buffer_, sizeof buffer_);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {

@@ -62,15 +62,23 @@ int runProgram(const char* moduleName, Console& console,
                ChannelTable& channels, const std::function<void()>& body) {
   std::optional<Failure> failure;
   bool isBreak = false;
+  bool isStop = false;
   try {
     try {
       body();
     } catch (const EndRequest& end) {
       isBreak = end.isBreak;
+      isStop = end.stopSignal != 0;
     }
     // A body that returns ends as endProgram does; a failure while closing
     // at the regular end still gets its report.
-    if (!isBreak) channels.closeAllChannels();
+    if (isStop) {
+      // Whoever stops the program wants it gone, not a report or a key
+      // wait; what was written must still reach the disk.
+      closeAllIgnoringFailures(channels);
+    } else if (!isBreak) {
+      channels.closeAllChannels();
+    }
   } catch (const Failure& raised) {
     failure = raised;
   } catch (const std::bad_alloc&) {

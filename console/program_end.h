@@ -1,8 +1,9 @@
 // The three ways a program ends: endProgram at its regular end, the failure
 // report that every failed operation leads to (raiseFailure, failure.h), and
-// the break typed at a prompt.  Each unwinds to runProgram, the one place
-// that reports, closes every channel so that what was written reaches the
-// disk, and returns exit code 0.
+// the break typed at a prompt; and a fourth from outside, a stop signal
+// (stop_signals.h).  Each unwinds to runProgram, the one place that reports,
+// closes every channel so that what was written reaches the disk, and
+// returns exit code 0.
 #pragma once
 
 #include <functional>
@@ -12,9 +13,12 @@
 
 namespace bbs {
 
-/// Thrown by endProgram and endOnBreak; caught only by runProgram.
+/// Thrown by endProgram, endOnBreak and at a stop point after a stop
+/// signal; caught only by runProgram.
 struct EndRequest {
   bool isBreak;
+  /// The stop signal that ends the program; 0 for the program's own ends.
+  int stopSignal = 0;
 };
 
 /// The regular end: all channels closed, nothing printed, exit code 0.

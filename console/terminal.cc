@@ -11,12 +11,16 @@
 #include <cstring>
 #include <exception>
 
+#include "console/stop_signals.h"
+
 namespace bbs {
 
 namespace {
 
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,
-                                   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+// The stop signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) are the stop
+// watcher's: it lets the program write its files out first, and calls the
+// emergency hook below only when a second one cannot wait.
+constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
 /// Everything the handlers need, kept where a signal handler can reach it
@@ -60,6 +64,14 @@ void restoreHandlers() {
   std::set_terminate(active.previousTerminate);
 }
 
+/// The stop watcher's emergency: the modes back before the process ends.
+void onImmediateStop() {
+  if (active.armed) {
+    active.armed = 0;
+    putTerminalBack(true);
+  }
+}
+
 void onSignal(int signalNumber) {
   if (active.armed) {
     active.armed = 0;
@@ -72,13 +84,12 @@ void onSignal(int signalNumber) {
       ::sigaction(signalNumber, &active.previous[i], nullptr);
     }
   }
-  if (signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
-      signalNumber == SIGILL) {
-    // Re-executing the faulting instruction raises it again, now with the
-    // usual action.
+  if (signalNumber == SIGABRT) {
+    ::raise(signalNumber);
     return;
   }
-  ::raise(signalNumber);
+  // Re-executing the faulting instruction raises it again, now with the
+  // usual action.
 }
 
 /// A crash or an exit() with the session still open: show the last screen
@@ -126,6 +137,8 @@ std::shared_ptr<TerminalSession> TerminalSession::open(int keyboardDescriptor,
     ::sigaction(kHandledSignals[i], &handler, &active.previous[i]);
   }
   active.previousTerminate = std::set_terminate(onTerminate);
+  watchStopSignals();
+  setEmergencyStopHook(onImmediateStop);
   if (!exitHandlerRegistered) {
     std::atexit(onExit);
     exitHandlerRegistered = true;

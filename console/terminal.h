@@ -11,10 +11,11 @@
 // The modes are put back exactly as they were (the same `stty -a`) on every
 // end: the session's restore() at the regular ends, exit() from anywhere,
 // std::terminate (an exception escaping main, or any other crash of our
-// own code in C++), the crash signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and
-// SIGABRT, and SIGTERM, SIGHUP, SIGINT and SIGQUIT sent from outside.  After
-// a signal the terminal is put back and the signal's usual action (ending
-// the process) follows.
+// own code in C++), and the crash signals SIGSEGV, SIGBUS, SIGFPE, SIGILL
+// and SIGABRT, after which the signal's usual action (ending the process)
+// follows.  A session also watches the stop signals (stop_signals.h): the
+// program stops at its next stop point and puts the terminal back on its
+// way out, or, at a second signal, the session puts it back at once.
 #pragma once
 
 #include <termios.h>

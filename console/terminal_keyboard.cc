@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "console/cp437.h"
+#include "console/stop_signals.h"
 
 namespace bbs {
 
@@ -152,9 +153,7 @@ Key TerminalKeyboard::readKey() {
     Key key;
     TerminalKeyDecoder::Result result = decoder_.next(key);
     if (result == TerminalKeyDecoder::Result::Pending) {
-      pollfd waiting{descriptor_, POLLIN, 0};
-      const int ready = ::poll(&waiting, 1, decoder_.waitMilliseconds());
-      if (ready == 0) {
+      if (waitForInput(descriptor_, decoder_.waitMilliseconds()) == 0) {
         result = decoder_.flushPending(key);
       } else {
         if (!decoder_.readAvailable()) ended_ = true;
@@ -169,11 +168,9 @@ Key TerminalKeyboard::readKey() {
         break;
       case TerminalKeyDecoder::Result::None:
       case TerminalKeyDecoder::Result::Pending: {
-        pollfd waiting{descriptor_, POLLIN, 0};
-        if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) {
-          ended_ = true;
-        } else if ((waiting.revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
-                   !decoder_.readAvailable()) {
+        const short events = waitForInput(descriptor_, -1);
+        if ((events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+            !decoder_.readAvailable()) {
           ended_ = true;
         }
         break;

@@ -15,6 +15,7 @@
 
 #include "console/byte_scan.h"
 #include "console/file_names.h"
+#include "console/stop_signals.h"
 
 namespace bbs {
 namespace {
@@ -266,6 +267,9 @@ Text ChannelTable::readLine(int channel, const CallSite& site) {
 }
 
 void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
+  // Every conversion loop comes here once a line: the place where a stop
+  // signal from outside ends it, with all written lines still whole.
+  stopIfSignalled();
   TextChannel* open = openChannel(channel, site);
   if (open->isOutput || !hasData(*open, site)) {
     raiseFailure(FailureCode::InputPastEndOfFile, site);

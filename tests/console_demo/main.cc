@@ -22,6 +22,7 @@
 #include "console/cp437.h"
 #include "console/program_end.h"
 #include "console/screen_console.h"
+#include "console/stop_signals.h"
 #include "console/system_console.h"
 
 namespace {
@@ -106,5 +107,9 @@ int main(int argc, char** argv) {
     }
   }
   writeModel(console, argv[1]);
+  // A stop signal from outside ends the demo as it ends the programs: the
+  // terminal back first, then the signal's own action.
+  opened.reset();
+  bbs::passOnStopSignal();
   return 0;
 }

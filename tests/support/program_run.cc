@@ -75,10 +75,17 @@ bool corpusAvailable() { return fs::is_directory(CORPUS_DIR); }
 ProgramResult runProgramIn(const ScratchDirectory& directory,
                            const std::string& program, const std::string& keys,
                            int timeoutSeconds) {
+  return runProgramIn(directory.path(), program, keys, ProgramOutput::Captured,
+                      timeoutSeconds);
+}
+
+ProgramResult runProgramIn(const fs::path& directory, const std::string& program,
+                           const std::string& keys, ProgramOutput output,
+                           int timeoutSeconds) {
   // Keys go through a file rather than a pipe so that a program that stops
   // reading early can never block the test.
-  const fs::path keyFile = directory.path().parent_path() /
-                           (directory.path().filename().string() + ".keys");
+  const fs::path keyFile =
+      directory.parent_path() / (directory.filename().string() + ".keys");
   {
     std::ofstream out(keyFile, std::ios::binary | std::ios::trunc);
     out << keys;
@@ -88,31 +95,45 @@ ProgramResult runProgramIn(const ScratchDirectory& directory,
   const std::string path = programPath(program);
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
     const int input = ::open(keyFile.c_str(), O_RDONLY);
     ::dup2(input, 0);
+    if (input != 0) ::close(input);
     ::dup2(outputPipe[1], 1);
     ::close(outputPipe[0]);
     ::close(outputPipe[1]);
+    if (output == ProgramOutput::Closed) ::close(1);
+    // The writer must meet a pipe without a reader, with the usual
+    // SIGPIPE, as a program piped into one that has gone would.
+    if (output == ProgramOutput::ReaderGone) ::signal(SIGPIPE, SIG_DFL);
     ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(outputPipe[1]);
+  if (output != ProgramOutput::Captured) {
+    ::close(outputPipe[0]);
+    outputPipe[0] = -1;
+  }
   ProgramResult result;
-  ::fcntl(outputPipe[0], F_SETFL, O_NONBLOCK);
+  if (outputPipe[0] >= 0) ::fcntl(outputPipe[0], F_SETFL, O_NONBLOCK);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
   bool exited = false;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(outputPipe[0], buffer, sizeof buffer);
-    if (got > 0) {
-      result.output.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got == 0) {  // the program closed its output: collect its status
-      exited = ::waitpid(child, &status, 0) == child;
+    if (outputPipe[0] >= 0) {
+      const ssize_t got = ::read(outputPipe[0], buffer, sizeof buffer);
+      if (got > 0) {
+        result.output.append(buffer, static_cast<std::size_t>(got));
+        continue;
+      }
+      if (got == 0) {  // the program closed its output: collect its status
+        exited = ::waitpid(child, &status, 0) == child;
+        break;
+      }
+    } else if (::waitpid(child, &status, WNOHANG) == child) {
+      exited = true;
       break;
     }
     if (std::chrono::steady_clock::now() > deadline) {
@@ -122,7 +143,7 @@ ProgramResult runProgramIn(const ScratchDirectory& directory,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ::close(outputPipe[0]);
+  if (outputPipe[0] >= 0) ::close(outputPipe[0]);
   fs::remove(keyFile);
   if (exited && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;

@@ -48,11 +48,24 @@ std::string corpusPath(const std::string& name);
 /// that read it skip themselves, with a message, when it is not.
 bool corpusAvailable();
 
+/// Where a program run sends its standard output.
+enum class ProgramOutput {
+  Captured,    // a pipe the test reads to the end (ProgramResult::output)
+  Closed,      // descriptor 1 closed before the program starts
+  ReaderGone,  // a pipe whose reading end is already closed
+};
+
 /// Runs the program in the directory with the keys as its standard input
 /// and standard output to a pipe (neither a terminal); waits at most
 /// timeoutSeconds, then kills it and reports exitCode -1.
 ProgramResult runProgramIn(const ScratchDirectory& directory,
                            const std::string& program, const std::string& keys,
                            int timeoutSeconds = 60);
+
+/// runProgramIn in any directory, with the standard output as told; the
+/// result's output is empty unless it is Captured.
+ProgramResult runProgramIn(const std::filesystem::path& directory,
+                           const std::string& program, const std::string& keys,
+                           ProgramOutput output, int timeoutSeconds = 60);
 
 }  // namespace bbs::testing

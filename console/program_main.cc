@@ -1,0 +1,41 @@
+#include "console/program_main.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "console/posix_file_system.h"
+#include "console/program_end.h"
+#include "console/stop_signals.h"
+#include "console/system_console.h"
+
+namespace bbs {
+
+void reserveStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1) continue;
+    // open() takes the lowest free number, which is this one.
+    const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != -1 && opened != descriptor) ::close(opened);
+  }
+}
+
+int runMain(const char* moduleName,
+            const std::function<void(Console&, ChannelTable&)>& body) {
+  reserveStandardDescriptors();
+  watchStopSignals();
+  int exitCode = 1;
+  {
+    std::unique_ptr<Console> console = openSystemConsole();
+    if (!console) return exitCode;
+    PosixFileSystem files;
+    ChannelTable channels(files);
+    exitCode = runProgram(moduleName, *console, channels,
+                          [&] { body(*console, channels); });
+  }  // the console puts the terminal back here
+  passOnStopSignal();
+  return exitCode;
+}
+
+}  // namespace bbs

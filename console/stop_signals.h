@@ -1,0 +1,44 @@
+// Requests from outside to stop: SIGTERM, SIGHUP (the terminal has gone),
+// SIGINT and SIGQUIT sent by another process.  (Keys never raise them: the
+// terminal's ISIG is off, so Ctrl-C reaches the line editor as a key.)
+//
+// A stop must not lose what the program has written: the channels hold up
+// to a block each that is not on disk yet.  So the first such signal is only
+// noted, and the program stops at its next stop point: the start of every
+// readLine, which each conversion loop reaches once a line, and every wait
+// for a key.  There it ends like a break without "*Break*": the channels are
+// closed and written out, the terminal is put back, and then the signal is
+// passed on with its usual action, so that whoever sent it sees the process
+// ended by it.  A second signal while the first waits for a stop point ends
+// the process at once, after the emergency hook has put the terminal back:
+// the way out if a stop point never comes.
+#pragma once
+
+namespace bbs {
+
+/// Installs the handlers (once; later calls do nothing).
+void watchStopSignals();
+
+/// The stop signal noted and not yet passed on; 0 when none.
+int stopSignalNoted();
+
+/// Ends the program through an EndRequest naming the signal when a stop
+/// signal has been noted; returns at once otherwise.
+void stopIfSignalled();
+
+/// Waits until the descriptor has input (or an end or error to report) or
+/// the milliseconds have passed (-1: no limit), and returns poll()'s
+/// events for it, 0 on a timeout; a stop signal noted before or during the
+/// wait ends the program through stopIfSignalled instead.
+short waitForInput(int descriptor, int timeoutMilliseconds);
+
+/// The async-signal-safe function that a second signal calls before the
+/// process ends (null: none); it puts the terminal back.
+void setEmergencyStopHook(void (*hook)());
+
+/// Passes a noted stop signal on with its usual action, which ends the
+/// process; returns when none was noted.  Called once everything else has
+/// been put back.
+void passOnStopSignal();
+
+}  // namespace bbs
