@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "console/stop_signals.h"
+
 namespace bbs {
 namespace {
 
@@ -81,7 +83,12 @@ class PosixDiskFile : public DiskFile {
     for (;;) {
       const ssize_t count = ::read(fd_, buffer, size);
       if (count >= 0) return static_cast<long>(count);
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        // Only a file that makes us wait (a pipe, a terminal) is
+        // interrupted: a stop signal ends that wait.
+        stopIfSignalled();
+        continue;
+      }
       *failure = failureForTransferError(errno);
       return -1;
     }
@@ -152,9 +159,13 @@ std::unique_ptr<DiskFile> openLocated(const Text& path, bool forOutput,
   const int flags = forOutput ? (O_WRONLY | O_CREAT | O_CLOEXEC)
                               : (O_RDONLY | O_CLOEXEC);
   int fd;
-  do {
+  // Opening a named pipe waits for its other end; a stop signal ends that
+  // wait as it ends a read.
+  for (;;) {
     fd = ::open(location.diskPath.c_str(), flags, 0666);
-  } while (fd == -1 && errno == EINTR);
+    if (fd != -1 || errno != EINTR) break;
+    stopIfSignalled();
+  }
   if (fd == -1) {
     *failure = failureForOpenError(errno, forOutput);
     return nullptr;

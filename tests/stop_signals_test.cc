@@ -1,0 +1,227 @@
+// The programs stopped from outside while they convert, in a real terminal
+// (a private tmux window of 80x25): SIGTERM, SIGHUP and SIGINT each end the
+// program with that signal, after every line converted so far has reached
+// the disk whole, with the listing untouched and `stty -g` reading the same
+// after the program as before it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace bbs::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+/// Waits until the file exists and ends in a line end.
+bool waitForFile(const fs::path& path, int timeoutMilliseconds = 20000) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  do {
+    const Bytes bytes = readFile(path);
+    if (!bytes.empty() && bytes.back() == '\n') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+std::size_t countLines(const Bytes& bytes) {
+  std::size_t lines = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != Bytes::npos; at = bytes.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  return lines;
+}
+
+/// The first `lines` lines of the text, line ends included.
+Bytes firstLines(const Bytes& text, std::size_t lines) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < lines; ++i) end = text.find("\r\n", end) + 2;
+  return text.substr(0, end);
+}
+
+class StopSignalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not available";
+  }
+
+  /// Starts the program in the terminal between two `stty -g`.
+  std::unique_ptr<TmuxTerminal> start(const Bytes& program) {
+    const Bytes command = "stty -g > before.txt; LANG=C.UTF-8 " + programPath(program) +
+                          "; echo $? > status.txt; stty -g > after.txt; sleep 600";
+    return std::make_unique<TmuxTerminal>(command, directory.path());
+  }
+
+  /// The process id of the program the terminal's shell started.
+  static int programProcess(const TmuxTerminal& terminal, const Bytes& program) {
+    const int shell = terminal.processId();
+    const fs::path children =
+        "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
+    for (int tries = 0; tries < 500; ++tries) {
+      const int child = std::atoi(readFile(children).c_str());
+      if (child > 0 && readFile("/proc/" + std::to_string(child) + "/comm") == program + "\n") {
+        return child;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+  /// Waits for the program's end and the second `stty -g`; its exit status.
+  int waitForEnd() {
+    EXPECT_TRUE(waitForFile(directory.path() / "after.txt"));
+    EXPECT_TRUE(waitForFile(directory.path() / "status.txt"));
+    return std::atoi(readFile(directory.path() / "status.txt").c_str());
+  }
+
+  void expectModesRestored() {
+    const Bytes before = readFile(directory.path() / "before.txt");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(readFile(directory.path() / "after.txt"), before);
+  }
+
+  ScratchDirectory directory;
+};
+
+/// Waits until the program has taken every byte out of the pipe and sleeps,
+/// waiting for more; false after ten seconds.
+bool waitUntilWaitingForMore(int program, int pipe) {
+  const fs::path stat = "/proc/" + std::to_string(program) + "/stat";
+  auto waiting = [&] {
+    int unread = -1;
+    if (::ioctl(pipe, FIONREAD, &unread) != 0 || unread != 0) return false;
+    // The state follows the command name, which ends with ") ".
+    const Bytes fields = readFile(stat);
+    const std::size_t at = fields.rfind(") ");
+    return at != Bytes::npos && fields.compare(at + 2, 1, "S") == 0;
+  };
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (waiting()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (waiting()) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+Bytes filesListing(int lines) {
+  Bytes listing;
+  for (int i = 0; i < lines; ++i) {
+    listing += "FILE" + std::to_string(1000 + i) + ".ZIP  A file numbered " +
+               std::to_string(i) + "\r\n";
+  }
+  return listing;
+}
+
+TEST_F(StopSignalTest, CatformWritesOutEveryConvertedLine) {
+  // The listing comes through a named pipe: the test hands over 1000 lines
+  // and holds the rest back, so the program is known to have converted
+  // exactly those when the signal comes, and to be waiting for more.
+  const Bytes lines = filesListing(1000);
+  Bytes converted;
+  {
+    ScratchDirectory plain;
+    plain.write("LIST.BBS", lines);
+    ASSERT_EQ(runProgramIn(plain, "catform", "LIST.BBS\r1\r").exitCode, 0);
+    converted = plain.read("NEW.DIR");
+  }
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE("signal " + std::to_string(signalNumber));
+    for (const char* name : {"TEMP.$$$", "LIST.BBS", "status.txt", "after.txt"}) {
+      fs::remove(directory.path() / name);
+    }
+    ASSERT_EQ(::mkfifo((directory.path() / "LIST.BBS").c_str(), 0644), 0);
+    // Both ends at once, so that neither this open nor the program's waits.
+    const int pipe = ::open((directory.path() / "LIST.BBS").c_str(), O_RDWR);
+    ASSERT_GE(pipe, 0);
+    auto terminal = start("catform");
+    const int program = programProcess(*terminal, "catform");
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(terminal->waitForText("Name of .BBS File"));
+    terminal->type("LIST.BBS");
+    terminal->press("Enter");
+    ASSERT_TRUE(terminal->waitForText("temp.$$$"));
+    terminal->type("1");
+    terminal->press("Enter");
+    ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ASSERT_TRUE(waitUntilWaitingForMore(program, pipe));
+    ::kill(program, signalNumber);
+    EXPECT_EQ(waitForEnd(), 128 + signalNumber);
+    ::close(pipe);
+    expectModesRestored();
+    EXPECT_EQ(readFile(directory.path() / "TEMP.$$$"), converted);
+    EXPECT_FALSE(fs::exists(directory.path() / "NEW.DIR"));
+  }
+}
+
+TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
+  // Long enough to be signalled in the middle of its conversion pass.
+  Bytes listing;
+  Bytes folded;
+  for (int i = 0; i < 600000; ++i) {
+    const Bytes rest = std::to_string(1000000 + i) + ".ZIP 'System' A file numbered " +
+                       std::to_string(i) + "\r\n";
+    listing += "F~" + rest;
+    folded += "F_" + rest;
+  }
+  directory.write("LIST.DIR", listing);
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signalNumber));
+    for (const char* name : {"LIST.NEW", "CHANGE.TMP", "status.txt", "after.txt"}) {
+      fs::remove(directory.path() / name);
+    }
+    auto terminal = start("namefit");
+    const int program = programProcess(*terminal, "namefit");
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(terminal->waitForText("Name of input List"));
+    terminal->type("LIST.DIR");
+    terminal->press("Enter");
+    // The converted listing has lines once the conversion pass has begun.
+    auto converting = [&] {
+      std::error_code missing;
+      const auto size = fs::file_size(directory.path() / "LIST.NEW", missing);
+      return !missing && size >= 4096;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!converting() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(program, signalNumber);
+    EXPECT_EQ(waitForEnd(), 128 + signalNumber);
+    expectModesRestored();
+    const Bytes written = readFile(directory.path() / "LIST.NEW");
+    const std::size_t lines = countLines(written);
+    EXPECT_GT(lines, 0u);
+    EXPECT_LT(lines, 600000u) << "the signal came too late to stop the pass";
+    EXPECT_EQ(written, firstLines(folded, lines)) << "whole lines, and only those";
+    const Bytes changes = readFile(directory.path() / "CHANGE.TMP");
+    EXPECT_EQ(countLines(changes), lines) << "one change-list entry per converted line";
+    EXPECT_EQ(changes.size(), lines * 29);
+    EXPECT_EQ(directory.read("LIST.DIR"), listing);
+  }
+}
+
+}  // namespace
+}  // namespace bbs::testing
