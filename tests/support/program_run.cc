@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/sanitizer_report.h"
+
 namespace bbs::testing {
 
 namespace fs = std::filesystem;
@@ -86,6 +88,8 @@ ProgramResult runProgramIn(const ScratchDirectory& directory,
   int outputPipe[2];
   if (::pipe(outputPipe) != 0) return {};
   const std::string path = programPath(program);
+  SanitizerReports reports(program);
+  char* const* environment = reports.environment();
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
@@ -94,7 +98,8 @@ ProgramResult runProgramIn(const ScratchDirectory& directory,
     ::dup2(outputPipe[1], 1);
     ::close(outputPipe[0]);
     ::close(outputPipe[1]);
-    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+    ::execve(path.c_str(), arguments, environment);
     ::_exit(127);
   }
   ::close(outputPipe[1]);
@@ -125,6 +130,7 @@ ProgramResult runProgramIn(const ScratchDirectory& directory,
   ::close(outputPipe[0]);
   fs::remove(keyFile);
   if (exited && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  reports.check();
   return result;
 }
 
