@@ -56,6 +56,16 @@ std::vector<std::string> SanitizerReports::settings() const {
           "UBSAN_OPTIONS=" + joined("UBSAN_OPTIONS", common + ":print_stacktrace=1")};
 }
 
+std::string SanitizerReports::shellPrefix() const {
+  std::string prefix;
+  for (const auto& setting : settings()) {
+    std::string quoted = "'";
+    for (char c : setting) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    prefix += quoted + "' ";
+  }
+  return prefix.empty() ? prefix : "env " + prefix;
+}
+
 char* const* SanitizerReports::environment() {
   entries_ = settings();
   for (char** entry = environ; *entry != nullptr; ++entry) {

@@ -25,6 +25,10 @@ class SanitizerReports {
   /// top of the test's own; none in the normal build.
   std::vector<std::string> settings() const;
 
+  /// The settings as the start of a shell command ("env 'NAME=value' ... "),
+  /// to go before the program's path; empty in the normal build.
+  std::string shellPrefix() const;
+
   /// The test's environment with the settings added, ready for execve; the
   /// pointers stay valid as long as this object does.
   char* const* environment();

@@ -63,13 +63,10 @@ TmuxTerminal::TmuxTerminal(const std::string& shellCommand,
             std::to_string(random());
   // A private server without the user's configuration; the window keeps its
   // size whatever client is attached and stays after the command ends.
-  std::string settings;
-  for (const auto& setting : reports_.settings()) settings += shellQuote(setting) + " ";
   tmux("-f /dev/null new-session -d -s test -x " + std::to_string(columns) +
        " -y " + std::to_string(rows) + " -c " +
        shellQuote(directory.string()) + " " +
-       shellQuote("exec " + (settings.empty() ? "" : "env " + settings) + "sh -c " +
-                  shellQuote(shellCommand)) +
+       shellQuote("exec " + reports_.shellPrefix() + "sh -c " + shellQuote(shellCommand)) +
        "");
   tmux("set-option -g remain-on-exit on");
   tmux("set-option -g window-size manual");
