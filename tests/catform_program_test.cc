@@ -232,12 +232,14 @@ Bytes corpusListing(const std::string& name) {
   return bytes;
 }
 
-/// The lines of a DIR listing, without their CR LF.
+/// The lines of a DIR listing, without their CR LF (the last one may have
+/// none, as the "<no NEW.DIR>" of a run that made no listing).
 std::vector<Bytes> dirLines(const Bytes& dir) {
   std::vector<Bytes> lines;
   std::size_t start = 0;
   while (start < dir.size()) {
-    const auto end = dir.find(crlf, start);
+    auto end = dir.find(crlf, start);
+    if (end == Bytes::npos) end = dir.size();
     lines.push_back(dir.substr(start, end - start));
     start = end + crlf.size();
   }
@@ -296,6 +298,7 @@ TEST(CatformProgram, RealListingsHandChecked) {
 }
 
 TEST(CatformProgram, LongListingInLittleMemory) {
+  if (const char* why = whyMemoryBoundCannotHold()) GTEST_SKIP() << why;
   // About 25 MB of listing, written to disk line by line so that the test
   // itself stays small when it starts the program: a program that held the
   // listing, the work listing or the DIR listing in memory would show it in

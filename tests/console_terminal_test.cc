@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/program_run.h"
+#include "tests/support/sanitizer_report.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -194,8 +195,9 @@ TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedBeforeAnything) {
 
 TEST(ConsoleStream, RedirectedOutputIsThePrintedCharacters) {
   ScratchDirectory directory;
+  SanitizerReports reports("console_demo");
   const std::string command = "cd '" + directory.path().string() + "' && printf 'Bxo\\bb\\r' | " +
-                              programPath("console_demo") + " model.txt";
+                              reports.shellPrefix() + programPath("console_demo") + " model.txt";
   std::string output;
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -204,6 +206,7 @@ TEST(ConsoleStream, RedirectedOutputIsThePrintedCharacters) {
     output.append(buffer, got);
   }
   EXPECT_EQ(::pclose(pipe), 0);
+  reports.check();
   EXPECT_EQ(output.find('\x1b'), std::string::npos);
   EXPECT_EQ(output.rfind("\xe2\x95\x94\xe2\x95\x90", 0), 0u);  // the box's corner, in UTF-8
   const std::string ending =
@@ -214,9 +217,13 @@ TEST(ConsoleStream, RedirectedOutputIsThePrintedCharacters) {
 
 TEST(ConsoleStream, ReaderGoingAwayDoesNotStopTheProgram) {
   ScratchDirectory directory;
+  // The pipeline's status is head's: the sanitizer's report is what tells.
+  SanitizerReports reports("console_demo");
   const std::string command = "cd '" + directory.path().string() + "' && printf 'Bob\\r' | " +
-                              programPath("console_demo") + " model.txt | head -c 10 >/dev/null";
+                              reports.shellPrefix() + programPath("console_demo") +
+                              " model.txt | head -c 10 >/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
+  reports.check();
   EXPECT_TRUE(directory.has("model.txt"));
 }
 

@@ -261,6 +261,7 @@ TEST(RenameBatchSafety, WineCmdCarriesOutEveryScenarioWithoutLoss) {
 }
 
 TEST(RenameBatchSafety, MemoryGrowsByAtMost24BytesAListedName) {
+  if (const char* why = whyMemoryBoundCannotHold()) GTEST_SKIP() << why;
   // Every second name folds onto the one before it and is made unique, so
   // that every name is kept.
   const long names = 600000;

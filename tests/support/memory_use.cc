@@ -11,6 +11,8 @@
 #include <iterator>
 #include <thread>
 
+#include "tests/support/sanitizer_report.h"
+
 namespace bbs::testing {
 
 ProgramResult runWithinMemory(const ScratchDirectory& directory,
@@ -25,6 +27,8 @@ ProgramResult runWithinMemory(const ScratchDirectory& directory,
     out << keys;
   }
   const std::string path = programPath(program);
+  SanitizerReports reports(program);
+  char* const* environment = reports.environment();
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
@@ -32,7 +36,8 @@ ProgramResult runWithinMemory(const ScratchDirectory& directory,
     ::dup2(::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
     if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(126);
-    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+    ::execve(path.c_str(), arguments, environment);
     ::_exit(127);
   }
   const auto deadline =
@@ -58,6 +63,7 @@ ProgramResult runWithinMemory(const ScratchDirectory& directory,
   result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   in.close();
   std::filesystem::remove(outputFile);
+  reports.check();
   return result;
 }
 

@@ -11,6 +11,19 @@
 
 namespace bbs::testing {
 
+/// Why a bound on a program's data cannot hold here, or null when it can:
+/// AddressSanitizer reserves terabytes of shadow and many megabytes of
+/// heap bookkeeping at start, so a sanitized program never starts within
+/// a bound the tests set.  A test of the bound skips itself with the reason.
+inline const char* whyMemoryBoundCannotHold() {
+#ifdef BBS_SANITIZED
+  return "the sanitized build's programs need far more memory than the bound "
+         "allows (AddressSanitizer's shadow and bookkeeping)";
+#else
+  return nullptr;
+#endif
+}
+
 /// Runs the program in the directory with the keys as its standard input
 /// and its data limited to the bytes; what it wrote to standard output, and
 /// exit code -1 when it did not end normally within timeoutSeconds.  The

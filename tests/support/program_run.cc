@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/sanitizer_report.h"
+
 namespace bbs::testing {
 
 namespace fs = std::filesystem;
@@ -93,6 +95,8 @@ ProgramResult runProgramIn(const fs::path& directory, const std::string& program
   int outputPipe[2];
   if (::pipe(outputPipe) != 0) return {};
   const std::string path = programPath(program);
+  SanitizerReports reports(program);
+  char* const* environment = reports.environment();
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
@@ -106,7 +110,8 @@ ProgramResult runProgramIn(const fs::path& directory, const std::string& program
     // The writer must meet a pipe without a reader, with the usual
     // SIGPIPE, as a program piped into one that has gone would.
     if (output == ProgramOutput::ReaderGone) ::signal(SIGPIPE, SIG_DFL);
-    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+    ::execve(path.c_str(), arguments, environment);
     ::_exit(127);
   }
   ::close(outputPipe[1]);
@@ -146,6 +151,7 @@ ProgramResult runProgramIn(const fs::path& directory, const std::string& program
   if (outputPipe[0] >= 0) ::close(outputPipe[0]);
   fs::remove(keyFile);
   if (exited && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  reports.check();
   return result;
 }
 

@@ -66,12 +66,16 @@ TmuxTerminal::TmuxTerminal(const std::string& shellCommand,
   tmux("-f /dev/null new-session -d -s test -x " + std::to_string(columns) +
        " -y " + std::to_string(rows) + " -c " +
        shellQuote(directory.string()) + " " +
-       shellQuote("exec sh -c " + shellQuote(shellCommand)) + "");
+       shellQuote("exec " + reports_.shellPrefix() + "sh -c " + shellQuote(shellCommand)) +
+       "");
   tmux("set-option -g remain-on-exit on");
   tmux("set-option -g window-size manual");
 }
 
-TmuxTerminal::~TmuxTerminal() { tmux("kill-server"); }
+TmuxTerminal::~TmuxTerminal() {
+  tmux("kill-server");
+  reports_.check();
+}
 
 std::string TmuxTerminal::tmux(const std::string& arguments) const {
   return capture("TERM=xterm tmux -L " + socket_ + " " + arguments +

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sanitizer_report.h"
+
 namespace bbs::testing {
 
 /// True when tmux can be started on this machine.
@@ -16,6 +18,8 @@ class TmuxTerminal {
  public:
   /// Starts the shell command in the directory, in a window of the size.
   /// The window stays when the command ends, so its last screen can be read.
+  /// In the sanitized build the test fails, when the terminal goes, with the
+  /// report of any program of the command that the sanitizer stopped.
   TmuxTerminal(const std::string& shellCommand,
                const std::filesystem::path& directory, int columns = 80,
                int rows = 25);
@@ -48,6 +52,7 @@ class TmuxTerminal {
  private:
   std::string tmux(const std::string& arguments) const;
   std::string socket_;
+  SanitizerReports reports_{"terminal"};
   int columns_;
   int rows_;
 };

@@ -1,0 +1,105 @@
+#include "tests/support/sanitizer_report.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace bbs::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef BBS_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+/// The folder beside the built programs that keeps the reports.
+fs::path reportFolder() { return fs::path(PROGRAM_DIR).parent_path() / "sanitizer-reports"; }
+
+/// The test's own value of the variable followed by ours, which wins: the
+/// sanitizers read the options left to right.
+std::string joined(const char* variable, const std::string& ours) {
+  const char* inherited = std::getenv(variable);
+  if (inherited == nullptr || *inherited == '\0') return ours;
+  return std::string(inherited) + ":" + ours;
+}
+
+}  // namespace
+
+SanitizerReports::SanitizerReports(const std::string& program) : program_(program) {
+  if (!kSanitized) return;
+  static std::atomic<int> runs{0};
+  std::error_code ignored;
+  fs::create_directories(reportFolder(), ignored);
+  base_ = (reportFolder() / (program + "-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(++runs)))
+              .string();
+}
+
+std::vector<std::string> SanitizerReports::settings() const {
+  if (!kSanitized) return {};
+  const std::string common = "halt_on_error=1:abort_on_error=0:exitcode=" +
+                             std::to_string(kSanitizerExitCode) + ":log_path=" + base_;
+  return {"ASAN_OPTIONS=" + joined("ASAN_OPTIONS", common),
+          "UBSAN_OPTIONS=" + joined("UBSAN_OPTIONS", common + ":print_stacktrace=1")};
+}
+
+std::string SanitizerReports::shellPrefix() const {
+  std::string prefix;
+  for (const auto& setting : settings()) {
+    std::string quoted = "'";
+    for (char c : setting) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    prefix += quoted + "' ";
+  }
+  return prefix.empty() ? prefix : "env " + prefix;
+}
+
+char* const* SanitizerReports::environment() {
+  entries_ = settings();
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const char* equals = std::strchr(*entry, '=');
+    const std::string name(*entry, equals == nullptr ? std::strlen(*entry)
+                                                     : static_cast<std::size_t>(equals - *entry));
+    if (kSanitized && (name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS")) continue;
+    entries_.emplace_back(*entry);
+  }
+  pointers_.clear();
+  for (auto& entry : entries_) pointers_.push_back(entry.data());
+  pointers_.push_back(nullptr);
+  return pointers_.data();
+}
+
+void SanitizerReports::check() const {
+  if (!kSanitized) return;
+  std::error_code missing;
+  const std::string prefix = fs::path(base_).filename().string() + ".";
+  for (const auto& file : fs::directory_iterator(reportFolder(), missing)) {
+    const std::string name = file.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    std::ifstream in(file.path());
+    std::ostringstream text;
+    text << in.rdbuf();
+    ADD_FAILURE() << "the sanitizer stopped a run of " << program_ << "; its report, kept in "
+                  << file.path().string() << ":\n"
+                  << text.str();
+  }
+}
+
+}  // namespace bbs::testing
+
+#ifdef BBS_SANITIZED
+/// The test binary's own faults: the whole stack of an undefined act.
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+#endif
