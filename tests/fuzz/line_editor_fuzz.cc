@@ -3,7 +3,8 @@
 // the last left the cursor.  After every key the reply is at most 255
 // characters, the edit position lies within it (0 to its length), and the
 // screen's cursor stands on the screen (rows 1-25, columns 1-80, or 81
-// right after column 80 was written).
+// right after column 80 was written) and, while the reply stands as typed,
+// on the character at the edit position.
 //
 // Input: a byte for the first reply's row and one for its column, then the
 // keys: every byte is the character key of its code, except 255, which
@@ -61,9 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bbs::LineEditor editor(screen);
     checkEditor(editor, screen);
     bbs::EditOutcome outcome = bbs::EditOutcome::More;
+    const std::uint32_t scrollsBefore = screen.scrollCount();
+    bool keyLineSwitched = false;
     while (outcome == bbs::EditOutcome::More && !input.empty()) {
-      outcome = editor.press(nextKey(input));
+      const Key key = nextKey(input);
+      keyLineSwitched = keyLineSwitched || key == Key::character(20);
+      outcome = editor.press(key);
       checkEditor(editor, screen);
+      // While the whole reply is on the screen as typed (nothing scrolled,
+      // the soft-key line never drawn over it), the cursor stands on the
+      // character at the edit position.
+      if (outcome == bbs::EditOutcome::More && !keyLineSwitched &&
+          screen.scrollCount() == scrollsBefore &&
+          editor.editPosition() < editor.reply().size()) {
+        check(screen.cursorColumn() <= bbs::Screen::kColumns &&
+                  screen.cell(screen.cursorRow(), screen.cursorColumn()).code ==
+                      static_cast<unsigned char>(editor.reply()[editor.editPosition()]),
+              "the cursor is not on the character at the edit position");
+      }
     }
     // The reply's value is worked out as inputText does; then the next
     // prompt's reply starts on the next row.
