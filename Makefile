@@ -1,5 +1,7 @@
 # The front door: `make` builds, `make test` prepares the machine, builds and
-# runs every test, `make bench` runs the benchmarks.  CMake does the real work.
+# runs every test and then the fuzzers, `make fuzz` runs the fuzzers alone
+# (FUZZ_SECONDS each), `make bench` runs the benchmarks.  CMake does the real
+# work.
 
 # SANITIZE=1: the same build and tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
@@ -9,11 +11,13 @@ CMAKE_OPTIONS += -DBBS_SANITIZE=ON
 endif
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 
 # The build tool of the Makefile generator inherits this; Ninja ignores it.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure test deps bench clean
+.PHONY: all configure test deps fuzz bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,10 +30,15 @@ deps:
 
 test: deps all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Skipped, with a message, where clang cannot build libFuzzer programs.
+fuzz:
+	@tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: deps all
 	$(BUILD)/bin/benchmarks
 	bench/whole_program.sh $(BUILD)/bin
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -12,7 +12,37 @@ namespace bbs {
 
 /// Where an operation was called from; every operation that can fail takes
 /// one as its last argument, defaulted to its caller's position.
+#if defined(__cpp_lib_source_location)
 using CallSite = std::source_location;
+#else
+/// The same for a standard library without std::source_location (clang 14
+/// over GCC 12's library, which the fuzzing build uses): the compiler's
+/// builtins give the caller's position just as current() does there.
+class CallSite {
+ public:
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    const char* function = __builtin_FUNCTION(),
+                                    std::uint_least32_t line = __builtin_LINE(),
+                                    std::uint_least32_t column = __builtin_COLUMN()) noexcept {
+    CallSite site;
+    site.file_ = file;
+    site.function_ = function;
+    site.line_ = line;
+    site.column_ = column;
+    return site;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr const char* function_name() const noexcept { return function_; }
+  constexpr std::uint_least32_t line() const noexcept { return line_; }
+  constexpr std::uint_least32_t column() const noexcept { return column_; }
+
+ private:
+  const char* file_ = "";
+  const char* function_ = "";
+  std::uint_least32_t line_ = 0;
+  std::uint_least32_t column_ = 0;
+};
+#endif
 
 /// The failures that the operations of this system can raise.
 enum class FailureCode : int {

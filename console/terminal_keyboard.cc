@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <termkey.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -54,23 +55,51 @@ Key fromKeySymbol(TermKeySym symbol, int modifiers) {
 }  // namespace
 
 TerminalKeyDecoder::TerminalKeyDecoder(int descriptor, bool utf8)
-    : termKey_(termkey_new(descriptor, kFlags | encodingFlag(utf8))), utf8_(utf8) {}
+    : termKey_(termkey_new(descriptor, kFlags | encodingFlag(utf8))),
+      utf8_(utf8),
+      descriptor_(descriptor),
+      guard_(utf8) {}
 
 TerminalKeyDecoder::TerminalKeyDecoder(const char* terminalType, bool utf8)
-    : termKey_(termkey_new_abstract(terminalType, kFlags | encodingFlag(utf8))), utf8_(utf8) {}
+    : termKey_(termkey_new_abstract(terminalType, kFlags | encodingFlag(utf8))),
+      utf8_(utf8),
+      guard_(utf8) {}
 
 TerminalKeyDecoder::~TerminalKeyDecoder() {
   if (termKey_ != nullptr) termkey_destroy(termKey_);
 }
 
+void TerminalKeyDecoder::push(std::string_view bytes) {
+  std::string guarded;
+  guarded.reserve(2 * bytes.size());
+  guard_.pass(bytes, guarded);
+  // readAvailable reads no more than fits once guarded; feeding is for
+  // tests, which feed little at a time.
+  termkey_push_bytes(termKey_, guarded.data(), guarded.size());
+}
+
 void TerminalKeyDecoder::feed(std::string_view bytes) {
-  if (termKey_ != nullptr) termkey_push_bytes(termKey_, bytes.data(), bytes.size());
+  if (termKey_ != nullptr) push(bytes);
 }
 
 bool TerminalKeyDecoder::readAvailable() {
   if (termKey_ == nullptr) return false;
-  const TermKeyResult result = termkey_advisereadable(termKey_);
-  return result != TERMKEY_RES_ERROR || errno == EINTR || errno == EAGAIN;
+  if (closed_) return true;
+  // Read here rather than through libtermkey, so that every byte passes the
+  // guard; never more than its buffer has room for once guarded, so that
+  // none is lost.  With no room, next() gives up on the sequence held.
+  char bytes[128];
+  std::size_t room = termkey_get_buffer_remaining(termKey_) / 2;
+  if (room > sizeof bytes) room = sizeof bytes;
+  if (room == 0) return true;
+  const ssize_t got = ::read(descriptor_, bytes, room);
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  if (got == 0) {
+    closed_ = true;
+    return true;
+  }
+  push(std::string_view(bytes, static_cast<std::size_t>(got)));
+  return true;
 }
 
 int TerminalKeyDecoder::waitMilliseconds() const {
@@ -121,14 +150,36 @@ TerminalKeyDecoder::Result TerminalKeyDecoder::translate(int result, const void*
   }
 }
 
+int TerminalKeyDecoder::getKey(void* termKeyKey, bool force) {
+  // libtermkey answers some malformed sequences with a key it never filled
+  // in: such a key reads as an unknown sequence, which is no key.
+  auto& event = *static_cast<TermKeyKey*>(termKeyKey);
+  event = TermKeyKey{};
+  event.type = TERMKEY_TYPE_UNKNOWN_CSI;
+  const TermKeyResult result =
+      force ? termkey_getkey_force(termKey_, &event) : termkey_getkey(termKey_, &event);
+  if (termkey_get_buffer_remaining(termKey_) == termkey_get_buffer_size(termKey_)) {
+    guard_.caughtUp();
+  }
+  return result;
+}
+
 TerminalKeyDecoder::Result TerminalKeyDecoder::next(Key& key) {
   if (termKey_ == nullptr) return Result::End;
   for (;;) {
     TermKeyKey event;
-    const TermKeyResult result = termkey_getkey(termKey_, &event);
+    const int result = getKey(&event, false);
     const Result translated = translate(result, &event, key);
     // A report that is no key: look at what follows it.
     if (result == TERMKEY_RES_KEY && translated == Result::None) continue;
+    // Once the terminal has gone no rest of a sequence can come, nor can it
+    // when the buffer is too full to read it (a key held down that sends
+    // the start of a sequence, Esc say, faster than the wait).
+    if (translated == Result::Pending &&
+        (closed_ || termkey_get_buffer_remaining(termKey_) < 2)) {
+      return flushPending(key);
+    }
+    if (closed_ && translated == Result::None) return Result::End;
     return translated;
   }
 }
@@ -137,10 +188,13 @@ TerminalKeyDecoder::Result TerminalKeyDecoder::flushPending(Key& key) {
   if (termKey_ == nullptr) return Result::End;
   for (;;) {
     TermKeyKey event;
-    const TermKeyResult result = termkey_getkey_force(termKey_, &event);
+    const int result = getKey(&event, true);
     const Result translated = translate(result, &event, key);
     if (result == TERMKEY_RES_KEY && translated == Result::None) continue;
-    return translated == Result::Pending ? Result::None : translated;
+    if (translated == Result::Pending || translated == Result::None) {
+      return closed_ ? Result::End : Result::None;
+    }
+    return translated;
   }
 }
 

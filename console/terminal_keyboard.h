@@ -13,11 +13,18 @@
 // Shift-Tab, the Ctrl forms of Left, Right, Home, End, PgUp and PgDn, and F1
 // to F12 alone are named keys; Alt with anything and the F keys with a
 // modifier are Unassigned.  Mouse and other reports are not keys.
+//
+// Every byte reaches libtermkey through a KeySequenceGuard, which keeps the
+// shapes of control sequences that make libtermkey crash, or wait forever,
+// from reaching it: whatever a terminal sends or a paste holds, the
+// keyboard goes on.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "console/key_sequence_guard.h"
 #include "console/keyboard.h"
 #include "console/terminal.h"
 
@@ -44,7 +51,8 @@ class TerminalKeyDecoder {
 
   /// Adds bytes as if the terminal had sent them.
   void feed(std::string_view bytes);
-  /// Reads what the terminal has sent; false when it has gone.
+  /// Reads what the terminal has sent; false on a read error.  When the
+  /// terminal has gone, the keys already received still come, then End.
   bool readAvailable();
   /// The next key from the bytes received so far.
   Result next(Key& key);
@@ -55,9 +63,18 @@ class TerminalKeyDecoder {
   int waitMilliseconds() const;
 
  private:
+  /// Hands the bytes to libtermkey through the guard.
+  void push(std::string_view bytes);
+  /// One answer of libtermkey, waiting for the rest of a sequence or not;
+  /// tells the guard when libtermkey holds no byte any more.
+  int getKey(void* termKeyKey, bool force);
   Result translate(int result, const void* termKeyKey, Key& key) const;
+
   TermKey* termKey_;
   bool utf8_;
+  int descriptor_ = -1;
+  bool closed_ = false;  // the terminal's end was read
+  KeySequenceGuard guard_;
 };
 
 class TerminalKeyboard : public Keyboard {

@@ -1,5 +1,8 @@
 #include "console/terminal_keyboard.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -84,6 +87,112 @@ TEST(TerminalKeys, SequenceWaitsForItsRest) {
   ASSERT_EQ(decoder.next(key), TerminalKeyDecoder::Result::Key);
   EXPECT_EQ(key, named(KeyName::Left));
   EXPECT_EQ(decoder.next(key), TerminalKeyDecoder::Result::None);
+}
+
+TEST(TerminalKeys, SequencesThatAreNoKeyGiveNoneAndSpareWhatFollows) {
+  // Each of these once crashed the decoder, made up a key from memory it
+  // never wrote, or held every later key back.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"intermediate byte", "\x1b[)Fz", true, {character('z')}},
+      {"blank as intermediate", "\x1b[1 Az", true, {character('z')}},
+      {"initial byte", "\x1b[?Az", true, {character('z')}},
+      {"one-byte introducer", "\x9b)Fz", false, {character('z')}},
+      {"extended form without its code", "\x1b[;uz", true, {character('z')}},
+      {"27 without its character", "\x1b[27~z", true, {character('z')}},
+      {"seventeen parameters", "\x1b[" + std::string(17, ';') + "1~z", true, {character('z')}},
+      {"mouse report", "\x1b[0;1;1Mz", true, {character('z')}},
+      {"Alt-P beeps and leaves the keyboard alive", "\x1bPz", true,
+       {named(KeyName::Unassigned), character('z')}},
+      {"Alt-] too", "\x1b]z", true, {named(KeyName::Unassigned), character('z')}},
+      {"a one-byte string start", "\x90z", false, {character('z')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode(c.bytes, c.utf8), c.keys);
+  }
+}
+
+TEST(TerminalKeys, GivingUpOnAPartReadsTheRestSafely) {
+  // After the wait the decoder gives up on an unfinished sequence one key
+  // at a time; a sequence that starts inside the rest must be as safe.
+  TerminalKeyDecoder decoder("xterm", false);
+  Key key;
+  decoder.feed("\x9b\x9b");
+  ASSERT_EQ(decoder.next(key), TerminalKeyDecoder::Result::Pending);
+  ASSERT_EQ(decoder.flushPending(key), TerminalKeyDecoder::Result::Key);
+  decoder.feed(")Fz");
+  std::vector<Key> keys;
+  for (;;) {
+    auto result = decoder.next(key);
+    if (result == TerminalKeyDecoder::Result::Pending) result = decoder.flushPending(key);
+    if (result != TerminalKeyDecoder::Result::Key) break;
+    keys.push_back(key);
+  }
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back(), character('z'));
+}
+
+/// A pipe whose reading end does not block, as the terminal's input.
+struct Pipe {
+  int ends[2];
+  Pipe() {
+    EXPECT_EQ(::pipe(ends), 0);
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  }
+  ~Pipe() {
+    ::close(ends[0]);
+    if (ends[1] >= 0) ::close(ends[1]);
+  }
+  void send(const std::string& bytes) {
+    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  void hangUp() {
+    ::close(ends[1]);
+    ends[1] = -1;
+  }
+};
+
+/// Reads and decodes as the keyboard does until the decoder ends, at most
+/// `rounds` reads; the keys in order, or nothing when it did not end.
+std::vector<Key> readToTheEnd(TerminalKeyDecoder& decoder, int rounds) {
+  std::vector<Key> keys;
+  for (int round = 0; round < rounds; ++round) {
+    if (!decoder.readAvailable()) return {};
+    Key key;
+    for (;;) {
+      const auto result = decoder.next(key);
+      if (result == TerminalKeyDecoder::Result::End) return keys;
+      if (result != TerminalKeyDecoder::Result::Key) break;
+      keys.push_back(key);
+    }
+  }
+  return {};
+}
+
+TEST(TerminalKeys, KeysSentBeforeTheTerminalWentStillCome) {
+  Pipe terminal;
+  TerminalKeyDecoder decoder(terminal.ends[0], true);
+  terminal.send("ab\x1b[D");
+  terminal.hangUp();
+  EXPECT_EQ(readToTheEnd(decoder, 5),
+            (std::vector<Key>{character('a'), character('b'), named(KeyName::Left)}));
+}
+
+TEST(TerminalKeys, AFullBufferOfSequenceStartsDoesNotStopTheKeyboard) {
+  // An Esc held down faster than the wait fills the decoder's buffer with
+  // the start of one long sequence; the decoder must give up on it rather
+  // than stop reading.
+  Pipe terminal;
+  TerminalKeyDecoder decoder(terminal.ends[0], true);
+  terminal.send(std::string(600, '\x1b'));
+  terminal.hangUp();
+  EXPECT_FALSE(readToTheEnd(decoder, 100).empty());
 }
 
 }  // namespace

@@ -12,6 +12,15 @@ constexpr long kOldNameZone = 14;
 void writeChangeEntry(ChannelTable& channels, const Text& oldName,
                       const Text& newName) {
   channels.writeZoned(kChangeListChannel, oldName);
+  // A line read back takes a carriage return right after a line feed as
+  // part of the line, so a new name ending in a line feed (a listing whose
+  // lines end in line feeds alone gives such names) would swallow the line
+  // end and run into the next entry: a blank after it keeps the line end.
+  if (!newName.empty() && newName.back() == '\n') {
+    channels.writeText(kChangeListChannel, newName);
+    channels.writeLine(kChangeListChannel, " ");
+    return;
+  }
   channels.writeLine(kChangeListChannel, newName);
 }
 
@@ -22,7 +31,7 @@ ChangeEntry parseChangeEntry(const Text& entryLine) {
   // than the new one.
   return ChangeEntry{
       textTrimRight(textLeft(entryLine, kOldNameZone)),
-      textTrimLeft(textMid(entryLine, kOldNameZone + 1)),
+      textTrimRight(textTrimLeft(textMid(entryLine, kOldNameZone + 1))),
   };
 }
 

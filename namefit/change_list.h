@@ -4,10 +4,14 @@
 // that the new name starts at column 15, or at column 29 after a name of 14
 // characters, then the new name and the line end.
 //
+// A new name that ends in a line feed gets one blank after it, so that the
+// line end still ends the entry when it is read back (a carriage return
+// right after a line feed belongs to the line read).
+//
 // It is read back by the same zones: the old name is the entry's first 14
 // columns without their trailing blanks, the new name everything from column
-// 15 on without its leading blanks.  Both names come back whole whatever
-// their length, 14 characters included.
+// 15 on without its leading and trailing blanks.  Both names come back
+// whole whatever their length, 14 characters included.
 #pragma once
 
 #include "console/text.h"

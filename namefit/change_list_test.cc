@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "console/memory_file_system.h"
+#include "console/text_channel.h"
 
 namespace bbs::namefit {
 namespace {
@@ -32,6 +37,43 @@ TEST(ParseChangeEntry, ReadsBothNamesWholeByTheirZones) {
     const ChangeEntry entry = parseChangeEntry(c.entryLine);
     EXPECT_EQ(entry.oldName, c.oldName);
     EXPECT_EQ(entry.newName, c.newName);
+  }
+}
+
+TEST(ChangeList, EveryEntryWrittenReadsBackWhole) {
+  // Names as the listing's lines give them: a line read keeps line feeds,
+  // and a carriage return right after them.
+  using Names = std::pair<std::string, std::string>;
+  const struct {
+    const char* name;
+    std::vector<Names> entries;
+  } cases[] = {
+      {"plain names", {{"A~B.ZIP", "A_B.ZIP"}, {"C.TXT", "C.TXT"}}},
+      {"a name ending in a line feed, then another entry",
+       {{"kA\n", "kA\n"}, {"B-C.ZIP", "B_C.ZIP"}}},
+      {"a line feed and a carriage return inside", {{"A\n\rB", "A\n\rB"}, {"X", "X"}}},
+      {"ending in a line feed and a carriage return", {{"A\n\r", "A\n\r"}, {"X", "X"}}},
+      {"fourteen line feeds", {{std::string(14, '\n'), std::string(14, '\n')}, {"X", "X"}}},
+      {"no unique name free", {{"A\n", ""}, {"X", "X"}}},
+      {"an empty name", {{"", ""}, {"X", "X"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    ChannelTable channels(files);
+    channels.openForOutput(kChangeListChannel, kChangeListName);
+    for (const auto& [oldName, newName] : c.entries) {
+      writeChangeEntry(channels, oldName, newName);
+    }
+    channels.closeChannel(kChangeListChannel);
+    channels.openForInput(1, kChangeListName);
+    for (const auto& [oldName, newName] : c.entries) {
+      ASSERT_FALSE(channels.atEnd(1));
+      const ChangeEntry entry = parseChangeEntry(channels.readLine(1));
+      EXPECT_EQ(entry.oldName, oldName);
+      EXPECT_EQ(entry.newName, newName);
+    }
+    EXPECT_TRUE(channels.atEnd(1));
   }
 }
 

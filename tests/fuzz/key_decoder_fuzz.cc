@@ -1,0 +1,108 @@
+// Feeds arbitrary bytes to both key decoders: the byte rule of piped input
+// (ByteKeyDecoder) and the terminal's escape-sequence decoding (libtermkey
+// behind TerminalKeyDecoder).  Neither may crash or hang, and every key
+// they give is one the editor knows: a character key of any code, F1 to
+// F12 as a Function key, or another named key without a code, and never
+// the end of input.  The byte rule gives one character key per byte, Enter
+// for a line feed, and nothing only for the line feed of CR LF.
+//
+// Input: a byte choosing the terminal type and UTF-8 or raw bytes, a byte
+// seeding how the bytes are cut into the pieces the terminal "sends" and
+// when the decoder's wait runs out, then the bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/keyboard.h"
+#include "console/keys.h"
+#include "console/terminal_keyboard.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+using bbs::fuzz::check;
+using bbs::Key;
+using bbs::KeyName;
+
+void checkKey(const Key& key) {
+  check(key.name <= KeyName::Unassigned, "a key name out of range, or the end of input");
+  if (key.name == KeyName::Function) {
+    check(key.code >= 1 && key.code <= 12, "a Function key other than F1 to F12");
+  } else if (key.name != KeyName::Character) {
+    check(key.code == 0, "a named key carries a code");
+  }
+}
+
+void decodeBytes(std::string_view bytes) {
+  bbs::ByteKeyDecoder decoder;
+  bool afterReturn = false;
+  for (const char byte : bytes) {
+    Key key;
+    const bool made = decoder.decode(static_cast<unsigned char>(byte), key);
+    const bool lineFeedOfCrLf = byte == '\n' && afterReturn;
+    afterReturn = byte == '\r';
+    check(made != lineFeedOfCrLf, "a byte other than the LF of CR LF made no key");
+    if (!made) continue;
+    checkKey(key);
+    check(key.name == KeyName::Character, "a byte made a named key");
+    const unsigned char expected = byte == '\n' ? 13 : static_cast<unsigned char>(byte);
+    check(key.code == expected, "a byte made another character's key");
+  }
+}
+
+constexpr const char* kTerminalTypes[] = {"xterm", "xterm-256color", "linux",
+                                          "screen", "vt100", "rxvt"};
+
+void decodeTerminal(std::string_view bytes, std::uint8_t kind, std::uint8_t seed) {
+  const char* type = kTerminalTypes[(kind >> 1) % std::size(kTerminalTypes)];
+  bbs::TerminalKeyDecoder decoder(type, (kind & 1) != 0);
+  using Result = bbs::TerminalKeyDecoder::Result;
+  unsigned random = seed;
+  auto nextRandom = [&random] {
+    random = random * 1103515245u + 12345u;
+    return (random >> 16) & 0x7fff;
+  };
+  // No step of the decoding may give more keys than there were bytes.
+  std::size_t keys = 0;
+  auto take = [&](Result result, const Key& key) {
+    if (result != Result::Key) return false;
+    checkKey(key);
+    check(++keys <= bytes.size(), "more keys than bytes");
+    return true;
+  };
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t piece = 1 + nextRandom() % 16;
+    decoder.feed(bytes.substr(at, piece));
+    at += piece;
+    for (;;) {
+      Key key;
+      Result result = decoder.next(key);
+      check(result != Result::End, "a decoder of fed bytes ended");
+      // Sometimes the rest of a sequence comes in time, sometimes not.
+      if (result == Result::Pending && (nextRandom() & 3) == 0) {
+        result = decoder.flushPending(key);
+      }
+      if (!take(result, key)) break;
+    }
+  }
+  for (;;) {
+    Key key;
+    Result result = decoder.next(key);
+    if (result == Result::Pending) result = decoder.flushPending(key);
+    check(result != Result::Pending, "a sequence still pending after the wait");
+    if (!take(result, key)) break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  bbs::fuzz::FuzzInput input(data, size);
+  const std::uint8_t kind = input.byte();
+  const std::uint8_t seed = input.byte();
+  const std::string_view bytes = input.rest();
+  decodeBytes(bytes);
+  decodeTerminal(bytes, kind, seed);
+  return 0;
+}
