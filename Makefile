@@ -30,7 +30,10 @@ deps:
 
 test: deps all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The fuzzers carry the sanitizers already: the sanitized run skips them.
+ifneq ($(SANITIZE),1)
 	@tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+endif
 
 # Skipped, with a message, where clang cannot build libFuzzer programs.
 fuzz:
