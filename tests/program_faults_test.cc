@@ -112,6 +112,24 @@ class FullDiskTest : public ::testing::Test {
     return result;
   }
 
+  /// Runs the program on the listing with a disk of `bytes` as its working
+  /// directory and checks what every such run must show: exit code 0, the
+  /// "Disk full" report and no normal end, the listing as it was.  False
+  /// when the disk cannot be mounted (the test is then skipped).
+  bool runOutOfRoom(const Bytes& program, const Bytes& listingName, const Bytes& listing,
+                    const Bytes& keys, std::size_t bytes) {
+    mountDisk(bytes);
+    if (IsSkipped()) return false;
+    putListing(listingName, listing);
+    const ProgramResult result = run(program, keys);
+    const Bytes module = program == "catform" ? "CATFORM" : "NAMEFIT";
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find(report("Disk full", module)), Bytes::npos) << result.output;
+    EXPECT_EQ(result.output.find(program == "catform" ? catformEnd : namefitEnd), Bytes::npos);
+    EXPECT_EQ(keptListing(listingName), listing);
+    return true;
+  }
+
   static Bytes readWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -124,18 +142,13 @@ class FullDiskTest : public ::testing::Test {
 };
 
 TEST_F(FullDiskTest, CatformConversionKeepsWhatFitOnTheDisk) {
-  const Bytes listing = filesListing(8000);  // a DIR listing of about 400 KiB
+  const Bytes listing = filesListing(8000);  // a DIR listing of about 450 KiB
   const Bytes expected = normalRun("catform", "LIST.BBS", listing, "LIST.BBS\r2\r")["NEW.DIR"];
-  mountDisk(64 << 10);
-  putListing("LIST.BBS", listing);
-  const auto result = run("catform", "LIST.BBS\r2\r");
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_NE(result.output.find(report("Disk full", "CATFORM")), Bytes::npos) << result.output;
+  if (!runOutOfRoom("catform", "LIST.BBS", listing, "LIST.BBS\r2\r", 64 << 10)) return;
   ASSERT_TRUE(left.count("TEMP.$$$"));
   EXPECT_GE(left["TEMP.$$$"].size(), 32u << 10) << "what was written before reaches the disk";
   EXPECT_TRUE(startsWith(expected, left["TEMP.$$$"]));
   EXPECT_FALSE(left.count("NEW.DIR"));
-  EXPECT_EQ(keptListing("LIST.BBS"), listing);
 }
 
 TEST_F(FullDiskTest, CatformFinalPassKeepsTheWholeWorkListing) {
@@ -143,33 +156,24 @@ TEST_F(FullDiskTest, CatformFinalPassKeepsTheWholeWorkListing) {
   // listing, which holds every converted line, must stay whole.
   const Bytes listing = filesListing(1000);
   const Bytes expected = normalRun("catform", "LIST.BBS", listing, "LIST.BBS\r2\r")["NEW.DIR"];
-  mountDisk(expected.size() * 3 / 2);
-  putListing("LIST.BBS", listing);
-  const auto result = run("catform", "LIST.BBS\r2\r");
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_NE(result.output.find(report("Disk full", "CATFORM")), Bytes::npos) << result.output;
-  EXPECT_EQ(result.output.find(catformEnd), Bytes::npos);
+  if (!runOutOfRoom("catform", "LIST.BBS", listing, "LIST.BBS\r2\r", expected.size() * 3 / 2)) {
+    return;
+  }
   EXPECT_EQ(left["TEMP.$$$"], expected);
   ASSERT_TRUE(left.count("NEW.DIR"));
   EXPECT_GT(left["NEW.DIR"].size(), 0u);
   EXPECT_TRUE(startsWith(expected, left["NEW.DIR"]));
-  EXPECT_EQ(keptListing("LIST.BBS"), listing);
 }
 
 TEST_F(FullDiskTest, NamefitConversionKeepsWhatFitOnTheDisk) {
   const Bytes listing = dirListing(8000);
   const Bytes expected = normalRun("namefit", "LIST.DIR", listing, "LIST.DIR\r")["LIST.NEW"];
-  mountDisk(64 << 10);
-  putListing("LIST.DIR", listing);
-  const auto result = run("namefit", "LIST.DIR\r");
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_NE(result.output.find(report("Disk full", "NAMEFIT")), Bytes::npos) << result.output;
+  if (!runOutOfRoom("namefit", "LIST.DIR", listing, "LIST.DIR\r", 64 << 10)) return;
   ASSERT_TRUE(left.count("LIST.NEW"));
   EXPECT_GT(left["LIST.NEW"].size(), 0u);
   EXPECT_TRUE(startsWith(expected, left["LIST.NEW"]));
   EXPECT_TRUE(left.count("CHANGE.TMP")) << "the change list stays for a later look";
   EXPECT_FALSE(left.count("RNAME.BAT"));
-  EXPECT_EQ(keptListing("LIST.DIR"), listing);
 }
 
 TEST_F(FullDiskTest, NamefitBatchKeepsTheConvertedListingAndTheChangeList) {
@@ -178,18 +182,12 @@ TEST_F(FullDiskTest, NamefitBatchKeepsTheConvertedListingAndTheChangeList) {
   // The converted listing and the change list fit; the batch does not.
   const std::size_t pages = (normal["LIST.NEW"].size() + 4095) / 4096 + 1 +
                             (listing.size() / 2 + 4095) / 4096;
-  mountDisk(pages * 4096);
-  putListing("LIST.DIR", listing);
-  const auto result = run("namefit", "LIST.DIR\r");
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_NE(result.output.find(report("Disk full", "NAMEFIT")), Bytes::npos) << result.output;
-  EXPECT_EQ(result.output.find(namefitEnd), Bytes::npos);
+  if (!runOutOfRoom("namefit", "LIST.DIR", listing, "LIST.DIR\r", pages * 4096)) return;
   EXPECT_EQ(left["LIST.NEW"], normal["LIST.NEW"]);
   ASSERT_TRUE(left.count("CHANGE.TMP"));
   EXPECT_TRUE(endsAtLineEnd(left["CHANGE.TMP"]));
   ASSERT_TRUE(left.count("RNAME.BAT"));
   EXPECT_TRUE(startsWith(normal["RNAME.BAT"], left["RNAME.BAT"]));
-  EXPECT_EQ(keptListing("LIST.DIR"), listing);
 }
 
 // --- Names that are no listing, lines too long, keys that run out ---
