@@ -22,27 +22,6 @@
 namespace bbs::testing {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-/// Waits until the file exists and is complete (ends in a line end).
-bool waitForFile(const std::filesystem::path& path, int timeoutMilliseconds = 20000) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-  do {
-    if (std::filesystem::exists(path)) {
-      const std::string bytes = readFile(path);
-      if (!bytes.empty() && bytes.back() == '\n') return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::istringstream in(text);
@@ -68,26 +47,26 @@ class ConsoleTerminalTest : public ::testing::Test {
 
   /// Waits for the demo to have shown its prompt; its process id.
   int waitForPrompt() {
-    EXPECT_TRUE(waitForFile(directory.path() / "pid.txt"));
-    return std::atoi(readFile(directory.path() / "pid.txt").c_str());
+    EXPECT_TRUE(waitForFinishedFile(directory.path() / "pid.txt"));
+    return std::atoi(fileBytes(directory.path() / "pid.txt").c_str());
   }
 
   /// Waits for the demo and the second `stty -a`; the demo's exit status.
   int waitForEnd() {
-    EXPECT_TRUE(waitForFile(directory.path() / "after.txt"));
-    EXPECT_TRUE(waitForFile(directory.path() / "status.txt"));
-    return std::atoi(readFile(directory.path() / "status.txt").c_str());
+    EXPECT_TRUE(waitForFinishedFile(directory.path() / "after.txt"));
+    EXPECT_TRUE(waitForFinishedFile(directory.path() / "status.txt"));
+    return std::atoi(fileBytes(directory.path() / "status.txt").c_str());
   }
 
   void expectModesRestored() {
-    const std::string before = readFile(directory.path() / "before.txt");
+    const std::string before = fileBytes(directory.path() / "before.txt");
     EXPECT_FALSE(before.empty());
-    EXPECT_EQ(readFile(directory.path() / "after.txt"), before);
+    EXPECT_EQ(fileBytes(directory.path() / "after.txt"), before);
   }
 
   /// The terminal's 25 rows and cursor must be those the model file holds.
   void expectScreenIsTheModel(const TmuxTerminal& terminal) {
-    const auto model = lines(readFile(directory.path() / "model.txt"));
+    const auto model = lines(fileBytes(directory.path() / "model.txt"));
     ASSERT_EQ(model.size(), 26u);
     const auto screen = terminal.screen();
     for (int row = 0; row < 25; ++row) {
@@ -150,7 +129,7 @@ TEST_F(ConsoleTerminalTest, KeyWaitTakesALoneEscWithoutShowingIt) {
   terminal->press("Enter");
   ASSERT_TRUE(terminal->waitForText("Hit any key"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(readFile(directory.path() / "status.txt"), "");  // still waiting
+  EXPECT_EQ(fileBytes(directory.path() / "status.txt"), "");  // still waiting
   terminal->press("Escape");
   EXPECT_EQ(waitForEnd(), 0);
   EXPECT_TRUE(terminal->waitForText("Key taken"));

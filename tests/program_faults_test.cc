@@ -99,7 +99,7 @@ class FullDiskTest : public ::testing::Test {
     fs::create_symlink(keptPath() / name, diskPath() / name);
   }
 
-  Bytes keptListing(const Bytes& name) const { return readWhole(keptPath() / name); }
+  Bytes keptListing(const Bytes& name) const { return fileBytes(keptPath() / name); }
 
   /// Runs the program on the disk; the files it left there, by name.
   ProgramResult run(const Bytes& program, const Bytes& keys) {
@@ -107,7 +107,7 @@ class FullDiskTest : public ::testing::Test {
                                               ProgramOutput::Captured);
     left.clear();
     for (const auto& entry : fs::directory_iterator(diskPath())) {
-      if (!entry.is_symlink()) left[entry.path().filename().string()] = readWhole(entry.path());
+      if (!entry.is_symlink()) left[entry.path().filename().string()] = fileBytes(entry.path());
     }
     return result;
   }
@@ -128,11 +128,6 @@ class FullDiskTest : public ::testing::Test {
     EXPECT_EQ(result.output.find(program == "catform" ? catformEnd : namefitEnd), Bytes::npos);
     EXPECT_EQ(keptListing(listingName), listing);
     return true;
-  }
-
-  static Bytes readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
   }
 
   ScratchDirectory scratch;

@@ -28,23 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::string;
 
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-/// Waits until the file exists and ends in a line end.
-bool waitForFile(const fs::path& path, int timeoutMilliseconds = 20000) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-  do {
-    const Bytes bytes = readFile(path);
-    if (!bytes.empty() && bytes.back() == '\n') return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
-}
-
 std::size_t countLines(const Bytes& bytes) {
   std::size_t lines = 0;
   for (std::size_t at = bytes.find("\r\n"); at != Bytes::npos; at = bytes.find("\r\n", at + 2)) {
@@ -79,8 +62,8 @@ class StopSignalTest : public ::testing::Test {
     const fs::path children =
         "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
     for (int tries = 0; tries < 500; ++tries) {
-      const int child = std::atoi(readFile(children).c_str());
-      if (child > 0 && readFile("/proc/" + std::to_string(child) + "/comm") == program + "\n") {
+      const int child = std::atoi(fileBytes(children).c_str());
+      if (child > 0 && fileBytes("/proc/" + std::to_string(child) + "/comm") == program + "\n") {
         return child;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -90,15 +73,15 @@ class StopSignalTest : public ::testing::Test {
 
   /// Waits for the program's end and the second `stty -g`; its exit status.
   int waitForEnd() {
-    EXPECT_TRUE(waitForFile(directory.path() / "after.txt"));
-    EXPECT_TRUE(waitForFile(directory.path() / "status.txt"));
-    return std::atoi(readFile(directory.path() / "status.txt").c_str());
+    EXPECT_TRUE(waitForFinishedFile(directory.path() / "after.txt"));
+    EXPECT_TRUE(waitForFinishedFile(directory.path() / "status.txt"));
+    return std::atoi(fileBytes(directory.path() / "status.txt").c_str());
   }
 
   void expectModesRestored() {
-    const Bytes before = readFile(directory.path() / "before.txt");
+    const Bytes before = fileBytes(directory.path() / "before.txt");
     EXPECT_FALSE(before.empty());
-    EXPECT_EQ(readFile(directory.path() / "after.txt"), before);
+    EXPECT_EQ(fileBytes(directory.path() / "after.txt"), before);
   }
 
   ScratchDirectory directory;
@@ -112,7 +95,7 @@ bool waitUntilWaitingForMore(int program, int pipe) {
     int unread = -1;
     if (::ioctl(pipe, FIONREAD, &unread) != 0 || unread != 0) return false;
     // The state follows the command name, which ends with ") ".
-    const Bytes fields = readFile(stat);
+    const Bytes fields = fileBytes(stat);
     const std::size_t at = fields.rfind(") ");
     return at != Bytes::npos && fields.compare(at + 2, 1, "S") == 0;
   };
@@ -171,7 +154,7 @@ TEST_F(StopSignalTest, CatformWritesOutEveryConvertedLine) {
     EXPECT_EQ(waitForEnd(), 128 + signalNumber);
     ::close(pipe);
     expectModesRestored();
-    EXPECT_EQ(readFile(directory.path() / "TEMP.$$$"), converted);
+    EXPECT_EQ(fileBytes(directory.path() / "TEMP.$$$"), converted);
     EXPECT_FALSE(fs::exists(directory.path() / "NEW.DIR"));
   }
 }
@@ -211,12 +194,12 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
     ::kill(program, signalNumber);
     EXPECT_EQ(waitForEnd(), 128 + signalNumber);
     expectModesRestored();
-    const Bytes written = readFile(directory.path() / "LIST.NEW");
+    const Bytes written = fileBytes(directory.path() / "LIST.NEW");
     const std::size_t lines = countLines(written);
     EXPECT_GT(lines, 0u);
     EXPECT_LT(lines, 600000u) << "the signal came too late to stop the pass";
     EXPECT_EQ(written, firstLines(folded, lines)) << "whole lines, and only those";
-    const Bytes changes = readFile(directory.path() / "CHANGE.TMP");
+    const Bytes changes = fileBytes(directory.path() / "CHANGE.TMP");
     EXPECT_EQ(countLines(changes), lines) << "one change-list entry per converted line";
     EXPECT_EQ(changes.size(), lines * 29);
     EXPECT_EQ(directory.read("LIST.DIR"), listing);

@@ -64,6 +64,24 @@ std::map<std::string, std::string> ScratchDirectory::files() const {
   return result;
 }
 
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool waitForFinishedFile(const fs::path& path, int timeoutMilliseconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  do {
+    const std::string bytes = fileBytes(path);
+    if (!bytes.empty() && bytes.back() == '\n') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 std::string programPath(const std::string& program) {
   return std::string(PROGRAM_DIR) + "/" + program;
 }

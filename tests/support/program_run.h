@@ -32,6 +32,15 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
+/// The bytes of any file; empty when it is missing.
+std::string fileBytes(const std::filesystem::path& path);
+
+/// Waits until the file exists and ends in a line end, as the files a shell
+/// command writes once its program has ended do; false after
+/// timeoutMilliseconds.
+bool waitForFinishedFile(const std::filesystem::path& path,
+                         int timeoutMilliseconds = 20000);
+
 /// What a program run left behind.
 struct ProgramResult {
   int exitCode = -1;   // -1 when it did not exit normally
