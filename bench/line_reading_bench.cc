@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/sample_listing.h"
-#include "console/posix_file_system.h"
-#include "console/text_channel.h"
+#include "console/files/posix_file_system.h"
+#include "console/files/text_channel.h"
 
 namespace bbs {
 namespace {

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/sample_listing.h"
-#include "namefit/name_converter.h"
+#include "namefit/program.h"
 #include "namefit/name_folding.h"
 
 namespace bbs {

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/terminal_capabilities.h"
-#include "console/renderer.h"
-#include "console/screen.h"
+#include "console/terminal/renderer.h"
+#include "console/screen/screen.h"
 
 namespace bbs {
 namespace {

@@ -8,11 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/terminal_capabilities.h"
-#include "console/keyboard.h"
+#include "console/screen/keyboard.h"
 #include "console/screen_console.h"
-#include "console/terminal_display.h"
+#include "console/terminal/terminal_display.h"
 #include "namefit/conversion_state.h"
-#include "namefit/name_converter.h"
+#include "namefit/program.h"
 #include "namefit/progress_bar.h"
 
 namespace bbs {

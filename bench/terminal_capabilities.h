@@ -2,7 +2,7 @@
 // without a terminfo entry.
 #pragma once
 
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 
 namespace bbs::bench {
 

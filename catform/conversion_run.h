@@ -6,7 +6,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/text_channel.h"
+#include "console/files/text_channel.h"
 
 namespace bbs::catform {
 

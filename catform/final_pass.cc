@@ -1,7 +1,7 @@
 #include "catform/final_pass.h"
 
 #include "console/command.h"
-#include "console/program_end.h"
+#include "console/base/ends.h"
 
 namespace bbs::catform {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "catform/conversion_run.h"
-#include "console/keyboard.h"
-#include "console/memory_file_system.h"
+#include "console/screen/keyboard.h"
+#include "console/files/memory_file_system.h"
 #include "console/program_end.h"
 #include "console/screen_console.h"
 #include "tests/support/recording_display.h"

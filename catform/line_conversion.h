@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "console/text.h"
+#include "console/base/text.h"
 
 namespace bbs::catform {
 

@@ -2,7 +2,7 @@
 // TBBS DIR listing NEW.DIR.  Takes no arguments; the operator answers its
 // prompts.  Exit code 0 after every end; 1 only when there is no console to
 // run on (a terminal smaller than 80x25), before any file is touched.
-#include "catform/listing_converter.h"
+#include "catform/program.h"
 #include "console/program_main.h"
 
 int main() {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/file_names.h"
+#include "console/files/file_names.h"
 
 namespace bbs {
 namespace {

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/failure.h"
-#include "console/file_system.h"
-#include "console/text.h"
+#include "console/base/failure.h"
+#include "console/files/file_system.h"
+#include "console/base/text.h"
 
 namespace bbs {
 

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/memory_file_system.h"
-#include "console/posix_file_system.h"
+#include "console/files/memory_file_system.h"
+#include "console/files/posix_file_system.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/program_run.h"
 

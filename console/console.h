@@ -9,8 +9,8 @@
 // implement it too.
 #pragma once
 
-#include "console/failure.h"
-#include "console/text.h"
+#include "console/base/failure.h"
+#include "console/base/text.h"
 
 namespace bbs {
 

@@ -54,10 +54,6 @@ void finishAbnormalEnd(Console& console, ChannelTable& channels) {
 
 }  // namespace
 
-void endProgram() { throw EndRequest{false}; }
-
-void endOnBreak() { throw EndRequest{true}; }
-
 int runProgram(const char* moduleName, Console& console,
                ChannelTable& channels, const std::function<void()>& body) {
   std::optional<Failure> failure;

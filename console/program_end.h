@@ -8,25 +8,11 @@
 
 #include <functional>
 
+#include "console/base/ends.h"
 #include "console/console.h"
-#include "console/text_channel.h"
+#include "console/files/text_channel.h"
 
 namespace bbs {
-
-/// Thrown by endProgram, endOnBreak and at a stop point after a stop
-/// signal; caught only by runProgram.
-struct EndRequest {
-  bool isBreak;
-  /// The stop signal that ends the program; 0 for the program's own ends.
-  int stopSignal = 0;
-};
-
-/// The regular end: all channels closed, nothing printed, exit code 0.
-[[noreturn]] void endProgram();
-
-/// The break typed at a prompt: "*Break*" at the cursor, then the end of a
-/// failure report (channels closed, key wait when interactive).
-[[noreturn]] void endOnBreak();
 
 /// Runs the program's body and carries out whichever end it takes; returns
 /// the exit code (always 0).  moduleName is the 8-character name shown in

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/memory_file_system.h"
+#include "console/files/memory_file_system.h"
 #include "tests/support/fake_console.h"
 
 namespace bbs {

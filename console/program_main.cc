@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "console/posix_file_system.h"
+#include "console/files/posix_file_system.h"
 #include "console/program_end.h"
-#include "console/stop_signals.h"
+#include "console/base/stop_signals.h"
 #include "console/system_console.h"
 
 namespace bbs {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "console/console.h"
-#include "console/text_channel.h"
+#include "console/files/text_channel.h"
 
 namespace bbs {
 

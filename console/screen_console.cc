@@ -1,7 +1,7 @@
 #include "console/screen_console.h"
 
-#include "console/line_editor.h"
-#include "console/program_end.h"
+#include "console/screen/line_editor.h"
+#include "console/base/ends.h"
 
 namespace bbs {
 

@@ -27,9 +27,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/display.h"
-#include "console/keyboard.h"
-#include "console/screen.h"
+#include "console/screen/display.h"
+#include "console/screen/keyboard.h"
+#include "console/screen/screen.h"
 
 namespace bbs {
 

@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/keyboard.h"
-#include "console/renderer.h"
+#include "console/screen/keyboard.h"
+#include "console/terminal/piped_keyboard.h"
+#include "console/terminal/renderer.h"
 #include "console/screen_console.h"
-#include "console/stream_display.h"
-#include "console/terminal.h"
-#include "console/terminal_display.h"
-#include "console/terminal_keyboard.h"
+#include "console/terminal/stream_display.h"
+#include "console/terminal/terminal.h"
+#include "console/terminal/terminal_display.h"
+#include "console/terminal/terminal_keyboard.h"
 
 namespace bbs {
 

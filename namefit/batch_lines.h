@@ -16,7 +16,7 @@
 //   if "%OS%"=="Windows_NT" setlocal disabledelayedexpansion
 #pragma once
 
-#include "console/text.h"
+#include "console/base/text.h"
 
 namespace bbs::namefit {
 

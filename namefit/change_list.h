@@ -14,8 +14,8 @@
 // whole whatever their length, 14 characters included.
 #pragma once
 
-#include "console/text.h"
-#include "console/text_channel.h"
+#include "console/base/text.h"
+#include "console/files/text_channel.h"
 
 namespace bbs::namefit {
 

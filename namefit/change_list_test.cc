@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/memory_file_system.h"
-#include "console/text_channel.h"
+#include "console/files/memory_file_system.h"
+#include "console/files/text_channel.h"
 
 namespace bbs::namefit {
 namespace {

@@ -17,7 +17,7 @@
 // as a command group inside an IF, so such names need a line without IF.
 #pragma once
 
-#include "console/text.h"
+#include "console/base/text.h"
 
 namespace bbs::namefit {
 

@@ -4,7 +4,7 @@
 // end; 1 only when there is no console to run on (a terminal smaller than
 // 80x25), before any file is touched.
 #include "console/program_main.h"
-#include "namefit/name_converter.h"
+#include "namefit/program.h"
 
 int main() {
   return bbs::runMain("NAMEFIT ", [](bbs::Console& console, bbs::ChannelTable& channels) {

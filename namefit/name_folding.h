@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/text.h"
-#include "console/text_channel.h"
+#include "console/base/text.h"
+#include "console/files/text_channel.h"
 #include "namefit/conversion_state.h"
 
 namespace bbs::namefit {

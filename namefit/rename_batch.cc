@@ -1,7 +1,7 @@
 #include "namefit/rename_batch.h"
 
 #include "console/command.h"
-#include "console/program_end.h"
+#include "console/base/ends.h"
 #include "namefit/batch_lines.h"
 #include "namefit/batch_summary.h"
 #include "namefit/change_list.h"

@@ -39,7 +39,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "console/text.h"
+#include "console/base/text.h"
 
 namespace bbs::namefit {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "namefit/name_converter.h"
+#include "namefit/program.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 

@@ -19,10 +19,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.h"
+#include "console/base/cp437.h"
 #include "console/program_end.h"
 #include "console/screen_console.h"
-#include "console/stop_signals.h"
+#include "console/base/stop_signals.h"
 #include "console/system_console.h"
 
 namespace {

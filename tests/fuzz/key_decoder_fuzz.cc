@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/keyboard.h"
-#include "console/keys.h"
-#include "console/terminal_keyboard.h"
+#include "console/screen/keyboard.h"
+#include "console/screen/keys.h"
+#include "console/terminal/terminal_keyboard.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/keys.h"
-#include "console/line_editor.h"
-#include "console/screen.h"
+#include "console/screen/keys.h"
+#include "console/screen/line_editor.h"
+#include "console/screen/screen.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/memory_file_system.h"
+#include "console/files/memory_file_system.h"
 #include "console/screen_console.h"
-#include "console/text_channel.h"
+#include "console/files/text_channel.h"
 #include "namefit/change_list.h"
 #include "namefit/conversion_state.h"
-#include "namefit/name_converter.h"
+#include "namefit/program.h"
 #include "namefit/name_folding.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/failure.h"
-#include "console/memory_file_system.h"
-#include "console/text_channel.h"
+#include "console/base/failure.h"
+#include "console/files/memory_file_system.h"
+#include "console/files/text_channel.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

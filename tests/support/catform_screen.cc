@@ -1,7 +1,7 @@
 #include "tests/support/catform_screen.h"
 
-#include "catform/listing_converter.h"
-#include "console/text.h"
+#include "catform/program.h"
+#include "console/base/text.h"
 
 namespace bbs::testing {
 

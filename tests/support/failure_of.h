@@ -1,7 +1,7 @@
 // Test support: what failure an action raised.
 #pragma once
 
-#include "console/failure.h"
+#include "console/base/failure.h"
 
 namespace bbs::testing {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/display.h"
-#include "console/memory_file_system.h"
+#include "console/screen/display.h"
+#include "console/files/memory_file_system.h"
 
 namespace bbs {
 

@@ -1,0 +1,102 @@
+#include "catform/program.h"
+
+#include "catform/conversion_run.h"
+#include "catform/final_pass.h"
+#include "console/base/ends.h"
+
+namespace bbs::catform {
+
+namespace {
+
+constexpr int listingChannel = 1;
+constexpr int workListingChannel = 2;
+
+/// The longest listing name the prompt accepts.
+constexpr std::size_t longestListingName = 12;
+
+/// A row of the banner or the menu, in the colours it is printed in.
+struct MenuRow {
+  int foreground;
+  int background;
+  std::string_view text;
+};
+
+/// Rows 1 to 20 from the top.  A row's colour is set only where it differs
+/// from the row before's.
+constexpr MenuRow menuRows[] = {
+    {15, 6, "=============================================================================="},
+    {6, 2, creditLine},
+    {15, 6, "=============================================================================="},
+    {15, 6, "                                                                              "},
+    {15, 6, "                    CONVERT FILES.BBS TO TBBS DIR FORMAT                      "},
+    {2, 0, "                                                                              "},
+    {2, 0, "                                                                              "},
+    {2, 0, " "},
+    {2, 0, "SELECTIONS :       1) CONVERT FILES.BBS - TYPE 1"},
+    {2, 0, "                      STRUCTURE : FILE NAME, SIZE, DATE, DESCRIPTION ."},
+    {2, 0, " "},
+    {2, 0, "                   2) CONVERT FILES.BBS - TYPE 2"},
+    {2, 0, "                      STRUCTURE : FILE NAME, [0], DESCRIPTION ."},
+    {2, 0, " "},
+    {2, 0, "                   3) CONVERT FILES.BBS - TYPE 3"},
+    {2, 0, "                      STRUCTURE = FILE NAME, DESCRIPTION ."},
+    {2, 0, " "},
+    {2, 0, "                      ASSUMES ALL EXTENDED DESCRIPTIONS ARE PREFIXED WITH '|' "},
+    {2, 0, " "},
+    {2, 0, "                      SELECT NUMBER FOR FILES.BBS TYPE : "},
+};
+
+/// Asks for the listing's name at row 7 until the reply has 1 to 12
+/// characters; ends the program when the reply is "x" or "X".
+Text askListingName(Console& console) {
+  for (;;) {
+    console.locate(7, 1);
+    console.setColour(15, 0);
+    Text name = console.inputText("Name of .BBS File to Convert ");
+    if (name == "x" || name == "X") endProgram();
+    if (!name.empty() && name.size() <= longestListingName) return name;
+  }
+}
+
+/// Asks for the listing type at row 20, column 57 until the reply is 1, 2
+/// or 3, and returns it.
+int askListingType(Console& console) {
+  for (;;) {
+    console.locate(20, 57);
+    const Text reply = console.inputText("");
+    if (reply == "1") return 1;
+    if (reply == "2") return 2;
+    if (reply == "3") return 3;
+  }
+}
+
+}  // namespace
+
+void drawMenuScreen(Console& console) {
+  const MenuRow* previous = nullptr;
+  for (const auto& row : menuRows) {
+    if (previous == nullptr || previous->foreground != row.foreground ||
+        previous->background != row.background) {
+      console.setColour(row.foreground, row.background);
+    }
+    console.printLine(Text(row.text));
+    previous = &row;
+  }
+}
+
+void runListingConverter(Console& console, ChannelTable& channels) {
+  console.clearScreen();
+  drawMenuScreen(console);
+  const Text listingName = askListingName(console);
+  // The work listing is created before the listing is opened, so a listing
+  // that cannot be opened leaves an empty work listing behind.
+  channels.openForOutput(workListingChannel, Text(workListingName));
+  console.locate(7, 1);
+  console.printText("This program will create a file named: ");
+  console.printLine(Text(workListingName));
+  console.printLine("");
+  channels.openForInput(listingChannel, listingName);
+  convertListing(askListingType(console), console, channels);
+}
+
+}  // namespace bbs::catform

@@ -1,0 +1,34 @@
+// CATFORM's main flow: the banner and the menu of the three listing types,
+// the name prompt on row 7 (or the way out with "x"), the work listing
+// "temp.$$$" created and announced, the listing opened, and the type prompt
+// at row 20, column 57, asked until one of the three types is chosen; then
+// the conversion run, which ends the program.
+//
+// Screen rows: 1-5 banner, 6-20 menu (texts on rows 9-20), 7 the name
+// prompt and then the work listing's name, 20 the type prompt, 22 the line
+// number (type 1), and below the last of those the closing lines.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/files/text_channel.h"
+
+namespace bbs::catform {
+
+/// The credit line of row 2: the distributing board, its city and country
+/// and its telephone number, 78 characters with a blank at each end.
+inline constexpr std::string_view creditLine =
+    " Distributed by Lantern Cove BBS * Port Halden, Canada * Tel. +1 902 555 0147 ";
+
+/// Draws rows 1 to 20, banner and menu, in their colours, from the cursor at
+/// row 1, column 1; leaves the cursor at column 1 of row 21.
+void drawMenuScreen(Console& console);
+
+/// Runs CATFORM from the cleared screen to its end; it ends only through one
+/// of the program ends (the regular one after the conversion or the reply
+/// "x", the failure report, the break).
+[[noreturn]] void runListingConverter(Console& console,
+                                      ChannelTable& channels);
+
+}  // namespace bbs::catform

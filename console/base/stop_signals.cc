@@ -1,0 +1,92 @@
+#include "console/base/stop_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/base/ends.h"
+
+namespace bbs {
+namespace {
+
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+volatile sig_atomic_t noted = 0;
+void (*volatile emergencyHook)() = nullptr;
+bool watching = false;
+
+// A signal that comes between the check of `noted` and the start of a wait
+// would not wake that wait: the handler also writes a byte into this pipe,
+// which every wait watches, so no wake-up is lost.
+int wakeRead = -1;
+int wakeWrite = -1;
+
+void onStopSignal(int signalNumber) {
+  if (noted == 0) {
+    noted = signalNumber;
+    if (wakeWrite >= 0) {
+      const int savedErrno = errno;
+      const char byte = 0;
+      (void)!::write(wakeWrite, &byte, 1);
+      errno = savedErrno;
+    }
+    return;
+  }
+  if (void (*hook)() = emergencyHook) hook();
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+}  // namespace
+
+void watchStopSignals() {
+  if (watching) return;
+  watching = true;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wakeRead = ends[0];
+    wakeWrite = ends[1];
+  }
+  struct sigaction handler {};
+  handler.sa_handler = onStopSignal;
+  sigemptyset(&handler.sa_mask);
+  // No SA_RESTART: a wait interrupted by the signal returns, so that the
+  // program can look at what was noted.
+  for (int signalNumber : kStopSignals) ::sigaction(signalNumber, &handler, nullptr);
+}
+
+int stopSignalNoted() { return noted; }
+
+void stopIfSignalled() {
+  if (noted != 0) throw EndRequest{false, noted};
+}
+
+short waitForInput(int descriptor, int timeoutMilliseconds) {
+  for (;;) {
+    stopIfSignalled();
+    pollfd waiting[2] = {{descriptor, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    const int ready = ::poll(waiting, wakeRead >= 0 ? 2 : 1, timeoutMilliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    stopIfSignalled();
+    if (ready < 0) return POLLERR;
+    return waiting[0].revents;
+  }
+}
+
+void setEmergencyStopHook(void (*hook)()) { emergencyHook = hook; }
+
+void passOnStopSignal() {
+  const int signalNumber = noted;
+  if (signalNumber == 0) return;
+  ::signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signalNumber);
+}
+
+}  // namespace bbs

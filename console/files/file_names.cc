@@ -1,0 +1,126 @@
+#include "console/files/file_names.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace bbs {
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+/// True when the name starts with a reserved device word and its colon.
+bool namesDevice(const Text& name) {
+  static constexpr std::array<std::string_view, 9> kDeviceWords = {
+      "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+  if (name.size() < 5 || name[4] != ':') return false;
+  const Text word = upperCaseLetters(name.substr(0, 4));
+  for (auto device : kDeviceWords) {
+    if (word == device) return true;
+  }
+  return false;
+}
+
+/// True for a byte that no name may hold (the drive colon is taken off
+/// before this is asked).
+bool isRejectedCharacter(char c) {
+  if (static_cast<unsigned char>(c) < 32) return true;
+  return std::strchr("*?:\"+,;<=>[]|", c) != nullptr;
+}
+
+Text withoutTrailingBlanks(Text text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+/// One component cut to 8.3 and upper-cased; nothing when rule 4 refuses it.
+std::optional<Text> shortComponent(const Text& component) {
+  if (component.front() == '.') return std::nullopt;
+  const auto dot = component.find('.');
+  Text base = component.substr(0, dot);
+  Text extension = dot == Text::npos ? Text() : component.substr(dot + 1);
+  if (base.size() > 8) {
+    // The dot assumed after the eighth character makes a real one the second.
+    if (dot != Text::npos) return std::nullopt;
+    extension = base.substr(8);
+    base.resize(8);
+  }
+  if (extension.find('.') != Text::npos) return std::nullopt;
+  if (extension.size() > 3) extension.resize(3);
+  base = withoutTrailingBlanks(base);
+  extension = withoutTrailingBlanks(extension);
+  if (base.empty()) return std::nullopt;
+  Text result = upperCaseLetters(base);
+  if (!extension.empty()) result += "." + upperCaseLetters(extension);
+  return result;
+}
+
+/// The pieces of the text between separators, empty pieces left out.
+std::vector<Text> splitAtSeparators(std::string_view text) {
+  std::vector<Text> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || isSeparator(text[i])) {
+      if (i > start) pieces.emplace_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return pieces;
+}
+
+}  // namespace
+
+Text upperCaseLetters(const Text& text) {
+  Text result = text;
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
+  ResolvedName resolved;
+  if (name.empty()) {
+    resolved.failure = FailureCode::BadFileNameOrNumber;
+    return resolved;
+  }
+  if (namesDevice(name)) {
+    resolved.kind = ResolvedName::Kind::Device;
+    resolved.failure = FailureCode::DeviceUnavailable;
+    return resolved;
+  }
+  std::string_view rest = name;
+  if (rest.size() >= 2 && isLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  for (char c : rest) {
+    if (isRejectedCharacter(c)) return resolved;
+  }
+  // A name that ends at a separator (or at the drive colon) has no file part.
+  if (rest.empty() || isSeparator(rest.back())) return resolved;
+
+  std::vector<Text> components;
+  if (!isSeparator(rest.front())) components = splitAtSeparators(currentDirectory);
+  for (const Text& piece : splitAtSeparators(rest)) {
+    if (piece == ".") continue;
+    if (piece == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    auto component = shortComponent(piece);
+    if (!component) return resolved;
+    components.push_back(*component);
+  }
+
+  Text path;
+  for (const Text& component : components) path += "/" + component;
+  if (path.empty()) path = "/";
+  resolved.kind = ResolvedName::Kind::File;
+  resolved.path = path;
+  resolved.key = upperCaseLetters(path);
+  return resolved;
+}
+
+}  // namespace bbs

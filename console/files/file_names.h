@@ -1,0 +1,73 @@
+// File names as the programs give them ("Change.tmp", "temp.$$$", a typed
+// listing name) turned into the absolute path of one file, by the rules
+// below.  The rules were made for a file system without letter case and with
+// 8.3 names; on Unix they are kept as follows.
+//
+//  1. Case.  Letters a to z become A to Z, so "Change.tmp" and "change.tmp"
+//     name the same file.  The file system finds an existing file by a
+//     case-insensitive match of every path component and gives a file it
+//     creates the upper-case name (posix_file_system.h).  Only the letters
+//     a to z change; bytes 128 to 255 are kept as they are.
+//  2. Where a name points.  A leading drive letter with a colon ("C:") is
+//     accepted and ignored: Unix has one tree, and the name goes on from
+//     there.  Both "\" and "/" separate directories; doubled separators count
+//     as one.  A name that starts with a separator is taken from the root of
+//     the file system ("\DATA\FILES.BBS" is /DATA/FILES.BBS, found as
+//     /data/files.bbs if that is how it is spelt); any other name from the
+//     current directory.  "." stays and ".." goes up one directory (not above
+//     the root).  The current directory keeps its own spelling; only the
+//     components of the given name are upper-cased and cut.
+//  3. 8.3.  Within one component, a part before the dot longer than 8
+//     characters is read as its first 8 characters, a dot, and the rest:
+//     ABCDEFGHIJK names ABCDEFGH.IJK.  An extension keeps its first 3
+//     characters: ABC.DEFGH names ABC.DEF.  Blanks at the end of either part
+//     are dropped, as the 8.3 directory entries pad with blanks, and a dot
+//     with nothing behind it is dropped too ("ABC." names ABC).
+//  4. Rejected names (failure "Bad file name"): a wildcard "*" or "?", a
+//     character below 32, a second dot in one component (the dot assumed
+//     after the eighth character counts, so ABCDEFGHI.TXT is rejected), a
+//     component that begins with a dot other than "." and "..", a colon other
+//     than the drive colon, any of  " + , ; < = > [ ] |, and a name with no
+//     file part (only a drive, or ending in a separator).  The empty name
+//     fails with "Bad file name or number" instead.
+//  5. Devices.  A name whose first five characters are KYBD:, SCRN:, CONS:,
+//     COM1:, COM2:, LPT1:, LPT2:, LPT3: or PIPE: (any case) names a device;
+//     rules 1 to 4 do not apply to it and no device is available, so opening
+//     it fails with "Device unavailable".  Other names that DOS kept for its
+//     devices (CON, NUL, PRN, AUX) are ordinary file names here.
+//
+// Two channels name the same file when the keys of their resolved names
+// match: the key is the whole absolute path upper-cased, so it agrees with
+// the case-insensitive lookup.
+#pragma once
+
+#include "console/base/failure.h"
+#include "console/base/text.h"
+
+namespace bbs {
+
+/// What a name given to openForInput, openForOutput or "Del" stands for.
+struct ResolvedName {
+  enum class Kind {
+    File,     // a file at `path`
+    Device,   // a reserved device word with its colon
+    Invalid,  // refused: `failure` says why
+  };
+  Kind kind = Kind::Invalid;
+  FailureCode failure = FailureCode::BadFileName;
+  /// Absolute, "/"-separated path for the file system: the current directory
+  /// as it is spelt, then the given components upper-cased and cut to 8.3.
+  Text path;
+  /// The path with every letter upper-cased: equal keys name the same file.
+  Text key;
+};
+
+/// Applies the file-name rules to the name, taken from currentDirectory (an
+/// absolute "/"-separated path) unless it starts with a separator; never
+/// fails, an unusable name comes back as Kind::Invalid with its failure.
+ResolvedName resolveFileName(const Text& name, const Text& currentDirectory);
+
+/// The text with the letters a to z changed to A to Z.
+Text upperCaseLetters(const Text& text);
+
+}  // namespace bbs

@@ -1,0 +1,114 @@
+#include "console/files/file_names.h"
+
+#include <gtest/gtest.h>
+
+namespace bbs {
+namespace {
+
+/// The path the name resolves to from /home/Sysop/bbs, or the failure's
+/// message, or "device".
+std::string outcome(const Text& name) {
+  const ResolvedName resolved = resolveFileName(name, "/home/Sysop/bbs");
+  switch (resolved.kind) {
+    case ResolvedName::Kind::File: return resolved.path;
+    case ResolvedName::Kind::Device: return "device";
+    case ResolvedName::Kind::Invalid: break;
+  }
+  return failureMessage(static_cast<int>(resolved.failure));
+}
+
+TEST(ResolveFileName, Rules) {
+  struct Case {
+    const char* name;
+    Text given;
+    std::string expected;
+  } cases[] = {
+      // Case of letters.
+      {"letters upper-cased", "Change.tmp", "/home/Sysop/bbs/CHANGE.TMP"},
+      {"other case, same name", "change.TMP", "/home/Sysop/bbs/CHANGE.TMP"},
+      {"bytes above 127 kept", "caf\x82.txt", "/home/Sysop/bbs/CAF\x82.TXT"},
+      {"dollar signs allowed", "temp.$$$", "/home/Sysop/bbs/TEMP.$$$"},
+      // Where a name points.
+      {"drive letter ignored", "c:files.bbs", "/home/Sysop/bbs/FILES.BBS"},
+      {"drive letter and root", "D:\\files.bbs", "/FILES.BBS"},
+      {"backslash separates", "sub\\list.bbs", "/home/Sysop/bbs/SUB/LIST.BBS"},
+      {"slash separates", "sub/list.bbs", "/home/Sysop/bbs/SUB/LIST.BBS"},
+      {"leading separator is the root", "/Data/list", "/DATA/LIST"},
+      {"leading backslash is the root", "\\data\\list", "/DATA/LIST"},
+      {"doubled separators count once", "sub//list", "/home/Sysop/bbs/SUB/LIST"},
+      {"dot stays", "./x.txt", "/home/Sysop/bbs/X.TXT"},
+      {"dot dot goes up", "..\\x.txt", "/home/Sysop/X.TXT"},
+      {"dot dot not above the root", "/../../x", "/X"},
+      {"dot dot to the current directory", "sub\\..\\x", "/home/Sysop/bbs/X"},
+      {"name of a directory", "..", "/home/Sysop"},
+      // 8.3.
+      {"eleven letters", "ABCDEFGHIJK", "/home/Sysop/bbs/ABCDEFGH.IJK"},
+      {"long name, extension cut", "abcdefghijklmno", "/home/Sysop/bbs/ABCDEFGH.IJK"},
+      {"nine letters", "abcdefghi", "/home/Sysop/bbs/ABCDEFGH.I"},
+      {"exactly eight", "abcdefgh", "/home/Sysop/bbs/ABCDEFGH"},
+      {"extension cut to three", "ABC.DEFGH", "/home/Sysop/bbs/ABC.DEF"},
+      {"8.3 in a directory too", "directory1/x", "/home/Sysop/bbs/DIRECTOR.Y1/X"},
+      {"trailing dot dropped", "abc.", "/home/Sysop/bbs/ABC"},
+      {"blanks before the dot dropped", "abc  .txt", "/home/Sysop/bbs/ABC.TXT"},
+      {"trailing blanks dropped", "abc.tx ", "/home/Sysop/bbs/ABC.TX"},
+      {"inner blank kept", "a b.txt", "/home/Sysop/bbs/A B.TXT"},
+      // Rejected names.
+      {"empty name", "", "Bad file name or number"},
+      {"star", "*.bbs", "Bad file name"},
+      {"question mark", "file?.bbs", "Bad file name"},
+      {"control character", "a\tb", "Bad file name"},
+      {"second dot", "a.b.c", "Bad file name"},
+      {"dot assumed after eight counts", "ABCDEFGHI.TXT", "Bad file name"},
+      {"leading dot", ".profile", "Bad file name"},
+      {"three dots", "...", "Bad file name"},
+      {"colon not after a drive", "ab:c", "Bad file name"},
+      {"second drive colon", "c:d:x", "Bad file name"},
+      {"double quote", "a\"b", "Bad file name"},
+      {"plus", "a+b", "Bad file name"},
+      {"comma", "a,b", "Bad file name"},
+      {"semicolon", "a;b", "Bad file name"},
+      {"less than", "a<b", "Bad file name"},
+      {"equals", "a=b", "Bad file name"},
+      {"greater than", "a>b", "Bad file name"},
+      {"left bracket", "a[b", "Bad file name"},
+      {"right bracket", "a]b", "Bad file name"},
+      {"bar", "a|b", "Bad file name"},
+      {"only a drive", "c:", "Bad file name"},
+      {"ends in a separator", "sub\\", "Bad file name"},
+      {"only blanks", "   ", "Bad file name"},
+      // Devices.
+      {"KYBD:", "KYBD:", "device"},
+      {"scrn: in lower case", "scrn:", "device"},
+      {"CONS:", "Cons:", "device"},
+      {"COM1:", "COM1:", "device"},
+      {"COM2: with more behind", "COM2:9600,n,8", "device"},
+      {"LPT1:", "LPT1:", "device"},
+      {"LPT2:", "lpt2:", "device"},
+      {"LPT3:", "LPT3:", "device"},
+      {"PIPE:", "pipe:", "device"},
+      {"device word without colon is a file", "KYBD", "/home/Sysop/bbs/KYBD"},
+      {"DOS device names are files", "con", "/home/Sysop/bbs/CON"},
+      {"not a device word", "COM3:", "Bad file name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome(c.given), c.expected);
+  }
+}
+
+TEST(ResolveFileName, KeysMatchWhateverTheCase) {
+  const auto keyOf = [](const Text& name, const Text& directory) {
+    return resolveFileName(name, directory).key;
+  };
+  EXPECT_EQ(keyOf("Change.tmp", "/tmp/Work"), "/TMP/WORK/CHANGE.TMP");
+  EXPECT_EQ(keyOf("change.tmp", "/tmp/Work"), keyOf("/TMP/work/CHANGE.TMP", "/"));
+  EXPECT_NE(keyOf("change.tmp", "/tmp/Work"), keyOf("change.tm", "/tmp/Work"));
+}
+
+TEST(ResolveFileName, FromTheRootDirectory) {
+  EXPECT_EQ(resolveFileName("x.txt", "/").path, "/X.TXT");
+  EXPECT_EQ(resolveFileName("..", "/").path, "/");
+}
+
+}  // namespace
+}  // namespace bbs

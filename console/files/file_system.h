@@ -1,0 +1,65 @@
+// The disk, behind a small interface: the real one (PosixFileSystem, names
+// found without regard to case) and an in-memory fake for tests
+// (MemoryFileSystem) that records what was opened, written and removed and
+// can be told to refuse.
+//
+// Paths given here are already resolved by the file-name rules
+// (console/file_names.h): absolute and "/"-separated.  Nothing here raises a
+// failure; refusals come back as FailureCodes so that the channel table
+// decides when, and with which call site, to raise them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "console/base/failure.h"
+#include "console/base/text.h"
+
+namespace bbs {
+
+/// An open file of the disk: blocks read and written at its current place.
+class DiskFile {
+ public:
+  virtual ~DiskFile() = default;
+
+  /// Reads up to size bytes; returns how many (0 at the end of the file), or
+  /// -1 with the failure.
+  virtual long read(char* buffer, std::size_t size, FailureCode* failure) = 0;
+
+  /// Writes all size bytes; false with the failure when the disk took fewer
+  /// (the bytes that fitted may be in the file).
+  virtual bool write(const char* data, std::size_t size, FailureCode* failure) = 0;
+
+  /// Cuts the file to zero length and goes back to its start; false with the
+  /// failure when it cannot.
+  virtual bool truncate(FailureCode* failure) = 0;
+
+  /// Closes the file; false with the failure when what was written may be
+  /// lost.  The file is closed either way and is not used again.
+  virtual bool close(FailureCode* failure) = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// The absolute "/"-separated path that names are resolved against.
+  virtual Text currentDirectory() = 0;
+
+  /// Opens an existing file for reading, or returns null with the failure
+  /// ("File not found", "Path not found", "Path/File access error", ...).
+  virtual std::unique_ptr<DiskFile> openExisting(const Text& path,
+                                                 FailureCode* failure) = 0;
+
+  /// Opens a file for writing without cutting it, creating it empty (with
+  /// the path's upper-case last component) when it does not exist; null with
+  /// the failure.
+  virtual std::unique_ptr<DiskFile> openOrCreate(const Text& path,
+                                                 FailureCode* failure) = 0;
+
+  /// Deletes the file (never a directory); false when there was none or it
+  /// could not go.
+  virtual bool remove(const Text& path) = 0;
+};
+
+}  // namespace bbs

@@ -1,0 +1,177 @@
+#include "console/files/memory_file_system.h"
+
+#include <algorithm>
+
+#include "console/files/file_names.h"
+
+namespace bbs {
+namespace {
+
+/// The path of the directory that holds the path ("/" for the root's files).
+Text parentOf(const Text& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == 0 || slash == Text::npos ? Text("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+class MemoryDiskFile : public DiskFile {
+ public:
+  MemoryDiskFile(MemoryFileSystem& files, std::shared_ptr<MemoryFileSystem::Entry> entry,
+                 Text path)
+      : files_(files), entry_(std::move(entry)), path_(std::move(path)) {
+    ++files_.openFiles_;
+  }
+  ~MemoryDiskFile() override {
+    if (open_) --files_.openFiles_;
+  }
+
+  long read(char* buffer, std::size_t size, FailureCode*) override {
+    const std::size_t count =
+        std::min(size, entry_->bytes.size() - std::min(position_, entry_->bytes.size()));
+    std::copy_n(entry_->bytes.data() + position_, count, buffer);
+    position_ += count;
+    files_.log_.push_back("read " + path_ + " " + std::to_string(count));
+    return static_cast<long>(count);
+  }
+
+  bool write(const char* data, std::size_t size, FailureCode* failure) override {
+    files_.log_.push_back("write " + path_ + " " + std::to_string(size));
+    std::size_t count = size;
+    if (files_.diskSpace_) {
+      count = std::min(count, *files_.diskSpace_);
+      *files_.diskSpace_ -= count;
+    }
+    if (entry_->bytes.size() < position_ + count) entry_->bytes.resize(position_ + count);
+    std::copy_n(data, count, entry_->bytes.begin() + static_cast<long>(position_));
+    position_ += count;
+    if (count < size) {
+      *failure = FailureCode::DiskFull;
+      return false;
+    }
+    return true;
+  }
+
+  bool truncate(FailureCode*) override {
+    files_.log_.push_back("truncate " + path_);
+    entry_->bytes.clear();
+    position_ = 0;
+    return true;
+  }
+
+  bool close(FailureCode* failure) override {
+    files_.log_.push_back("close " + path_);
+    open_ = false;
+    --files_.openFiles_;
+    const auto refusal = files_.closeRefusals_.find(upperCaseLetters(path_));
+    if (refusal != files_.closeRefusals_.end()) {
+      *failure = refusal->second;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  MemoryFileSystem& files_;
+  std::shared_ptr<MemoryFileSystem::Entry> entry_;
+  Text path_;
+  std::size_t position_ = 0;
+  bool open_ = true;
+};
+
+MemoryFileSystem::MemoryFileSystem(Text currentDirectory)
+    : currentDirectory_(std::move(currentDirectory)) {
+  directories_.insert("/");
+  addDirectory(currentDirectory_);
+}
+
+Text MemoryFileSystem::absolute(const Text& name) const {
+  if (!name.empty() && name.front() == '/') return name;
+  return currentDirectory_ == "/" ? "/" + name : currentDirectory_ + "/" + name;
+}
+
+void MemoryFileSystem::addDirectory(const Text& name) {
+  for (Text key = upperCaseLetters(absolute(name)); key != "/"; key = parentOf(key)) {
+    directories_.insert(key);
+  }
+}
+
+void MemoryFileSystem::addFile(const Text& name, const Text& bytes) {
+  const Text path = absolute(name);
+  addDirectory(parentOf(path));
+  files_[upperCaseLetters(path)] = std::make_shared<Entry>(Entry{path, bytes});
+}
+
+bool MemoryFileSystem::hasFile(const Text& name) const {
+  return files_.count(upperCaseLetters(absolute(name))) != 0;
+}
+
+Text MemoryFileSystem::contents(const Text& name) const {
+  const auto found = files_.find(upperCaseLetters(absolute(name)));
+  return found == files_.end() ? Text() : found->second->bytes;
+}
+
+Text MemoryFileSystem::spelling(const Text& name) const {
+  const auto found = files_.find(upperCaseLetters(absolute(name)));
+  return found == files_.end() ? Text() : found->second->spelling;
+}
+
+void MemoryFileSystem::refuseOpening(const Text& name, FailureCode failure) {
+  openRefusals_[upperCaseLetters(absolute(name))] = failure;
+}
+
+void MemoryFileSystem::limitDiskSpace(std::size_t bytes) { diskSpace_ = bytes; }
+
+void MemoryFileSystem::refuseClosing(const Text& name, FailureCode failure) {
+  closeRefusals_[upperCaseLetters(absolute(name))] = failure;
+}
+
+void MemoryFileSystem::limitOpenFiles(int count) { openFileLimit_ = count; }
+
+std::optional<FailureCode> MemoryFileSystem::refusalFor(const Text& key) const {
+  if (const auto found = openRefusals_.find(key); found != openRefusals_.end()) {
+    return found->second;
+  }
+  if (directories_.count(parentOf(key)) == 0) return FailureCode::PathNotFound;
+  if (directories_.count(key) != 0) return FailureCode::PathFileAccessError;
+  if (openFileLimit_ && openFiles_ >= *openFileLimit_) return FailureCode::TooManyFiles;
+  return std::nullopt;
+}
+
+std::unique_ptr<DiskFile> MemoryFileSystem::openExisting(const Text& path,
+                                                         FailureCode* failure) {
+  log_.push_back("open " + path);
+  const Text key = upperCaseLetters(path);
+  if (auto refusal = refusalFor(key)) {
+    *failure = *refusal;
+    return nullptr;
+  }
+  const auto found = files_.find(key);
+  if (found == files_.end()) {
+    *failure = FailureCode::FileNotFound;
+    return nullptr;
+  }
+  return std::make_unique<MemoryDiskFile>(*this, found->second, path);
+}
+
+std::unique_ptr<DiskFile> MemoryFileSystem::openOrCreate(const Text& path,
+                                                         FailureCode* failure) {
+  const Text key = upperCaseLetters(path);
+  auto found = files_.find(key);
+  log_.push_back((found == files_.end() ? "create " : "open-output ") + path);
+  if (auto refusal = refusalFor(key)) {
+    *failure = *refusal;
+    return nullptr;
+  }
+  if (found == files_.end()) {
+    found = files_.emplace(key, std::make_shared<Entry>(Entry{path, Text()})).first;
+  }
+  return std::make_unique<MemoryDiskFile>(*this, found->second, path);
+}
+
+bool MemoryFileSystem::remove(const Text& path) {
+  log_.push_back("remove " + path);
+  return files_.erase(upperCaseLetters(path)) != 0;
+}
+
+}  // namespace bbs

@@ -1,0 +1,66 @@
+// The real disk through POSIX calls.  Names come resolved by the file-name
+// rules (upper-cased, 8.3, absolute); on a file system that tells letter
+// cases apart, every component of such a path is looked up without regard to
+// case: the component spelt exactly as given wins (for a name the program was
+// given that is its upper-case spelling), otherwise the first case-insensitive
+// match in byte order of the directory's entries.  A file that is created
+// bears the spelling of the path, so the upper-case name.
+//
+// Operating-system refusals map to failure codes:
+//   a missing file (input)                     -> "File not found"
+//   a missing directory on the path, or a part
+//   of the path that is not a directory        -> "Path not found"
+//   the name of a directory, no permission
+//   (EACCES), a read-only file system          -> "Path/File access error"
+//   EPERM, or a lock held by another process   -> "Permission denied"
+//   no space while writing, a file too large   -> "Disk full"
+//   no space for a new directory entry, too
+//   many open files (EMFILE, ENFILE)           -> "Too many files"
+//   a path too long for the system             -> "Bad file name"
+//   any other refusal: "File not found" when opening for input,
+//   "Path/File access error" otherwise.
+#pragma once
+
+#include "console/files/file_system.h"
+
+namespace bbs {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  /// The process's working directory; "/" when it cannot be named.
+  Text currentDirectory() override;
+
+  /// Opens the regular file for reading; refuses a directory and a file that
+  /// another process holds under a write lock.
+  std::unique_ptr<DiskFile> openExisting(const Text& path,
+                                         FailureCode* failure) override;
+
+  /// Opens or creates the file for writing (mode 0666 less the umask);
+  /// refuses a file that another process holds under any lock.
+  std::unique_ptr<DiskFile> openOrCreate(const Text& path,
+                                         FailureCode* failure) override;
+
+  /// Unlinks the file that the path names; directories are never removed.
+  bool remove(const Text& path) override;
+};
+
+/// Where the resolved path is on disk, component by component.
+struct DiskLocation {
+  bool ok = false;        // false: `failure` says why the path is unusable
+  FailureCode failure = FailureCode::PathNotFound;
+  bool exists = false;    // the last component was found
+  Text diskPath;          // the path as spelt on disk (the last component as
+                          // given when it does not exist)
+};
+
+/// Finds every component of the absolute path without regard to case; a
+/// missing or non-directory component before the last gives "Path not found".
+DiskLocation locateOnDisk(const Text& path);
+
+/// The failure for an errno from opening a file for input or for output.
+FailureCode failureForOpenError(int error, bool forOutput);
+
+/// The failure for an errno from reading, writing, cutting or closing.
+FailureCode failureForTransferError(int error);
+
+}  // namespace bbs

@@ -1,0 +1,309 @@
+#include "console/files/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "console/files/text_channel.h"
+#include "tests/support/program_run.h"
+
+namespace bbs {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDirectory;
+
+/// The real disk with the scratch directory as the current directory.
+class ScratchFileSystem : public PosixFileSystem {
+ public:
+  explicit ScratchFileSystem(const ScratchDirectory& scratch)
+      : directory_(scratch.path().string()) {}
+  Text currentDirectory() override { return directory_; }
+
+ private:
+  Text directory_;
+};
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  /// The path inside the scratch directory.
+  Text at(const Text& name) const { return scratch.path().string() + "/" + name; }
+
+  /// The failure of opening the path, or 0 when it opens.
+  int openFailure(const Text& path, bool forOutput) {
+    FailureCode failure = FailureCode::IllegalFunctionCall;
+    auto file = forOutput ? files.openOrCreate(path, &failure)
+                          : files.openExisting(path, &failure);
+    if (file) {
+      file->close(&failure);
+      return 0;
+    }
+    return static_cast<int>(failure);
+  }
+
+  /// Everything the file at the path holds, read through the file system.
+  Text readThrough(const Text& path) {
+    FailureCode failure;
+    auto file = files.openExisting(path, &failure);
+    EXPECT_NE(file, nullptr) << path;
+    if (!file) return {};
+    Text bytes;
+    char block[512];
+    for (long count; (count = file->read(block, sizeof block, &failure)) > 0;) {
+      bytes.append(block, static_cast<std::size_t>(count));
+    }
+    file->close(&failure);
+    return bytes;
+  }
+
+  ScratchDirectory scratch;
+  PosixFileSystem files;
+};
+
+TEST_F(PosixFileSystemTest, FindsNamesWhateverTheirCase) {
+  fs::create_directory(scratch.path() / "Sub");
+  scratch.write("files.bbs", "lower");
+  scratch.write("Sub/list.Bbs", "nested");
+  EXPECT_EQ(readThrough(at("FILES.BBS")), "lower");
+  EXPECT_EQ(readThrough(at("SUB/LIST.BBS")), "nested");
+  EXPECT_EQ(readThrough(at("files.bbs")), "lower");
+}
+
+TEST_F(PosixFileSystemTest, PrefersTheUpperCaseNameThenTheFirstInOrder) {
+  scratch.write("list.bbs", "lower");
+  scratch.write("List.bbs", "mixed");
+  EXPECT_EQ(readThrough(at("LIST.BBS")), "mixed");
+  scratch.write("LIST.BBS", "upper");
+  EXPECT_EQ(readThrough(at("LIST.BBS")), "upper");
+}
+
+TEST_F(PosixFileSystemTest, CreatesTheUpperCaseNameOrWritesTheExistingFile) {
+  FailureCode failure;
+  auto created = files.openOrCreate(at("NEW.DIR"), &failure);
+  ASSERT_NE(created, nullptr);
+  EXPECT_TRUE(created->write("abc", 3, &failure));
+  EXPECT_TRUE(created->close(&failure));
+  EXPECT_EQ(scratch.read("NEW.DIR"), "abc");
+
+  scratch.write("rname.bat", "old contents");
+  auto existing = files.openOrCreate(at("RNAME.BAT"), &failure);
+  ASSERT_NE(existing, nullptr);
+  EXPECT_EQ(scratch.read("rname.bat"), "old contents") << "opening cuts nothing";
+  EXPECT_TRUE(existing->truncate(&failure));
+  EXPECT_TRUE(existing->write("new", 3, &failure));
+  EXPECT_TRUE(existing->close(&failure));
+  EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{
+                                 {"NEW.DIR", "abc"}, {"rname.bat", "new"}}));
+}
+
+TEST_F(PosixFileSystemTest, CutOfAnEmptyOrShortenedFileStartsItAfresh) {
+  FailureCode failure;
+  auto created = files.openOrCreate(at("EMPTY.TXT"), &failure);
+  ASSERT_NE(created, nullptr);
+  EXPECT_TRUE(created->truncate(&failure));
+  EXPECT_TRUE(created->write("abc", 3, &failure));
+  EXPECT_TRUE(created->close(&failure));
+  EXPECT_EQ(scratch.read("EMPTY.TXT"), "abc");
+
+  // A file that another writer emptied after it was opened: cut or not, the
+  // bytes go to its start.
+  scratch.write("long.txt", "old contents");
+  auto existing = files.openOrCreate(at("LONG.TXT"), &failure);
+  ASSERT_NE(existing, nullptr);
+  scratch.write("long.txt", "");
+  EXPECT_TRUE(existing->truncate(&failure));
+  EXPECT_TRUE(existing->write("new", 3, &failure));
+  EXPECT_TRUE(existing->close(&failure));
+  EXPECT_EQ(scratch.read("long.txt"), "new");
+}
+
+TEST_F(PosixFileSystemTest, RefusalsMapToFailures) {
+  scratch.write("plain.txt", "x");
+  fs::create_directory(scratch.path() / "dir");
+  struct Case {
+    const char* name;
+    Text path;
+    bool forOutput;
+    FailureCode failure;
+  } cases[] = {
+      {"missing file", at("MISSING.TXT"), false, FailureCode::FileNotFound},
+      {"missing directory", at("NODIR/X.TXT"), false, FailureCode::PathNotFound},
+      {"missing directory for output", at("NODIR/X.TXT"), true, FailureCode::PathNotFound},
+      {"a file as a directory", at("PLAIN.TXT/X"), false, FailureCode::PathNotFound},
+      {"a file as a directory for output", at("PLAIN.TXT/X"), true,
+       FailureCode::PathNotFound},
+      {"a directory's name", at("DIR"), false, FailureCode::PathFileAccessError},
+      {"a directory's name for output", at("DIR"), true, FailureCode::PathFileAccessError},
+      {"the root", "/", false, FailureCode::PathFileAccessError},
+      {"a name too long", at(Text(300, 'N')), true, FailureCode::BadFileName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(openFailure(c.path, c.forOutput), static_cast<int>(c.failure));
+  }
+}
+
+TEST_F(PosixFileSystemTest, NoPermissionIsAnAccessError) {
+  // sysfs refuses new files even to root (EACCES, or EROFS when it is
+  // mounted read-only: the same failure).
+  if (fs::is_directory("/sys")) {
+    EXPECT_EQ(openFailure("/SYS/NEW.TXT", true),
+              static_cast<int>(FailureCode::PathFileAccessError));
+  }
+  if (::geteuid() == 0) GTEST_SKIP() << "root is never refused by file modes";
+  scratch.write("secret.txt", "x");
+  ::chmod(at("secret.txt").c_str(), 0);
+  EXPECT_EQ(openFailure(at("SECRET.TXT"), false),
+            static_cast<int>(FailureCode::PathFileAccessError));
+  EXPECT_EQ(openFailure(at("SECRET.TXT"), true),
+            static_cast<int>(FailureCode::PathFileAccessError));
+}
+
+TEST_F(PosixFileSystemTest, FullDiskWhenWriting) {
+  FailureCode failure = FailureCode::IllegalFunctionCall;
+  auto full = files.openOrCreate("/DEV/FULL", &failure);
+  ASSERT_NE(full, nullptr) << "no /dev/full here";
+  EXPECT_TRUE(full->truncate(&failure)) << "a device needs no cut";
+  EXPECT_FALSE(full->write("x", 1, &failure));
+  EXPECT_EQ(failure, FailureCode::DiskFull);
+  full->close(&failure);
+}
+
+TEST_F(PosixFileSystemTest, TooManyOpenFiles) {
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  scratch.write("a.txt", "x");
+  ASSERT_EQ(openFailure(at("A.TXT"), false), 0);
+  const int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  // Every descriptor below the lowest free one is taken, so with the limit
+  // there the next open has none left.
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const int forOutput = openFailure(at("A.TXT"), true);
+  const int forInput = openFailure(at("A.TXT"), false);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(forOutput, static_cast<int>(FailureCode::TooManyFiles));
+  EXPECT_EQ(forInput, static_cast<int>(FailureCode::TooManyFiles));
+}
+
+TEST_F(PosixFileSystemTest, LockHeldByAnotherProcess) {
+  scratch.write("locked.txt", "x");
+  struct Case {
+    const char* name;
+    short lockType;
+    int inputFailure, outputFailure;
+  } cases[] = {
+      {"write lock", F_WRLCK, static_cast<int>(FailureCode::PermissionDenied),
+       static_cast<int>(FailureCode::PermissionDenied)},
+      {"read lock", F_RDLCK, 0, static_cast<int>(FailureCode::PermissionDenied)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(done[1]);
+      const int fd = ::open(at("locked.txt").c_str(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = c.lockType;
+      lock.l_whence = SEEK_SET;
+      const char status = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &status, 1);
+      char ignored;
+      (void)!::read(done[0], &ignored, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char status = 'n';
+    ASSERT_EQ(::read(ready[0], &status, 1), 1);
+    EXPECT_EQ(status, 'y');
+    EXPECT_EQ(openFailure(at("LOCKED.TXT"), false), c.inputFailure);
+    EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), c.outputFailure);
+    ::close(done[1]);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+  }
+  EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), 0) << "the lock went with its owner";
+}
+
+TEST(FailureForErrors, TheMappingsThatCannotBeProducedHere) {
+  struct Case {
+    const char* name;
+    int error;
+    bool forOutput;
+    FailureCode failure;
+  } cases[] = {
+      {"read-only file system", EROFS, true, FailureCode::PathFileAccessError},
+      {"no permission", EACCES, false, FailureCode::PathFileAccessError},
+      {"operation not permitted", EPERM, true, FailureCode::PermissionDenied},
+      {"mandatory lock", EAGAIN, false, FailureCode::PermissionDenied},
+      {"directory full", ENOSPC, true, FailureCode::TooManyFiles},
+      {"no file slots in the system", ENFILE, true, FailureCode::TooManyFiles},
+      {"out of kernel memory", ENOMEM, false, FailureCode::OutOfMemory},
+      {"other refusal for input", EIO, false, FailureCode::FileNotFound},
+      {"other refusal for output", EIO, true, FailureCode::PathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureForOpenError(c.error, c.forOutput), c.failure);
+  }
+  EXPECT_EQ(failureForTransferError(ENOSPC), FailureCode::DiskFull);
+  EXPECT_EQ(failureForTransferError(EDQUOT), FailureCode::DiskFull);
+  EXPECT_EQ(failureForTransferError(EFBIG), FailureCode::DiskFull);
+  EXPECT_EQ(failureForTransferError(EIO), FailureCode::PathFileAccessError);
+}
+
+TEST_F(PosixFileSystemTest, RemovesFilesOnly) {
+  scratch.write("temp.$$$", "x");
+  fs::create_directory(scratch.path() / "keep");
+  EXPECT_TRUE(files.remove(at("TEMP.$$$")));
+  EXPECT_FALSE(scratch.has("temp.$$$"));
+  EXPECT_FALSE(files.remove(at("TEMP.$$$")));
+  EXPECT_FALSE(files.remove(at("KEEP")));
+  EXPECT_TRUE(fs::is_directory(scratch.path() / "keep"));
+}
+
+TEST_F(PosixFileSystemTest, CurrentDirectoryIsTheWorkingDirectory) {
+  EXPECT_EQ(files.currentDirectory(), fs::current_path().string());
+}
+
+TEST_F(PosixFileSystemTest, ChannelsOnTheRealDisk) {
+  ScratchFileSystem disk(scratch);
+  ChannelTable channels(disk);
+  scratch.write("files.bbs", "one\r\ntwo\r\n");
+  scratch.write("new.dir", "stale contents that are longer");
+  channels.openForInput(1, "Files.BBS");
+  channels.openForOutput(2, "new.dir");
+  channels.openForOutput(3, "Change.tmp");
+  while (!channels.atEnd(1)) {
+    const Text line = channels.readLine(1);
+    channels.writeLine(2, line);
+    channels.writeZoned(3, line);
+  }
+  channels.closeAllChannels();
+  channels.openForInput(3, "change.tmp");
+  EXPECT_EQ(channels.readLine(3), "one" + Text(11, ' ') + "two" + Text(11, ' '));
+  channels.closeAllChannels();
+  EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{
+                                 {"files.bbs", "one\r\ntwo\r\n"},
+                                 {"new.dir", "one\r\ntwo\r\n"},
+                                 {"CHANGE.TMP", "one" + Text(11, ' ') + "two" +
+                                                    Text(11, ' ')}}));
+}
+
+}  // namespace
+}  // namespace bbs

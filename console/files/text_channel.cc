@@ -1,0 +1,345 @@
+// The channel table.  Each open channel owns one 512-byte buffer:
+//  - input: bytes [next, filled) of the buffer are read from the file but not
+//    yet handed out; the buffer is refilled only when they are used up, so
+//    atEnd looks at most one block ahead;
+//  - output: bytes [0, filled) wait to be written; the block goes to the file
+//    when the 513th byte arrives and when the channel is closed.  The first
+//    write-out (or the close, when nothing was written) cuts the file to zero
+//    length first, so that an existing file ends up holding exactly what the
+//    channel wrote.
+#include "console/files/text_channel.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "console/base/byte_scan.h"
+#include "console/files/file_names.h"
+#include "console/base/stop_signals.h"
+
+namespace bbs {
+namespace {
+
+constexpr std::size_t kBufferSize = 512;
+constexpr std::size_t kLongestLine = kMaxTextLength - 1;  // 32766
+constexpr char kCarriageReturn = 13;
+constexpr char kLineFeed = 10;
+constexpr char kNul = 0;
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kZoneWidth = 14;
+
+/// The bytes at which readLine must stop and decide: everything else is
+/// copied into the line in runs.
+struct SpecialBytes {
+  bool isSpecial[256] = {};
+  constexpr SpecialBytes() {
+    for (char c : {kCarriageReturn, kLineFeed, kNul, kCtrlZ}) {
+      isSpecial[static_cast<unsigned char>(c)] = true;
+    }
+  }
+};
+constexpr SpecialBytes kSpecialBytes;
+
+/// The first special byte in [begin, end), or end.  Every special byte is
+/// below 32, and a run without such a byte (nearly every run of a text) is
+/// passed over many bytes at a time.
+const char* findSpecial(const char* begin, const char* end) {
+  for (;;) {
+    begin = findByteBelow32(begin, end);
+    // A tab, say, is below 32 but not special: go on after it.
+    if (begin == end || kSpecialBytes.isSpecial[static_cast<unsigned char>(*begin)]) {
+      return begin;
+    }
+    ++begin;
+  }
+}
+
+}  // namespace
+
+struct TextChannel {
+  int number = 0;
+  bool isOutput = false;
+  Text resolvedName;                 // key of the resolved name
+  std::unique_ptr<DiskFile> file;
+  char buffer[kBufferSize];
+  std::size_t next = 0;              // input: first byte not handed out
+  std::size_t filled = 0;            // bytes held in the buffer
+  bool endOfData = false;            // input: end of file or Ctrl-Z met
+  bool replaced = false;             // output: the file has been cut
+  std::uint8_t column = 0;           // output: bytes >= 32 since the last CR
+};
+
+ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
+
+ChannelTable::~ChannelTable() {
+  // Reached only when the program left by an unforeseen exception: save
+  // what can be saved.
+  for (int channel = 1; channel <= 255; ++channel) {
+    try {
+      closeChannel(channel);
+    } catch (const Failure&) {
+    }
+  }
+}
+
+void ChannelTable::openForInput(int channel, const Text& name,
+                                const CallSite& site) {
+  open(channel, name, false, site);
+}
+
+void ChannelTable::openForOutput(int channel, const Text& name,
+                                 const CallSite& site) {
+  open(channel, name, true, site);
+}
+
+void ChannelTable::open(int channel, const Text& name, bool forOutput,
+                        const CallSite& site) {
+  const ResolvedName resolved = resolveFileName(name, files_.currentDirectory());
+  if (resolved.kind == ResolvedName::Kind::Invalid) raiseFailure(resolved.failure, site);
+  if (channel < 1 || channel > 255) raiseFailure(FailureCode::BadFileNameOrNumber, site);
+  if (channels_[channel]) raiseFailure(FailureCode::FileAlreadyOpen, site);
+  if (resolved.kind == ResolvedName::Kind::Device) {
+    raiseFailure(FailureCode::DeviceUnavailable, site);
+  }
+  // A file being written may be open nowhere else; one being read may be
+  // read on several channels.  Reading a file while a channel replaces it
+  // would hand out a fragment of its old content or of the new one.
+  for (const auto& other : channels_) {
+    if (other && other->resolvedName == resolved.key &&
+        (forOutput || other->isOutput)) {
+      raiseFailure(FailureCode::FileAlreadyOpen, site);
+    }
+  }
+  std::unique_ptr<TextChannel> opened;
+  try {
+    opened = std::make_unique<TextChannel>();
+  } catch (const std::bad_alloc&) {
+    raiseFailure(FailureCode::OutOfMemory, site);
+  }
+  FailureCode failure = FailureCode::FileNotFound;
+  opened->file = forOutput ? files_.openOrCreate(resolved.path, &failure)
+                           : files_.openExisting(resolved.path, &failure);
+  if (!opened->file) raiseFailure(failure, site);
+  opened->number = channel;
+  opened->isOutput = forOutput;
+  opened->resolvedName = resolved.key;
+  channels_[channel] = std::move(opened);
+}
+
+TextChannel* ChannelTable::openChannel(int channel, const CallSite& site) {
+  if (channel < 1 || channel > 255 || !channels_[channel]) {
+    raiseFailure(FailureCode::BadFileNameOrNumber, site);
+  }
+  return channels_[channel].get();
+}
+
+TextChannel& ChannelTable::outputChannel(int channel, const CallSite& site) {
+  TextChannel* open = openChannel(channel, site);
+  if (!open->isOutput) raiseFailure(FailureCode::BadFileMode, site);
+  return *open;
+}
+
+void ChannelTable::failChannel(int channel, FailureCode failure,
+                               const CallSite& site) {
+  std::unique_ptr<TextChannel> failing = std::move(channels_[channel]);
+  if (failing && failing->file) {
+    FailureCode ignored;
+    failing->file->close(&ignored);
+  }
+  raiseFailure(failure, site);
+}
+
+void ChannelTable::writeOut(TextChannel& channel, const CallSite& site) {
+  FailureCode failure = FailureCode::PathFileAccessError;
+  if (!channel.replaced) {
+    channel.replaced = true;
+    if (!channel.file->truncate(&failure)) failChannel(channel.number, failure, site);
+  }
+  const std::size_t size = channel.filled;
+  channel.filled = 0;
+  if (size > 0 && !channel.file->write(channel.buffer, size, &failure)) {
+    failChannel(channel.number, failure, site);
+  }
+}
+
+void ChannelTable::writeBytes(TextChannel& channel, const char* data,
+                              std::size_t size, const CallSite& site) {
+  // The column counts bytes of code 32 and above since the last carriage
+  // return, in 8 bits; only the bytes after a carriage return in the text
+  // matter.  Most texts hold no byte below 32 at all: all of them count.
+  if (findByteBelow32(data, data + size) == data + size) {
+    channel.column = static_cast<std::uint8_t>(channel.column + size);
+    putBytes(channel, data, size, site);
+    return;
+  }
+  const char* counted = data;
+  if (const void* lastReturn = ::memrchr(data, kCarriageReturn, size)) {
+    counted = static_cast<const char*>(lastReturn) + 1;
+    channel.column = 0;
+  }
+  channel.column = static_cast<std::uint8_t>(
+      channel.column + countPrintable(counted, data + size));
+  putBytes(channel, data, size, site);
+}
+
+void ChannelTable::putBytes(TextChannel& channel, const char* data,
+                            std::size_t size, const CallSite& site) {
+  if (size <= kBufferSize - channel.filled) {
+    // Room in the block: the common case.
+    std::memcpy(channel.buffer + channel.filled, data, size);
+    channel.filled += size;
+    return;
+  }
+  while (size > 0) {
+    if (channel.filled == kBufferSize) writeOut(channel, site);
+    const std::size_t part = std::min(size, kBufferSize - channel.filled);
+    std::memcpy(channel.buffer + channel.filled, data, part);
+    channel.filled += part;
+    data += part;
+    size -= part;
+  }
+}
+
+void ChannelTable::writeText(int channel, const Text& text, const CallSite& site) {
+  TextChannel& open = outputChannel(channel, site);
+  writeBytes(open, text.data(), text.size(), site);
+}
+
+void ChannelTable::writeLine(int channel, const Text& text, const CallSite& site) {
+  TextChannel& open = outputChannel(channel, site);
+  // The line end's carriage return sets the column to 0 and its line feed
+  // leaves it there, whatever the text held: nothing to count.
+  open.column = 0;
+  if (text.size() + 2 <= kBufferSize - open.filled) {
+    // The whole line fits in the block: the common case.
+    char* const place = open.buffer + open.filled;
+    std::memcpy(place, text.data(), text.size());
+    place[text.size()] = kCarriageReturn;
+    place[text.size() + 1] = kLineFeed;
+    open.filled += text.size() + 2;
+    return;
+  }
+  putBytes(open, text.data(), text.size(), site);
+  static constexpr char kLineEnd[] = {kCarriageReturn, kLineFeed};
+  putBytes(open, kLineEnd, sizeof kLineEnd, site);
+}
+
+void ChannelTable::writeZoned(int channel, const Text& text, const CallSite& site) {
+  TextChannel& open = outputChannel(channel, site);
+  writeBytes(open, text.data(), text.size(), site);
+  static constexpr char kBlanks[kZoneWidth + 1] = "              ";
+  const std::size_t blanks = kZoneWidth - open.column % kZoneWidth;
+  open.column = static_cast<std::uint8_t>(open.column + blanks);
+  putBytes(open, kBlanks, blanks, site);
+}
+
+bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
+  if (channel.endOfData) return false;
+  FailureCode failure = FailureCode::PathFileAccessError;
+  const long count = channel.file->read(channel.buffer, kBufferSize, &failure);
+  if (count < 0) raiseFailure(failure, site);
+  channel.next = 0;
+  channel.filled = static_cast<std::size_t>(count);
+  if (count == 0) channel.endOfData = true;
+  return count > 0;
+}
+
+bool ChannelTable::hasData(TextChannel& channel, const CallSite& site) {
+  if (channel.endOfData) return false;
+  if (channel.next == channel.filled && !fillBuffer(channel, site)) return false;
+  if (channel.buffer[channel.next] == kCtrlZ) {
+    channel.endOfData = true;
+    return false;
+  }
+  return true;
+}
+
+bool ChannelTable::atEnd(int channel, const CallSite& site) {
+  TextChannel* open = openChannel(channel, site);
+  if (open->isOutput) raiseFailure(FailureCode::BadFileMode, site);
+  return !hasData(*open, site);
+}
+
+Text ChannelTable::readLine(int channel, const CallSite& site) {
+  Text line;
+  readLine(channel, line, site);
+  return line;
+}
+
+void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
+  // Every conversion loop comes here once a line: the place where a stop
+  // signal from outside ends it, with all written lines still whole.
+  stopIfSignalled();
+  TextChannel* open = openChannel(channel, site);
+  if (open->isOutput || !hasData(*open, site)) {
+    raiseFailure(FailureCode::InputPastEndOfFile, site);
+  }
+  TextChannel& input = *open;
+  line.clear();
+  auto append = [&](const char* bytes, std::size_t size) {
+    if (line.size() + size > kLongestLine) {
+      raiseFailure(FailureCode::IllegalFunctionCall, site);
+    }
+    line.append(bytes, size);
+  };
+  // True while the line's last byte is a line feed that belongs to it: a
+  // carriage return right after such a run is part of the line as well.
+  bool afterLineFeeds = false;
+  for (;;) {
+    if (input.next == input.filled && !fillBuffer(input, site)) return;
+    const char* begin = input.buffer + input.next;
+    const char* end = input.buffer + input.filled;
+    const char* special = findSpecial(begin, end);
+    if (special != begin) {
+      append(begin, static_cast<std::size_t>(special - begin));
+      afterLineFeeds = false;
+      input.next += static_cast<std::size_t>(special - begin);
+    }
+    if (special == end) continue;
+    const char byte = *special;
+    switch (byte) {
+      case kNul:
+        // Dropped without a trace: it neither ends nor breaks a run.
+        ++input.next;
+        break;
+      case kCtrlZ:
+        // Left unread: nothing at or after a Ctrl-Z is ever delivered.
+        input.endOfData = true;
+        return;
+      case kLineFeed:
+        ++input.next;
+        append(&byte, 1);
+        afterLineFeeds = true;
+        break;
+      case kCarriageReturn:
+        ++input.next;
+        if (afterLineFeeds) {
+          append(&byte, 1);
+          afterLineFeeds = false;
+          break;
+        }
+        if (input.next == input.filled) fillBuffer(input, site);
+        if (input.next < input.filled && input.buffer[input.next] == kLineFeed) {
+          ++input.next;
+        }
+        return;
+    }
+  }
+}
+
+void ChannelTable::closeChannel(int channel, const CallSite& site) {
+  if (channel < 1 || channel > 255 || !channels_[channel]) return;
+  TextChannel& open = *channels_[channel];
+  if (open.isOutput) writeOut(open, site);  // frees the channel if it fails
+  std::unique_ptr<TextChannel> closing = std::move(channels_[channel]);
+  FailureCode failure = FailureCode::PathFileAccessError;
+  if (!closing->file->close(&failure) && closing->isOutput) {
+    raiseFailure(failure, site);
+  }
+}
+
+void ChannelTable::closeAllChannels(const CallSite& site) {
+  for (int channel = 1; channel <= 255; ++channel) closeChannel(channel, site);
+}
+
+}  // namespace bbs

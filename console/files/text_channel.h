@@ -1,0 +1,115 @@
+// Numbered text-file channels 1 to 255.  An input channel is read line by
+// line until atEnd; an output channel is written with writeText, writeLine
+// and writeZoned.  Each channel has one 512-byte buffer: input is read and
+// output written in blocks of up to 512 bytes, so memory stays the same
+// whatever the size of a file.  Every failure ends the program through
+// raiseFailure.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+#include "console/base/failure.h"
+#include "console/files/file_system.h"
+#include "console/base/text.h"
+
+namespace bbs {
+
+/// One open channel.
+struct TextChannel;
+
+/// The table of channels 1 to 255, over one file system.
+class ChannelTable {
+ public:
+  explicit ChannelTable(FileSystem& files);
+  /// Closes what is still open, ignoring failures (only an unforeseen
+  /// exception leaves channels open this long).
+  ~ChannelTable();
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
+
+  /// Opens an existing file for reading on the channel; fails, in the order
+  /// of the checks, for an empty or bad name, a channel outside 1-255 or
+  /// already open, a device word, the same file open for output on another
+  /// channel ("File already open"), and any refusal of the file system.
+  void openForInput(int channel, const Text& name,
+                    const CallSite& site = CallSite::current());
+
+  /// Opens the file for writing on the channel, creating it (upper-case
+  /// name) if it does not exist; an existing file is cut to zero at the first
+  /// write-out or at close.  Fails as openForInput does, and with "File
+  /// already open" when another channel has the same file open.
+  void openForOutput(int channel, const Text& name,
+                     const CallSite& site = CallSite::current());
+
+  /// The next line of an input channel, without its line end; fails with
+  /// "Input past end of file" when no data is left or on an output channel,
+  /// "Illegal function call" for a line over 32766 bytes.
+  Text readLine(int channel, const CallSite& site = CallSite::current());
+
+  /// readLine into `line`, replacing what it held and reusing its storage,
+  /// so that a loop over a long listing allocates nothing per line; fails
+  /// as readLine does (`line` is then unspecified).
+  void readLine(int channel, Text& line,
+                const CallSite& site = CallSite::current());
+
+  /// True when an input channel has no further data; consumes nothing;
+  /// "Bad file mode" on an output channel.
+  bool atEnd(int channel, const CallSite& site = CallSite::current());
+
+  /// Writes the text, no line end; "Bad file mode" on an input channel, and
+  /// a failed write-out frees the channel before its failure is raised.
+  void writeText(int channel, const Text& text,
+                 const CallSite& site = CallSite::current());
+
+  /// Writes the text, then carriage return and line feed.
+  void writeLine(int channel, const Text& text,
+                 const CallSite& site = CallSite::current());
+
+  /// Writes the text, then blanks up to the next 14-column zone.
+  void writeZoned(int channel, const Text& text,
+                  const CallSite& site = CallSite::current());
+
+  /// Closes one channel, writing out its buffer; a channel that is not open
+  /// is ignored; when the write-out or the close fails the channel is freed
+  /// first and the failure raised.
+  void closeChannel(int channel, const CallSite& site = CallSite::current());
+
+  /// Closes every open channel in number order; the first failure is raised
+  /// with the channels after it still open.
+  void closeAllChannels(const CallSite& site = CallSite::current());
+
+  /// The file system the channels use (runCommand deletes through it).
+  FileSystem& files() { return files_; }
+
+ private:
+  /// Opening in either direction, with the checks in their fixed order.
+  void open(int channel, const Text& name, bool forOutput, const CallSite& site);
+  /// The open channel; "Bad file name or number" for any other number.
+  TextChannel* openChannel(int channel, const CallSite& site);
+  /// The open output channel; "Bad file mode" for an input channel.
+  TextChannel& outputChannel(int channel, const CallSite& site);
+  /// Puts the bytes into the buffer, writing out each full block first,
+  /// and moves the column on over them.
+  void writeBytes(TextChannel& channel, const char* data, std::size_t size,
+                  const CallSite& site);
+  /// Puts the bytes into the buffer, writing out each full block first;
+  /// leaves the column to the caller.
+  void putBytes(TextChannel& channel, const char* data, std::size_t size,
+                const CallSite& site);
+  /// Writes the buffer to the file after the replacement cut, if still due.
+  void writeOut(TextChannel& channel, const CallSite& site);
+  /// Reads the next block; false (and endOfData set) at the end of the file.
+  bool fillBuffer(TextChannel& channel, const CallSite& site);
+  /// True when a byte other than Ctrl-Z is next; reads a block if needed.
+  bool hasData(TextChannel& channel, const CallSite& site);
+  /// Closes the channel's file, frees the channel and raises the failure.
+  [[noreturn]] void failChannel(int channel, FailureCode failure,
+                                const CallSite& site);
+
+  FileSystem& files_;
+  std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
+};
+
+}  // namespace bbs

@@ -1,0 +1,400 @@
+#include "console/files/text_channel.h"
+
+#include <functional>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/failure_of.h"
+
+#include "console/files/memory_file_system.h"
+
+namespace bbs {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+using testing::failureOf;
+
+constexpr int kIllegalFunctionCall = 5;
+constexpr int kBadFileNameOrNumber = 52;
+constexpr int kFileNotFound = 53;
+constexpr int kBadFileMode = 54;
+constexpr int kFileAlreadyOpen = 55;
+constexpr int kDiskFull = 61;
+constexpr int kInputPastEnd = 62;
+constexpr int kBadFileName = 64;
+constexpr int kTooManyFiles = 67;
+constexpr int kDeviceUnavailable = 68;
+constexpr int kPermissionDenied = 70;
+constexpr int kPathFileAccessError = 75;
+constexpr int kPathNotFound = 76;
+
+class ChannelTest : public ::testing::Test {
+ protected:
+  /// Every line of a file holding the bytes, read while atEnd is false;
+  /// with intoHeldText, each read into one Text that still holds the line
+  /// before (and, at first, a longer text).
+  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false) {
+    files.addFile("IN.TXT", bytes);
+    channels.openForInput(1, "in.txt");
+    std::vector<Text> lines;
+    Text held(600, '?');
+    while (!channels.atEnd(1)) {
+      if (intoHeldText) {
+        channels.readLine(1, held);
+        lines.push_back(held);
+      } else {
+        lines.push_back(channels.readLine(1));
+      }
+    }
+    EXPECT_EQ(failureOf([&] { channels.readLine(1); }), kInputPastEnd);
+    channels.closeChannel(1);
+    return lines;
+  }
+
+  /// The bytes a new output file holds after the writes and its close.
+  Text written(const std::function<void(ChannelTable&)>& writes) {
+    channels.openForOutput(2, "out.txt");
+    writes(channels);
+    channels.closeChannel(2);
+    return files.contents("OUT.TXT");
+  }
+
+  MemoryFileSystem files;
+  ChannelTable channels{files};
+};
+
+TEST_F(ChannelTest, ReadLineRules) {
+  const Text longLine(300, 'x');
+  const Text blockOfX(511, 'x');
+  struct Case {
+    const char* name;
+    Text bytes;
+    std::vector<Text> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"lines ending in CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+      {"last line without line end", "ab\r\ncd", {"ab", "cd"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"lone CR ends a line", "a\rb", {"a", "b"}},
+      {"CR at the very end", "a\r", {"a"}},
+      {"CR CR gives an empty line", "a\r\rb", {"a", "", "b"}},
+      {"lone LF belongs to the line", Text("a\nb\n"), {"a\nb\n"}},
+      {"run of LFs belongs to the line", "a\n\n\nb\r\n", {"a\n\n\nb"}},
+      {"one CR after an LF run belongs", "a\n\rb\r\n", {"a\n\rb"}},
+      {"second CR after an LF run ends", "a\n\r\rb", {"a\n\r", "b"}},
+      {"LF CR LF CR all belong", "a\n\r\n\rb\r\n", {"a\n\r\n\rb"}},
+      {"LF after CR LF starts the next line", "\r\n\na\r\n", {"", "\na"}},
+      {"NUL is dropped", Text("a\0b\r\n", 5), {"ab"}},
+      {"NUL only gives an empty line", Text("\0", 1), {""}},
+      {"NUL does not break an LF run", Text("a\n\0\rb", 5), {"a\n\rb"}},
+      {"Ctrl-Z after the last line end", "ab\r\n\x1a", {"ab"}},
+      {"Ctrl-Z in the middle ends all", "ab\x1a" "cd\r\nef\r\n", {"ab"}},
+      {"Ctrl-Z at a line start", "ab\r\n\x1a" "cd", {"ab"}},
+      {"Ctrl-Z right after CR", "ab\r\x1a\n", {"ab"}},
+      {"Ctrl-Z first", "\x1a" "ab", {}},
+      {"300-character line", longLine + "\r\n", {longLine}},
+      {"CR deep in a run", Text(21, 'a') + "\r" + Text(20, 'b'),
+       {Text(21, 'a'), Text(20, 'b')}},
+      {"tabs and bytes above 127 are text", "\t\xff\x80" "abcdefgh\x1f\x7f\r\n",
+       {"\t\xff\x80" "abcdefgh\x1f\x7f"}},
+      {"NUL after a tab in one word", Text("abc\tdef\0gh", 11), {"abc\tdefgh"}},
+      {"CR LF split across blocks", blockOfX + "\r\nb", {blockOfX, "b"}},
+      {"LF CR split across blocks", blockOfX + "\n\rb", {blockOfX + "\n\rb"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THAT(linesOf(c.bytes), ElementsAreArray(c.lines));
+    EXPECT_THAT(linesOf(c.bytes, true), ElementsAreArray(c.lines)) << "into a held text";
+  }
+}
+
+TEST_F(ChannelTest, LongestLine) {
+  const Text longest(32766, 'y');
+  EXPECT_THAT(linesOf(longest + "\r\nz"), ElementsAre(longest, "z"));
+
+  files.addFile("LONG.TXT", Text(32767, 'y') + "\r\n");
+  channels.openForInput(3, "long.txt");
+  EXPECT_EQ(failureOf([&] { channels.readLine(3); }), kIllegalFunctionCall);
+}
+
+TEST_F(ChannelTest, AtEndLooksWithoutTaking) {
+  files.addFile("IN.TXT", "first\r\nsecond");
+  channels.openForInput(1, "IN.TXT");
+  EXPECT_FALSE(channels.atEnd(1));
+  EXPECT_FALSE(channels.atEnd(1));
+  EXPECT_EQ(channels.readLine(1), "first");
+  EXPECT_FALSE(channels.atEnd(1));
+  EXPECT_EQ(channels.readLine(1), "second");
+  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_TRUE(channels.atEnd(1));
+}
+
+TEST_F(ChannelTest, InputIsReadInBlocksOf512) {
+  files.addFile("IN.TXT", Text(1100, 'a'));
+  channels.openForInput(1, "in.txt");
+  EXPECT_EQ(channels.readLine(1).size(), 1100u);
+  EXPECT_THAT(files.log(), ElementsAre("open /WORK/IN.TXT", "read /WORK/IN.TXT 512",
+                                       "read /WORK/IN.TXT 512", "read /WORK/IN.TXT 76",
+                                       "read /WORK/IN.TXT 0"));
+}
+
+TEST_F(ChannelTest, WritingAndZones) {
+  struct Case {
+    const char* name;
+    std::function<void(ChannelTable&)> writes;
+    Text bytes;
+  } cases[] = {
+      {"writeLine adds CR LF", [](ChannelTable& c) { c.writeLine(2, "ab"); }, "ab\r\n"},
+      {"empty writeLine", [](ChannelTable& c) { c.writeLine(2, ""); }, "\r\n"},
+      {"writeText adds nothing", [](ChannelTable& c) { c.writeText(2, "ab"); }, "ab"},
+      {"zone after 14 characters is a whole zone",
+       [](ChannelTable& c) { c.writeZoned(2, "abcdefghijklmn"); },
+       "abcdefghijklmn" + Text(14, ' ')},
+      {"zone after 12 characters, then a line",
+       [](ChannelTable& c) {
+         c.writeZoned(2, "abcdefghijkl");
+         c.writeLine(2, "x");
+       },
+       "abcdefghijkl  x\r\n"},
+      {"zone from column 19 to 28",
+       [](ChannelTable& c) {
+         c.writeText(2, "1234567");
+         c.writeZoned(2, "abcdefghijkl");
+       },
+       "1234567abcdefghijkl" + Text(9, ' ')},
+      {"empty text writes only the blanks",
+       [](ChannelTable& c) { c.writeZoned(2, ""); }, Text(14, ' ')},
+      {"CR inside the text restarts the count",
+       [](ChannelTable& c) { c.writeZoned(2, "abcdefghij\rxyz"); },
+       "abcdefghij\rxyz" + Text(11, ' ')},
+      {"line end restarts the count",
+       [](ChannelTable& c) {
+         c.writeLine(2, "abc");
+         c.writeZoned(2, "de");
+       },
+       "abc\r\nde" + Text(12, ' ')},
+      {"line end after a long text restarts the count",
+       [](ChannelTable& c) {
+         c.writeText(2, Text(300, 'a'));
+         c.writeLine(2, "b\nc");
+         c.writeZoned(2, "d");
+       },
+       Text(300, 'a') + "b\nc\r\nd" + Text(13, ' ')},
+      {"LF alone does not restart the count",
+       [](ChannelTable& c) { c.writeZoned(2, "abc\nde"); },
+       "abc\nde" + Text(9, ' ')},
+      {"control bytes do not count",
+       [](ChannelTable& c) { c.writeZoned(2, "\t\x1b" "ab"); },
+       "\t\x1b" "ab" + Text(12, ' ')},
+      {"bytes above 127 count",
+       [](ChannelTable& c) { c.writeZoned(2, "\xe9\x82" "abcdefghij"); },
+       "\xe9\x82" "abcdefghij" + Text(2, ' ')},
+      {"column wraps at 256",
+       [](ChannelTable& c) {
+         c.writeText(2, Text(256, 'a'));
+         c.writeZoned(2, "");
+       },
+       Text(256, 'a') + Text(14, ' ')},
+      {"column wraps to 4 after 260",
+       [](ChannelTable& c) {
+         c.writeText(2, Text(260, 'a'));
+         c.writeZoned(2, "");
+       },
+       Text(260, 'a') + Text(10, ' ')},
+      {"a 1000-character line stays one line",
+       [](ChannelTable& c) { c.writeLine(2, Text(1000, 'w')); },
+       Text(1000, 'w') + "\r\n"},
+      {"bytes are written as given",
+       [](ChannelTable& c) { c.writeText(2, Text("\0\xff\x1a", 3)); },
+       Text("\0\xff\x1a", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(written(c.writes), c.bytes);
+  }
+}
+
+TEST_F(ChannelTest, OutputGoesOutWhenThe513thByteArrives) {
+  channels.openForOutput(2, "out.txt");
+  channels.writeText(2, Text(512, 'a'));
+  EXPECT_EQ(files.contents("OUT.TXT"), "");
+  channels.writeText(2, "b");
+  EXPECT_EQ(files.contents("OUT.TXT"), Text(512, 'a'));
+  channels.closeChannel(2);
+  EXPECT_EQ(files.contents("OUT.TXT"), Text(512, 'a') + "b");
+  EXPECT_THAT(files.log(), ElementsAre("create /WORK/OUT.TXT", "truncate /WORK/OUT.TXT",
+                                       "write /WORK/OUT.TXT 512",
+                                       "write /WORK/OUT.TXT 1", "close /WORK/OUT.TXT"));
+}
+
+TEST_F(ChannelTest, ReplacementRule) {
+  struct Case {
+    const char* name;
+    std::function<void(ChannelTable&)> writes;
+    Text bytes;
+  } cases[] = {
+      {"opened and closed without writes", [](ChannelTable&) {}, ""},
+      {"shorter text replaces all", [](ChannelTable& c) { c.writeLine(2, "new"); },
+       "new\r\n"},
+      {"more than one block",
+       [](ChannelTable& c) { c.writeText(2, Text(700, 'n')); }, Text(700, 'n')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.addFile("OUT.TXT", Text(2000, 'o'));
+    EXPECT_EQ(written(c.writes), c.bytes);
+  }
+
+  files.addFile("OUT.TXT", "old");
+  channels.openForOutput(2, "out.txt");
+  EXPECT_EQ(files.contents("OUT.TXT"), "old") << "the cut waits for the first write-out";
+  channels.closeAllChannels();
+  EXPECT_EQ(files.contents("OUT.TXT"), "");
+}
+
+TEST_F(ChannelTest, OrderOfOpeningChecks) {
+  files.addFile("IN.TXT", "x");
+  files.addFile("OTHER.TXT", "x");
+  channels.openForInput(1, "in.txt");
+  channels.openForOutput(2, "Change.tmp");
+  struct Case {
+    const char* name;
+    bool forOutput;
+    int channel;
+    Text name_;
+    int failure;
+  } cases[] = {
+      {"empty name before the channel number", false, 0, "", kBadFileNameOrNumber},
+      {"empty name before an open channel", true, 1, "", kBadFileNameOrNumber},
+      {"bad name before the channel number", false, 256, "a*b", kBadFileName},
+      {"bad name before an open channel", true, 1, "a;b", kBadFileName},
+      {"channel number 0", false, 0, "other.txt", kBadFileNameOrNumber},
+      {"channel number 256", true, 256, "other.txt", kBadFileNameOrNumber},
+      {"device word skips the name rules", false, 0, "KYBD:a*b", kBadFileNameOrNumber},
+      {"open channel before the device", false, 1, "scrn:", kFileAlreadyOpen},
+      {"device unavailable", false, 3, "Lpt1:", kDeviceUnavailable},
+      {"device before same file", true, 3, "COM1:change.tmp", kDeviceUnavailable},
+      {"channel open before the same file", true, 2, "change.tmp", kFileAlreadyOpen},
+      {"output of a file open for input", true, 3, "IN.txt", kFileAlreadyOpen},
+      {"output of a file open for output", true, 3, "./CHANGE.TMP", kFileAlreadyOpen},
+      {"input of a file open for output", false, 3, "change.TMP", kFileAlreadyOpen},
+      {"same file before the opening", true, 3, "change.tmp", kFileAlreadyOpen},
+      {"missing file", false, 3, "missing.txt", kFileNotFound},
+      {"missing directory", false, 3, "nodir/other.txt", kPathNotFound},
+      {"missing directory for output", true, 3, "nodir/new.txt", kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureOf([&] {
+                c.forOutput ? channels.openForOutput(c.channel, c.name_)
+                            : channels.openForInput(c.channel, c.name_);
+              }),
+              c.failure);
+  }
+  SCOPED_TRACE("input may share a file with other input channels");
+  EXPECT_EQ(failureOf([&] { channels.openForInput(3, "IN.TXT"); }), 0);
+}
+
+TEST_F(ChannelTest, ChannelAndModeChecks) {
+  files.addFile("IN.TXT", "x");
+  channels.openForInput(1, "in.txt");
+  channels.openForOutput(2, "out.txt");
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+    int failure;
+  } cases[] = {
+      {"write to an input channel", [&] { channels.writeText(1, "a"); }, kBadFileMode},
+      {"writeLine to an input channel", [&] { channels.writeLine(1, "a"); }, kBadFileMode},
+      {"writeZoned to an input channel", [&] { channels.writeZoned(1, "a"); }, kBadFileMode},
+      {"atEnd on an output channel", [&] { channels.atEnd(2); }, kBadFileMode},
+      {"readLine on an output channel", [&] { channels.readLine(2); }, kInputPastEnd},
+      {"write to a closed channel", [&] { channels.writeText(3, "a"); }, kBadFileNameOrNumber},
+      {"write to channel 0", [&] { channels.writeLine(0, "a"); }, kBadFileNameOrNumber},
+      {"readLine of channel 256", [&] { channels.readLine(256); }, kBadFileNameOrNumber},
+      {"readLine of a closed channel", [&] { channels.readLine(9); }, kBadFileNameOrNumber},
+      {"atEnd of a closed channel", [&] { channels.atEnd(9); }, kBadFileNameOrNumber},
+      {"closing a closed channel", [&] { channels.closeChannel(9); }, 0},
+      {"closing channel 0", [&] { channels.closeChannel(0); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureOf(c.action), c.failure);
+  }
+}
+
+TEST_F(ChannelTest, ClosedChannelOpensAgainEitherWay) {
+  channels.openForOutput(3, "Change.tmp");
+  channels.writeLine(3, "old new");
+  channels.closeChannel(3);
+  EXPECT_EQ(files.spelling("change.tmp"), "/WORK/CHANGE.TMP");
+  channels.openForInput(3, "change.tmp");
+  EXPECT_EQ(channels.readLine(3), "old new");
+  EXPECT_TRUE(channels.atEnd(3));
+}
+
+TEST_F(ChannelTest, FailedWriteOutFreesTheChannelFirst) {
+  files.limitDiskSpace(100);
+  channels.openForOutput(2, "out.txt");
+  channels.writeText(2, Text(512, 'a'));
+  EXPECT_EQ(failureOf([&] { channels.writeText(2, "b"); }), kDiskFull);
+  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(files.contents("OUT.TXT"), Text(100, 'a'));
+  EXPECT_EQ(failureOf([&] { channels.writeText(2, "b"); }), kBadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), 0);
+}
+
+TEST_F(ChannelTest, FailedCloseFreesTheChannelAndOthersCloseLater) {
+  files.refuseClosing("ONE.TXT", FailureCode::PermissionDenied);
+  channels.openForOutput(1, "one.txt");
+  channels.openForOutput(2, "two.txt");
+  channels.writeText(1, "1");
+  channels.writeText(2, "2");
+  EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), kPermissionDenied);
+  EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), 0);
+  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(files.contents("ONE.TXT"), "1");
+  EXPECT_EQ(files.contents("TWO.TXT"), "2");
+}
+
+TEST_F(ChannelTest, FullDiskAtCloseIsReported) {
+  files.limitDiskSpace(3);
+  channels.openForOutput(2, "out.txt");
+  channels.writeLine(2, "abc");
+  EXPECT_EQ(failureOf([&] { channels.closeChannel(2); }), kDiskFull);
+  EXPECT_EQ(files.openFiles(), 0);
+  EXPECT_EQ(files.contents("OUT.TXT"), "abc");
+}
+
+TEST_F(ChannelTest, RefusalsOfTheFileSystemAreRaised) {
+  files.refuseOpening("LOCKED.TXT", FailureCode::PermissionDenied);
+  EXPECT_EQ(failureOf([&] { channels.openForOutput(1, "locked.txt"); }), kPermissionDenied);
+  EXPECT_EQ(failureOf([&] { channels.openForInput(1, "locked.txt"); }), kPermissionDenied);
+  files.limitOpenFiles(0);
+  EXPECT_EQ(failureOf([&] { channels.openForOutput(1, "new.txt"); }), kTooManyFiles);
+  files.addDirectory("SUB");
+  files.limitOpenFiles(10);
+  EXPECT_EQ(failureOf([&] { channels.openForInput(1, "sub"); }), kPathFileAccessError);
+}
+
+TEST_F(ChannelTest, CallSitesGiveTheAddress) {
+  const auto addressOf = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Failure& failure) {
+      return failure.address;
+    }
+    return std::string();
+  };
+  const auto first = addressOf([&] { channels.readLine(1); });
+  const auto second = addressOf([&] { channels.readLine(1); });
+  EXPECT_THAT(first, ::testing::MatchesRegex("[0-9A-F]{4}:[0-9A-F]{4}"));
+  EXPECT_NE(first, second);
+}
+
+}  // namespace
+}  // namespace bbs

@@ -1,0 +1,289 @@
+#include "console/terminal/renderer.h"
+
+#include <map>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/base/cp437.h"
+
+namespace bbs {
+namespace {
+
+/// Capabilities as an xterm-like terminfo entry spells them.
+TerminalCapabilities testCapabilities(int colours) {
+  TerminalCapabilities capabilities;
+  capabilities.clearScreen = "\x1b[H\x1b[2J";
+  capabilities.resetAttributes = "\x1b[0m";
+  capabilities.hideCursor = "\x1b[?25l";
+  capabilities.showCursor = "\x1b[?25h";
+  capabilities.ringBell = "\a";
+  capabilities.blink = "\x1b[5m";
+  capabilities.bold = "\x1b[1m";
+  capabilities.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
+  capabilities.setForeground =
+      colours >= 16 ? "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m"
+                    : "\x1b[3%p1%dm";
+  capabilities.setBackground = "\x1b[4%p1%dm";
+  capabilities.setCursorStyle = "\x1b[%p1%d q";
+  capabilities.resetCursorStyle = "\x1b[2 q";
+  capabilities.keypadLocal = "\x1b[?1l\x1b>";
+  capabilities.colours = colours;
+  capabilities.utf8 = true;
+  return capabilities;
+}
+
+/// A terminal that understands exactly the sequences above, to check that a
+/// run of frames leaves the terminal showing the screen.
+class TestTerminal {
+ public:
+  TestTerminal() {
+    for (int code = 0; code < 256; ++code) {
+      glyphs_.emplace(std::string(cp437Utf8(static_cast<unsigned char>(code))), code);
+    }
+    glyphs_[" "] = ' ';  // code 0 shows as a blank too
+  }
+
+  void apply(const std::string& bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      if (bytes[i] == '\a') {
+        ++bells;
+        ++i;
+      } else if (bytes[i] == '\r') {
+        column = 1;
+        ++i;
+      } else if (bytes[i] == '\n') {
+        ++row;
+        ++i;
+      } else if (bytes[i] == '\x1b') {
+        i = escape(bytes, i);
+      } else {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead >= 0xE0) length = 3;
+        else if (lead >= 0xC0) length = 2;
+        const std::string glyph = bytes.substr(i, length);
+        ASSERT_LE(column, 80) << "drawing relies on a pending wrap";
+        cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)] =
+            Cell{static_cast<std::uint8_t>(glyphs_.at(glyph)), attribute()};
+        ++column;
+        i += length;
+      }
+    }
+  }
+
+  std::array<Cell, 2000> cells{};
+  int row = 1, column = 1;
+  int bells = 0;
+  bool cursorVisible = true;
+  int cursorStyle = 0;
+
+ private:
+  std::uint8_t attribute() const {
+    constexpr int kDisplayColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    int foregroundColour = kDisplayColour[foreground_ & 7] + ((foreground_ & 8) || bold_ ? 8 : 0);
+    return static_cast<std::uint8_t>((blink_ ? 128 : 0) + 16 * kDisplayColour[background_] +
+                                     foregroundColour);
+  }
+
+  std::size_t escape(const std::string& bytes, std::size_t i) {
+    if (bytes.compare(i, 2, "\x1b>") == 0) return i + 2;
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end]))) ++end;
+    const std::string body = bytes.substr(i + 2, end - i - 2);
+    const char final = bytes[end];
+    if (final == 'H') {
+      row = 1;
+      column = 1;
+      if (!body.empty()) std::sscanf(body.c_str(), "%d;%d", &row, &column);
+    } else if (final == 'J') {
+      cells.fill(Cell{' ', 0x07});
+    } else if (final == 'q') {
+      cursorStyle = std::atoi(body.c_str());
+    } else if (final == 'l' || final == 'h') {
+      if (body == "?25") cursorVisible = final == 'h';
+    } else if (final == 'm') {
+      std::size_t at = 0;
+      do {
+        const int value = std::atoi(body.c_str() + at);
+        if (value == 0) {
+          foreground_ = 7; background_ = 0; blink_ = false; bold_ = false;
+        } else if (value == 1) {
+          bold_ = true;
+        } else if (value == 5) {
+          blink_ = true;
+        } else if (value >= 30 && value <= 37) {
+          foreground_ = value - 30;
+        } else if (value >= 90 && value <= 97) {
+          foreground_ = value - 90 + 8;
+        } else if (value >= 40 && value <= 47) {
+          background_ = value - 40;
+        }
+        at = body.find(';', at);
+        if (at != std::string::npos) ++at;
+      } while (at != std::string::npos);
+    }
+    return end + 1;
+  }
+
+  std::map<std::string, int> glyphs_;
+  int foreground_ = 7, background_ = 0;
+  bool blink_ = false, bold_ = false;
+};
+
+/// The cells as a terminal can show them: code 0 looks like a blank.
+std::array<Cell, 2000> asShown(std::array<Cell, 2000> cells) {
+  for (Cell& cell : cells) {
+    if (cell.code == 0) cell.code = ' ';
+  }
+  return cells;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  /// Renders one frame, lets the test terminal act on it, returns its bytes.
+  std::string frame(CursorShape cursor = CursorShape::Hidden) {
+    std::string out;
+    renderFrame(capabilities, shadow, screen, cursor, out);
+    terminal.apply(out);
+    return out;
+  }
+
+  TerminalCapabilities capabilities = testCapabilities(256);
+  TerminalShadow shadow;
+  Screen screen;
+  TestTerminal terminal;
+};
+
+TEST_F(RendererTest, FirstFrameClearsAndDrawsEverything) {
+  screen.setColour(15, 6);
+  screen.clearScreen();
+  screen.printText("hello \xdd\xc9\x01");
+  const std::string out = frame();
+  EXPECT_EQ(out.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(terminal.cells, asShown(screen.cells()));
+  EXPECT_NE(out.find("hello \xe2\x96\x8c\xe2\x95\x94\xe2\x98\xba"), std::string::npos);
+}
+
+TEST_F(RendererTest, NothingSentWhenNothingChanged) {
+  frame();
+  EXPECT_EQ(frame(), "");
+  screen.locate(5, 5);  // a cursor move alone, hidden cursor: nothing to show
+  EXPECT_EQ(frame(), "");
+  frame(CursorShape::Underline);
+  EXPECT_EQ(frame(CursorShape::Underline), "");
+}
+
+TEST_F(RendererTest, OnlyChangedCellsAndColoursOnlyWhenTheyChange) {
+  frame();
+  screen.locate(3, 10);
+  screen.setColour(14, 1);
+  screen.printText("abcd");
+  std::string out = frame();
+  EXPECT_EQ(out, "\x1b[3;10H\x1b[93m\x1b[44mabcd");  // one jump, one colour change
+
+  screen.locate(3, 12);
+  screen.printText("X");  // same colours: no attribute bytes
+  EXPECT_EQ(frame(), "\x1b[3;12HX");
+
+  screen.setColour(14, 2);
+  screen.locate(3, 20);
+  screen.printText("Y");  // only the background changed
+  EXPECT_EQ(frame(), "\x1b[3;20H\x1b[42mY");
+  EXPECT_EQ(terminal.cells, asShown(screen.cells()));
+}
+
+TEST_F(RendererTest, BlinkOffAndBoldBrightNeedAReset) {
+  frame();
+  screen.setColour(20, 0);
+  screen.printText("b");
+  EXPECT_NE(frame().find("\x1b[5m"), std::string::npos);
+  screen.setColour(4, 0);
+  screen.printText("n");
+  EXPECT_NE(frame().find("\x1b[0m"), std::string::npos);
+  EXPECT_EQ(terminal.cells, asShown(screen.cells()));
+
+  capabilities = testCapabilities(8);
+  shadow = TerminalShadow();
+  screen.setColour(9, 0);
+  screen.printText("light blue");
+  const std::string out = frame();
+  EXPECT_NE(out.find("\x1b[1m\x1b[34m"), std::string::npos);
+  EXPECT_EQ(terminal.cells, asShown(screen.cells()));
+}
+
+TEST_F(RendererTest, NoRelianceOnThePendingWrap) {
+  frame();
+  screen.locate(4, 79);
+  screen.writeCharacters("abc");  // c wraps to row 5 column 1
+  const std::string out = frame();
+  EXPECT_EQ(out, "\x1b[4;79Hab\x1b[5;1Hc");
+}
+
+TEST_F(RendererTest, CursorShapesAndVisibility) {
+  frame();
+  screen.locate(7, 32);
+  EXPECT_EQ(frame(CursorShape::Underline), "\x1b[7;32H\x1b[3 q\x1b[?25h");
+  EXPECT_EQ(frame(CursorShape::HalfBlock), "\x1b[1 q");
+  screen.printText("x");  // drawing hides the cursor first, shows it after
+  EXPECT_EQ(frame(CursorShape::HalfBlock), "\x1b[?25lx\x1b[?25h");
+  EXPECT_EQ(frame(CursorShape::Hidden), "\x1b[?25l");
+
+  capabilities.setCursorStyle.clear();  // no Ss: the shape stays as it is
+  shadow.cursorStyle = -1;
+  EXPECT_EQ(frame(CursorShape::HalfBlock), "\x1b[?25h");
+}
+
+TEST_F(RendererTest, CursorPastTheEndShowsInColumn80) {
+  frame();
+  screen.locate(2, 80);
+  screen.printText("z");
+  EXPECT_EQ(frame(CursorShape::Underline), "\x1b[2;80Hz\x1b[2;80H\x1b[3 q\x1b[?25h");
+}
+
+TEST_F(RendererTest, BeepsSoundOncePerFrame) {
+  frame();
+  screen.beep();
+  screen.beep();
+  EXPECT_EQ(frame(), "\a");
+  EXPECT_EQ(frame(), "");
+}
+
+TEST_F(RendererTest, FinalScreenExactAfterABurst) {
+  std::mt19937 random(7);
+  std::size_t bytes = 0;
+  for (int step = 0; step < 20000; ++step) {
+    switch (random() % 6) {
+      case 0: screen.locate(1 + static_cast<int>(random() % 24), 1 + static_cast<int>(random() % 80)); break;
+      case 1: screen.setColour(static_cast<int>(random() % 32), static_cast<int>(random() % 16)); break;
+      case 2: screen.printNumber(static_cast<float>(random() % 100000)); break;
+      case 3: screen.printText(std::string(1 + random() % 30, static_cast<char>(random() % 256))); break;
+      case 4: screen.printLine("line"); break;
+      case 5: screen.writeCharacter(static_cast<unsigned char>(random() % 256)); break;
+    }
+    if (step % 500 == 0) bytes += frame().size();
+  }
+  bytes += frame(CursorShape::Underline).size();
+  EXPECT_EQ(terminal.cells, asShown(screen.cells()));
+  EXPECT_EQ(terminal.row, screen.cursorRow());
+  EXPECT_EQ(terminal.column, std::min(screen.cursorColumn(), 80));
+  EXPECT_LT(bytes, 41u * 2000 * 6);  // far less than a full redraw per frame
+}
+
+TEST_F(RendererTest, EndLeavesTheCursorForTheShell) {
+  frame(CursorShape::Underline);
+  screen.locate(20, 1);
+  screen.printText(std::string(80, '-'));
+  std::string out;
+  renderEnd(capabilities, shadow, screen, out);
+  terminal.apply(out);
+  EXPECT_EQ(terminal.cells, asShown(screen.cells()));
+  EXPECT_TRUE(terminal.cursorVisible);
+  EXPECT_EQ(terminal.cursorStyle, 2);  // Se: the terminal's usual shape
+  EXPECT_NE(out.find("\x1b[20;80H\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bbs

@@ -1,0 +1,68 @@
+#include "console/terminal/terminal_display.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace bbs {
+
+TerminalDisplay::TerminalDisplay(int descriptor, TerminalCapabilities capabilities,
+                                 std::shared_ptr<TerminalSession> session)
+    : descriptor_(descriptor),
+      capabilities_(std::move(capabilities)),
+      session_(std::move(session)) {
+  bytes_.reserve(64 * 1024);
+  if (session_) session_->setEndHook(&TerminalDisplay::endFromCrash, this);
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  if (!finished_ && session_) session_->restore();
+}
+
+void TerminalDisplay::writeOut() {
+  std::size_t done = 0;
+  while (done < bytes_.size()) {
+    const ssize_t wrote = ::write(descriptor_, bytes_.data() + done, bytes_.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;  // the terminal has gone; nothing left to show
+    done += static_cast<std::size_t>(wrote);
+  }
+  bytes_.clear();
+}
+
+void TerminalDisplay::update(const Screen& screen) {
+  lastScreen_ = &screen;
+  // Reading the clock costs more than most screen operations do: it is read
+  // at every few updates only, which delays a due frame by as many
+  // operations, a matter of microseconds while the program prints.
+  if (++updatesSinceClock_ < kUpdatesPerClockReading) return;
+  updatesSinceClock_ = 0;
+  if (!clock_.due()) return;
+  // While the program prints the cursor stays hidden.
+  renderFrame(capabilities_, shadow_, screen, CursorShape::Hidden, bytes_);
+  writeOut();
+  clock_.shown();
+}
+
+void TerminalDisplay::show(const Screen& screen, CursorShape cursor) {
+  lastScreen_ = &screen;
+  cursor_ = cursor;
+  renderFrame(capabilities_, shadow_, screen, cursor, bytes_);
+  writeOut();
+  clock_.shown();
+}
+
+void TerminalDisplay::finish(const Screen& screen) {
+  if (finished_) return;
+  finished_ = true;
+  renderEnd(capabilities_, shadow_, screen, bytes_);
+  writeOut();
+  if (session_) session_->restore();
+}
+
+void TerminalDisplay::endFromCrash(void* display) {
+  auto* self = static_cast<TerminalDisplay*>(display);
+  if (self->lastScreen_ != nullptr) self->finish(*self->lastScreen_);
+}
+
+}  // namespace bbs

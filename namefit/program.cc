@@ -1,0 +1,157 @@
+#include "namefit/program.h"
+
+#include <algorithm>
+
+#include "namefit/change_list.h"
+#include "namefit/name_folding.h"
+#include "namefit/rename_batch.h"
+
+namespace bbs::namefit {
+
+namespace {
+
+static_assert(kCreditLine.size() == 40);
+static_assert(kVersionLine.size() == 40);
+
+constexpr int kListing = 1;
+
+constexpr std::size_t kLongestListingName = 12;
+constexpr long kLastDotPosition = 8;
+
+constexpr const char* kNamePrompt = "Name of input List   <Eg: FNAME.EXT> ";
+
+/// Rows 1 to 7: a rule, five 40-character texts in columns 21 to 60, a rule.
+void showBanner(Console& console) {
+  const Text rule(79, '-');
+  const Text bannerTexts[] = {
+      Text(kCreditLine),
+      Text(kVersionLine),
+      Text(40, ' '),
+      "  TBBS DIR FILE CONVERTER - TO ISO-9660 ",
+      "  Dir  files must contain SIZE and DATE ",
+  };
+  console.printLine(rule);
+  for (const Text& text : bannerTexts) {
+    console.tabTo(21);
+    console.printText("");
+    console.printLine(text);
+  }
+  console.printLine(rule);
+}
+
+/// Asks on row 9 until the reply is acceptable; a refused reply is asked
+/// again on a cleared row, without a message.
+Text askForListingName(Console& console) {
+  const Text blankRow(79, ' ');
+  for (;;) {
+    console.locate(9, 1);
+    console.printText(blankRow);
+    console.locate(9, 1);
+    Text reply = console.inputText(kNamePrompt);
+    if (isAcceptableListingName(reply)) return reply;
+  }
+}
+
+
+/// Gives every listed name that the fold leaves as it is its own name
+/// before any other name is produced, so that no file that already bears a
+/// fitting name is renamed, and no rename has to wait for such a file to
+/// move out of its way (a batch then needs one run, whatever the order of
+/// the listing).  Reads the listing once on channel 1 and closes it.
+void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
+                             ChannelTable& channels) {
+  channels.openForInput(kListing, listingName);
+  Text line;  // one buffer for every line of the listing
+  while (!channels.atEnd(kListing)) {
+    channels.readLine(kListing, line);
+    const std::string_view lineHead = lineHeadOf(line);
+    if (isMarkerLine(lineHead)) continue;
+    // The fold leaves a name as it is when it holds none of the folded
+    // characters: no need to fold the whole line head to see that.
+    const std::optional<std::string_view> name = nameFieldOf(lineHead);
+    if (name && std::none_of(name->begin(), name->end(), isFoldedCharacter)) {
+      state.producedNames.claim(Text(*name));
+    }
+  }
+  channels.closeChannel(kListing);
+}
+
+}  // namespace
+
+void showCounters(ConversionState& state, Console& console) {
+  console.locate(13, 38);
+  console.printNumber(static_cast<float>(state.linesProcessed));
+  if (state.charsConverted == state.charsConvertedShown) {
+    console.locate(15, 1);
+    return;
+  }
+  console.locate(14, 38);
+  console.printNumber(static_cast<float>(state.charsConverted));
+  state.charsConvertedShown = state.charsConverted;
+}
+
+bool isAcceptableListingName(const Text& reply) {
+  if (reply.empty() || reply.size() > kLongestListingName) return false;
+  const long dotPosition = textFind(reply, ".");
+  return dotPosition != 0 && dotPosition <= kLastDotPosition;
+}
+
+Text convertedListingName(const Text& reply) {
+  return textConcat(textLeft(reply, textFind(reply, ".") - 1), ".NEW");
+}
+
+bool isMarkerLine(std::string_view lineHead) {
+  return lineHead.find("!>") != std::string_view::npos ||
+         lineHead.find(';') != std::string_view::npos;
+}
+
+void convertListing(ConversionState& state, Console& console,
+                    ChannelTable& channels) {
+  Text line;  // one buffer for every line of the listing
+  while (!channels.atEnd(kListing)) {
+    channels.readLine(kListing, line);
+    const std::string_view lineHead = lineHeadOf(line);
+    bool copyWhole = isMarkerLine(lineHead);
+    if (!copyWhole) {
+      // A line without a name field is copied whole too, so that the
+      // converted listing loses no line of the listing.
+      copyWhole = foldLine(lineHead, state, console, channels) ==
+                  FoldResult::NoNameField;
+    }
+    if (copyWhole) channels.writeLine(kConvertedListingChannel, line);
+    ++state.linesProcessed;
+    showCounters(state, console);
+  }
+}
+
+void runNameConverter(Console& console, ChannelTable& channels) {
+  ConversionState state;
+  console.hideKeyLine();
+  console.clearScreen();
+  showBanner(console);
+
+  const Text reply = askForListingName(console);
+  const Text outputName = convertedListingName(reply);
+  console.printText("This program will create a file named: ");
+  console.printLine(outputName);
+  console.printLine("");
+  // The display catches up with the screen at its own pace, and the first
+  // pass over the listing prints nothing: show the converted listing's name
+  // now.
+  console.flush();
+
+  claimNamesAlreadyFolded(reply, state, channels);
+  channels.openForInput(kListing, reply);
+  channels.openForOutput(kConvertedListingChannel, outputName);
+  channels.openForOutput(kChangeListChannel, kChangeListName);
+  console.locate(13, 21);
+  console.printLine("Lines Processed = ");
+  console.locate(14, 16);
+  console.printLine("Characters Converted = ");
+
+  convertListing(state, console, channels);
+  channels.closeAllChannels();
+  writeRenameBatch(state, console, channels);
+}
+
+}  // namespace bbs::namefit

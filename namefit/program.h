@@ -1,0 +1,60 @@
+// NAMEFIT's main flow: the banner box, the prompt for the DIR listing's name
+// and its checks, the three channels, and the conversion pass that copies
+// marker lines and folds every other line, before the rename batch writer
+// ends the program.
+//
+// Screen rows: 1-7 the banner box (texts in columns 21 to 60), 9 the prompt
+// and the reply, 10 the converted listing's name, 13 and 14 the counters
+// (numbers from column 38), 16 the fold's progress bar, 18 the batch's
+// progress block, 20 the closing message, 21 and 22 the names made unique
+// and the entries left out of the batch.
+//
+// Channels: 1 the listing (input), 2 the converted listing, 3 the change
+// list, opened in that order so that a missing listing creates nothing.
+// Before them the listing is read once on channel 1 to give the names that
+// the fold leaves as they are their own names first.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/base/text.h"
+#include "console/files/text_channel.h"
+#include "namefit/conversion_state.h"
+
+namespace bbs::namefit {
+
+/// The banner's credit line, row 2 (40 characters).
+inline constexpr std::string_view kCreditLine =
+    "  Harbour Light BBS   (555) 555-0142    ";
+/// The banner's version line, row 3 (40 characters).
+inline constexpr std::string_view kVersionLine =
+    "  NAMEFIT Name Folder    Version 1.01   ";
+
+/// True when a reply names a listing NAMEFIT accepts: 1 to 12 characters,
+/// with its first "." in positions 1 to 8.
+bool isAcceptableListingName(const Text& reply);
+
+/// The converted listing's name: the reply before its first ".", then
+/// ".NEW".  The reply must be acceptable.
+Text convertedListingName(const Text& reply);
+
+/// True when the line head holds "!>" or ";": such a line is copied whole.
+bool isMarkerLine(std::string_view lineHead);
+
+/// Runs NAMEFIT from its banner to its end; never returns.  Failures and a
+/// break at the prompt end the program through raiseFailure and endOnBreak.
+[[noreturn]] void runNameConverter(Console& console, ChannelTable& channels);
+
+/// Rows 13 and 14: the two counters behind their labels, numbers from
+/// column 38.  The characters count is printed only when it has changed;
+/// otherwise the cursor is put where printing it again would have left it.
+void showCounters(ConversionState& state, Console& console);
+
+/// The conversion pass over channel 1, writing channels 2 and 3 and showing
+/// the counters after every line; returns at the end of the listing with
+/// the channels still open.
+void convertListing(ConversionState& state, Console& console,
+                    ChannelTable& channels);
+
+}  // namespace bbs::namefit
