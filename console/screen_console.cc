@@ -80,14 +80,20 @@ Text ScreenConsole::inputText(const Text& prompt) {
     screen_.setTranscript(nullptr);
     LineEditor editor(screen_);
     EditOutcome outcome = EditOutcome::More;
+    if (transcript != nullptr) transcript->typing = true;
     while (outcome == EditOutcome::More) {
+      if (transcript != nullptr) {
+        transcript->reply = editor.reply();
+        transcript->editPosition = editor.editPosition();
+      }
       display_->show(screen_, editor.insertMode() ? CursorShape::HalfBlock
                                                   : CursorShape::Underline);
       outcome = editor.press(keyboard_->readKey());
     }
     screen_.setTranscript(transcript);
     if (transcript != nullptr) {
-      transcript->characters += editor.reply();
+      transcript->typing = false;
+      if (!transcript->replyEchoed) transcript->characters += editor.reply();
       transcript->lineOpen = !editor.reply().empty() || transcript->lineOpen;
     }
     if (outcome == EditOutcome::Break) {

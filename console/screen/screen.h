@@ -40,6 +40,13 @@ struct Cell {
 struct Transcript {
   std::string characters;
   bool lineOpen = false;  // characters were appended since the last '\n'
+  // While a reply is typed: its characters and edit position so far, for
+  // a display that echoes it; they join `characters` once it is complete,
+  // unless the display says it has shown them already.
+  bool typing = false;
+  std::string reply;
+  std::size_t editPosition = 0;
+  bool replyEchoed = false;  // set by a display that echoes replies
 };
 
 class Screen {

@@ -22,7 +22,7 @@ constexpr int kBlockStyle = 1;
 std::string stringCapability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  return withoutPadding(value);
 }
 
 void appendParameterised(std::string& out, const std::string& format, int first,
@@ -83,7 +83,36 @@ void hideCursor(const TerminalCapabilities& capabilities, TerminalShadow& shadow
   shadow.cursorVisible = false;
 }
 
+/// Whether the cell shows a character (a blank of any colour does not).
+bool showsCharacter(const Cell& cell) {
+  return cell.code != ' ' && cell.code != 0 && cell.code != 255;
+}
+
 }  // namespace
+
+std::string withoutPadding(std::string_view capability) {
+  std::string result;
+  result.reserve(capability.size());
+  for (std::size_t at = 0; at < capability.size();) {
+    if (capability.substr(at, 2) == "$<") {
+      // $< digits, an optional decimal, then * and / in either order, >.
+      std::size_t end = at + 2;
+      bool digits = false;
+      while (end < capability.size() &&
+             ((capability[end] >= '0' && capability[end] <= '9') || capability[end] == '.')) {
+        digits = digits || capability[end] != '.';
+        ++end;
+      }
+      while (end < capability.size() && (capability[end] == '*' || capability[end] == '/')) ++end;
+      if (digits && end < capability.size() && capability[end] == '>') {
+        at = end + 1;
+        continue;
+      }
+    }
+    result += capability[at++];
+  }
+  return result;
+}
 
 std::optional<TerminalCapabilities> TerminalCapabilities::load(
     const char* terminalType, int fileDescriptor, bool utf8) {
@@ -126,7 +155,7 @@ void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shado
       shadow.column = 1;
       shadow.known = true;
     }
-    for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int row = 1; row <= shadow.rows; ++row) {
       const std::size_t first = static_cast<std::size_t>((row - 1) * Screen::kColumns);
       if (!everything && std::memcmp(&wanted[first], &shadow.cells[first],
                                      sizeof(Cell) * Screen::kColumns) == 0) {
@@ -169,7 +198,7 @@ void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shado
     hideCursor(capabilities, shadow, out);
     return;
   }
-  moveCursor(capabilities, shadow, screen.cursorRow(),
+  moveCursor(capabilities, shadow, std::min(screen.cursorRow(), shadow.rows),
              std::min(screen.cursorColumn(), Screen::kColumns), out);
   const int style = cursor == CursorShape::Underline ? kUnderlineStyle : kBlockStyle;
   if (!capabilities.setCursorStyle.empty() && shadow.cursorStyle != style) {
@@ -187,12 +216,22 @@ void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
   renderFrame(capabilities, shadow, screen, CursorShape::Hidden, out);
   out += capabilities.resetAttributes;
   shadow.attribute = -1;
-  if (screen.cursorColumn() > Screen::kColumns) {
-    moveCursor(capabilities, shadow, screen.cursorRow(), Screen::kColumns, out);
+  int lastRow = 0;
+  for (int row = 1; row <= shadow.rows; ++row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      if (showsCharacter(screen.cell(row, column))) {
+        lastRow = row;
+        break;
+      }
+    }
+  }
+  if (lastRow < shadow.rows) {
+    moveCursor(capabilities, shadow, lastRow + 1, 1, out);
+  } else {
+    // The screen's last row is in use: the line end below it may scroll.
+    moveCursor(capabilities, shadow, lastRow, 1, out);
     out += "\r\n";
     shadow.row = 0;
-  } else {
-    moveCursor(capabilities, shadow, screen.cursorRow(), screen.cursorColumn(), out);
   }
   if (shadow.cursorStyle >= 0) {
     out += capabilities.resetCursorStyle;
