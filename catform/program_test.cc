@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/program_end.h"
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 #include "console/files/text_channel.h"
 #include "tests/support/catform_screen.h"
 
@@ -27,7 +27,7 @@ constexpr std::uint8_t dialogueColour = 0x0F;  // 15 on 0
 /// A CATFORM run over an in-memory disk with the keys typed.
 struct CatformRun {
   MemoryFileSystem disk;
-  ScreenConsole console;
+  TestConsole console;
   int exitCode = -1;
 
   explicit CatformRun(const std::string& keys) : console(keys) {}
@@ -61,7 +61,7 @@ void expectRows(const CatformRun& run, std::vector<std::string> expected) {
 }
 
 TEST(DrawMenuScreen, RowsAndColours) {
-  ScreenConsole console;
+  TestConsole console;
   console.clearScreen();
   drawMenuScreen(console);
   EXPECT_EQ(creditLine.size(), 78u);

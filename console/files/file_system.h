@@ -1,10 +1,10 @@
 // The disk, behind a small interface: the real one (PosixFileSystem, names
 // found without regard to case) and an in-memory fake for tests
-// (MemoryFileSystem) that records what was opened, written and removed and
-// can be told to refuse.
+// (MemoryFileSystem, tests/support/memory_file_system.h) that records what
+// was opened, written and removed and can be told to refuse.
 //
 // Paths given here are already resolved by the file-name rules
-// (console/file_names.h): absolute and "/"-separated.  Nothing here raises a
+// (console/files/file_names.h): absolute and "/"-separated.  Nothing here raises a
 // failure; refusals come back as FailureCodes so that the channel table
 // decides when, and with which call site, to raise them.
 #pragma once

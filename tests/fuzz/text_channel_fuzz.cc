@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "console/base/failure.h"
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/files/text_channel.h"
 #include "tests/fuzz/fuzz_check.h"
 
