@@ -8,8 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/terminal_capabilities.h"
-#include "console/screen/keyboard.h"
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 #include "console/terminal/terminal_display.h"
 #include "namefit/conversion_state.h"
 #include "namefit/program.h"

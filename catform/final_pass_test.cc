@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "catform/conversion_run.h"
-#include "console/screen/keyboard.h"
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/program_end.h"
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 #include "tests/support/recording_display.h"
 
 namespace bbs::catform {

@@ -11,14 +11,6 @@ ScreenConsole::ScreenConsole(std::unique_ptr<Display> display,
   screen_.setTranscript(display_->transcript());
 }
 
-ScreenConsole::ScreenConsole(const std::string& typedKeys, bool interactive)
-    : display_(std::make_unique<NullDisplay>()), options_{interactive} {
-  auto keyboard = std::make_unique<ScriptedKeyboard>(typedKeys);
-  scriptedKeyboard_ = keyboard.get();
-  keyboard_ = std::move(keyboard);
-  screen_.setTranscript(&testTranscript_);
-}
-
 ScreenConsole::~ScreenConsole() { display_->finish(screen_); }
 
 void ScreenConsole::clearScreen() {
@@ -119,13 +111,5 @@ void ScreenConsole::waitForKey() {
 }
 
 void ScreenConsole::flush() { display_->show(screen_, CursorShape::Hidden); }
-
-void ScreenConsole::type(const std::string& keys) {
-  if (scriptedKeyboard_ != nullptr) scriptedKeyboard_->type(keys);
-}
-
-void ScreenConsole::press(Key key) {
-  if (scriptedKeyboard_ != nullptr) scriptedKeyboard_->press(key);
-}
 
 }  // namespace bbs

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 
 namespace bbs::namefit {
 namespace {
@@ -38,7 +38,7 @@ void drawBatchStep(Console& console, int& progressColumn) {
   progressColumn = 39;
 }
 
-void expectSameScreen(const ScreenConsole& drawn, const ScreenConsole& reference) {
+void expectSameScreen(const TestConsole& drawn, const TestConsole& reference) {
   EXPECT_TRUE(drawn.screen().cells() == reference.screen().cells());
   EXPECT_EQ(drawn.screen().cursorRow(), reference.screen().cursorRow());
   EXPECT_EQ(drawn.screen().cursorColumn(), reference.screen().cursorColumn());
@@ -58,8 +58,8 @@ TEST(FoldProgress, LeavesTheScreenAsDrawingEveryStepWould) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScreenConsole drawn;
-    ScreenConsole reference;
+    TestConsole drawn;
+    TestConsole reference;
     ConversionState state;
     int referenceColumn = kProgressStartColumn;
     for (int steps : c.steps) {
@@ -74,8 +74,8 @@ TEST(FoldProgress, LeavesTheScreenAsDrawingEveryStepWould) {
 TEST(FoldProgress, StaysTheSameOverAThousandLinesOfEveryNameLength) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> steps(1, 15);
-  ScreenConsole drawn;
-  ScreenConsole reference;
+  TestConsole drawn;
+  TestConsole reference;
   ConversionState state;
   int referenceColumn = kProgressStartColumn;
   for (int line = 0; line < 1000; ++line) {
@@ -88,8 +88,8 @@ TEST(FoldProgress, StaysTheSameOverAThousandLinesOfEveryNameLength) {
 }
 
 TEST(BatchProgress, LeavesTheScreenAsDrawingEveryNameWould) {
-  ScreenConsole drawn;
-  ScreenConsole reference;
+  TestConsole drawn;
+  TestConsole reference;
   ConversionState state;
   int referenceColumn = kProgressStartColumn;
   for (int name = 0; name < 3; ++name) {

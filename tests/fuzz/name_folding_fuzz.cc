@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/files/memory_file_system.h"
-#include "console/screen_console.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/test_console.h"
 #include "console/files/text_channel.h"
 #include "namefit/change_list.h"
 #include "namefit/conversion_state.h"
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string listing(reinterpret_cast<const char*>(data), size);
   bbs::MemoryFileSystem disk;
   disk.addFile("LIST.DIR", listing);
-  bbs::ScreenConsole console;
+  bbs::TestConsole console;
   bbs::ChannelTable channels(disk);
   auto state = std::make_unique<ConversionState>();
 
