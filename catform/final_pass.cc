@@ -12,6 +12,10 @@ constexpr int outputChannel = 2;
 
 }  // namespace
 
+std::vector<Text> filesWritten() {
+  return {Text(workListingName), Text(dirListingName)};
+}
+
 bool keepsLine(std::string_view line) {
   // Blanks are common and apostrophes rare: find the pattern's tail,
   // 'System' in apostrophes, and then look for the blanks before it.

@@ -88,9 +88,14 @@ void runListingConverter(Console& console, ChannelTable& channels) {
   console.clearScreen();
   drawMenuScreen(console);
   const Text listingName = askListingName(console);
+  // Before any file is created or cut: a listing that is one of the files
+  // the run writes would be lost to it, and a second run in this folder
+  // would write the same files.
+  channels.refuseIfWritten(listingName, filesWritten());
+  channels.lockCurrentFolder();
   // The work listing is created before the listing is opened, so a listing
   // that cannot be opened leaves an empty work listing behind.
-  channels.openForOutput(workListingChannel, Text(workListingName));
+  channels.openWorkFileForOutput(workListingChannel, Text(workListingName));
   console.locate(7, 1);
   console.printText("This program will create a file named: ");
   console.printLine(Text(workListingName));

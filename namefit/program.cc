@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "namefit/batch_lines.h"
 #include "namefit/change_list.h"
 #include "namefit/name_folding.h"
 #include "namefit/rename_batch.h"
@@ -100,6 +101,10 @@ Text convertedListingName(const Text& reply) {
   return textConcat(textLeft(reply, textFind(reply, ".") - 1), ".NEW");
 }
 
+std::vector<Text> filesWritten(const Text& convertedListing) {
+  return {convertedListing, kChangeListName, kRenameBatchName, kLeftOutReportName};
+}
+
 bool isMarkerLine(std::string_view lineHead) {
   return lineHead.find("!>") != std::string_view::npos ||
          lineHead.find(';') != std::string_view::npos;
@@ -140,10 +145,15 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   // now.
   console.flush();
 
+  // Before any file is created or cut: a listing that is one of the files
+  // the run writes would be lost to it, and a second run in this folder
+  // would write the same files.
+  channels.refuseIfWritten(reply, filesWritten(outputName));
+  channels.lockCurrentFolder();
   claimNamesAlreadyFolded(reply, state, channels);
   channels.openForInput(kListing, reply);
   channels.openForOutput(kConvertedListingChannel, outputName);
-  channels.openForOutput(kChangeListChannel, kChangeListName);
+  channels.openWorkFileForOutput(kChangeListChannel, kChangeListName);
   console.locate(13, 21);
   console.printLine("Lines Processed = ");
   console.locate(14, 16);

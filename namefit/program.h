@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/base/text.h"
@@ -38,6 +39,11 @@ bool isAcceptableListingName(const Text& reply);
 /// The converted listing's name: the reply before its first ".", then
 /// ".NEW".  The reply must be acceptable.
 Text convertedListingName(const Text& reply);
+
+/// Every file a run writes, work files included, by the names it opens them
+/// under, given the converted listing's: the listing may be none of them.
+/// A file that the run comes to write belongs here too.
+std::vector<Text> filesWritten(const Text& convertedListing);
 
 /// True when the line head holds "!>" or ";": such a line is copied whole.
 bool isMarkerLine(std::string_view lineHead);

@@ -21,6 +21,9 @@
 
 namespace bbs::namefit {
 
+/// The name under which the batch is written.
+inline constexpr const char* kRenameBatchName = "Rname.bat";
+
 /// The channel the batch is written on.
 inline constexpr int kRenameBatchChannel = 2;
 
