@@ -37,7 +37,7 @@ void finishConversion(Console& console, ChannelTable& channels) {
   channels.closeChannel(outputChannel);  // the work listing, now complete
   channels.closeChannel(inputChannel);   // the FILES.BBS listing
   channels.openForOutput(outputChannel, Text(dirListingName));
-  channels.openForInput(inputChannel, Text(workListingName));
+  channels.openWorkFileForInput(inputChannel, Text(workListingName));
   Text line;  // one buffer for every line of the work listing
   while (!channels.atEnd(inputChannel)) {
     channels.readLine(inputChannel, line);

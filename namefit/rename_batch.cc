@@ -43,7 +43,7 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
 
 void writeRenameBatch(ConversionState& state, Console& console,
                       ChannelTable& channels) {
-  channels.openForInput(kChangeListInput, "change.tmp");
+  channels.openWorkFileForInput(kChangeListInput, "change.tmp");
   channels.openForOutput(kRenameBatchChannel, kRenameBatchName);
   channels.openForOutput(kLeftOutReportChannel, kLeftOutReportName);
   Text entryLine;  // one buffer for every entry of the change list
