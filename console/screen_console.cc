@@ -66,10 +66,8 @@ Text ScreenConsole::inputText(const Text& prompt) {
   for (;;) {
     screen_.writeCharacters(prompt);
     screen_.writeCharacters("? ");
-    // The echo is not part of the stream of printed characters: a stream
-    // gets the finished reply once, below.
     Transcript* const transcript = screen_.transcript();
-    screen_.setTranscript(nullptr);
+    if (transcript != nullptr) transcript->beginReply();
     LineEditor editor(screen_);
     EditOutcome outcome = EditOutcome::More;
     while (outcome == EditOutcome::More) {
@@ -77,11 +75,7 @@ Text ScreenConsole::inputText(const Text& prompt) {
                                                   : CursorShape::Underline);
       outcome = editor.press(keyboard_->readKey());
     }
-    screen_.setTranscript(transcript);
-    if (transcript != nullptr) {
-      transcript->characters += editor.reply();
-      transcript->lineOpen = !editor.reply().empty() || transcript->lineOpen;
-    }
+    if (transcript != nullptr) transcript->endReply(editor.reply());
     if (outcome == EditOutcome::Break) {
       keyboard_->discardWaiting();
       display_->update(screen_);
