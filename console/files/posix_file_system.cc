@@ -327,6 +327,7 @@ DiskLocation locateOnDisk(const Text& path, bool utf8Names) {
       if (spelling != components[i]) spellings.insert(spellings.begin(), std::move(spelling));
     }
     Text candidate;
+    Text firstCandidate;  // where the first spelling led, found or not
     struct stat status {};
     int result = -1;
     for (const Text& spelling : spellings) {
@@ -348,9 +349,10 @@ DiskLocation locateOnDisk(const Text& path, bool utf8Names) {
         }
       }
       if (result == 0 || errno != ENOENT) break;
+      if (firstCandidate.empty()) firstCandidate = candidate;
     }
     if (result == -1 && errno == ENOENT) {
-      candidate = onDisk + "/" + spellings.front();
+      candidate = firstCandidate;
       errno = ENOENT;
     }
     if (result == -1) {
