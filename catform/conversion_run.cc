@@ -18,7 +18,7 @@ constexpr std::string_view lineNumberLabel =
 }  // namespace
 
 void convertListing(int listingType, Console& console,
-                    ChannelTable& channels) {
+                    ChannelTable& channels, DirListingCounts& counts) {
   long lineCounter = 0;
   // One buffer for every listing line and one for every DIR line, so that
   // a long listing costs no allocation per line once the longest line has
@@ -41,7 +41,7 @@ void convertListing(int listingType, Console& console,
       channels.writeLine(workListingChannel, dirLine);
     }
   }
-  finishConversion(console, channels);
+  finishConversion(console, channels, counts);
 }
 
 }  // namespace bbs::catform

@@ -26,7 +26,8 @@ bool keepsLine(std::string_view line) {
   return true;
 }
 
-void finishConversion(Console& console, ChannelTable& channels) {
+void finishConversion(Console& console, ChannelTable& channels,
+                      DirListingCounts& counts) {
   // The display catches up with the screen at its own pace, and this pass
   // prints nothing for as long as it copies: show the last line number now.
   console.flush();
@@ -37,7 +38,9 @@ void finishConversion(Console& console, ChannelTable& channels) {
   Text line;  // one buffer for every line of the work listing
   while (!channels.atEnd(inputChannel)) {
     channels.readLine(inputChannel, line);
-    if (keepsLine(line)) channels.writeLine(outputChannel, line);
+    if (!keepsLine(line)) continue;
+    channels.writeLine(outputChannel, line);
+    ++(line.starts_with("!>") ? counts.extendedLines : counts.entries);
   }
   channels.closeChannel(inputChannel);
   channels.closeChannel(outputChannel);

@@ -1,7 +1,9 @@
 #include "namefit/program.h"
 
 #include <algorithm>
+#include <string>
 
+#include "namefit/batch_lines.h"
 #include "namefit/change_list.h"
 #include "namefit/name_folding.h"
 #include "namefit/rename_batch.h"
@@ -58,7 +60,7 @@ Text askForListingName(Console& console) {
 /// fitting name is renamed, and no rename has to wait for such a file to
 /// move out of its way (a batch then needs one run, whatever the order of
 /// the listing).  Reads the listing once on channel 1 and closes it.
-void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
+void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state,
                              ChannelTable& channels) {
   channels.openForInput(kListing, listingName);
   Text line;  // one buffer for every line of the listing
@@ -139,10 +141,15 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   // pass over the listing prints nothing: show the converted listing's name
   // now.
   console.flush();
+  convertNamedListing(reply, outputName, state, console, channels);
+}
 
-  claimNamesAlreadyFolded(reply, state, channels);
-  channels.openForInput(kListing, reply);
-  channels.openForOutput(kConvertedListingChannel, outputName);
+void convertNamedListing(const FileName& listing, const FileName& convertedListing,
+                         ConversionState& state, Console& console,
+                         ChannelTable& channels) {
+  claimNamesAlreadyFolded(listing, state, channels);
+  channels.openForInput(kListing, listing);
+  channels.openForOutput(kConvertedListingChannel, convertedListing);
   channels.openForOutput(kChangeListChannel, kChangeListName);
   console.locate(13, 21);
   console.printLine("Lines Processed = ");
@@ -152,6 +159,35 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   convertListing(state, console, channels);
   channels.closeAllChannels();
   writeRenameBatch(state, console, channels);
+}
+
+Text convertedListingPath(const Text& listingPath) {
+  const std::size_t nameStart = listingPath.rfind('/') + 1;  // 0 without a folder
+  const Text name = listingPath.substr(nameStart);
+  return listingPath.substr(0, nameStart) + upperCaseLetters(name.substr(0, name.find('.'))) +
+         ".NEW";
+}
+
+void convertListingFile(const Text& path, ConversionState& state, Console& console,
+                        ChannelTable& channels) {
+  const Text converted = convertedListingPath(path);
+  if (converted.ends_with("/.NEW") || converted == ".NEW") {
+    raiseFileFailure(FailureCode::BadFileName, converted);
+  }
+  convertNamedListing(FileName::systemPath(path), FileName::systemPath(converted), state,
+                      console, channels);
+}
+
+Text summaryLine(const ConversionState& state, const Text& convertedListing) {
+  auto count = [](long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  Text line = convertedListing + ": " + count(state.linesProcessed, "line", "lines") + ", " +
+              count(state.namesChanged, "name changed", "names changed") + ", " +
+              std::to_string(state.namesMadeUnique) + " made unique, " +
+              std::to_string(state.entriesLeftOut) + " left out";
+  if (state.entriesLeftOut > 0) line += " (see " + upperCaseLetters(kLeftOutReportName) + ")";
+  return line;
 }
 
 }  // namespace bbs::namefit

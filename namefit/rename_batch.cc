@@ -52,6 +52,7 @@ void writeRenameBatch(ConversionState& state, Console& console,
     channels.readLine(kChangeListInput, entryLine);
     const ChangeEntry entry = parseChangeEntry(entryLine);
     if (entry.oldName == entry.newName) continue;
+    ++state.namesChanged;
     showBatchProgress(console, state);
     writeRenameCommands(channels, state, entry.oldName, entry.newName);
   }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "console/base/failure.h"
+#include "console/files/file_names.h"
 #include "console/files/file_system.h"
 #include "console/base/text.h"
 
@@ -19,7 +20,10 @@ namespace bbs {
 /// One open channel.
 struct TextChannel;
 
-/// The table of channels 1 to 255, over one file system.
+/// The table of channels 1 to 255, over one file system.  A file is named by
+/// the file-name rules or, marked so, as a path of the system taken as it
+/// is (FileName, file_names.h); every failure that concerns a channel's file
+/// names it (Failure::file).
 class ChannelTable {
  public:
   explicit ChannelTable(FileSystem& files);
@@ -33,14 +37,14 @@ class ChannelTable {
   /// of the checks, for an empty or bad name, a channel outside 1-255 or
   /// already open, a device word, the same file open for output on another
   /// channel ("File already open"), and any refusal of the file system.
-  void openForInput(int channel, const Text& name,
+  void openForInput(int channel, const FileName& name,
                     const CallSite& site = CallSite::current());
 
   /// Opens the file for writing on the channel, creating it (upper-case
   /// name) if it does not exist; an existing file is cut to zero at the first
   /// write-out or at close.  Fails as openForInput does, and with "File
   /// already open" when another channel has the same file open.
-  void openForOutput(int channel, const Text& name,
+  void openForOutput(int channel, const FileName& name,
                      const CallSite& site = CallSite::current());
 
   /// The next line of an input channel, without its line end; fails with
@@ -85,7 +89,7 @@ class ChannelTable {
 
  private:
   /// Opening in either direction, with the checks in their fixed order.
-  void open(int channel, const Text& name, bool forOutput, const CallSite& site);
+  void open(int channel, const FileName& name, bool forOutput, const CallSite& site);
   /// The open channel; "Bad file name or number" for any other number.
   TextChannel* openChannel(int channel, const CallSite& site);
   /// The open output channel; "Bad file mode" for an input channel.
