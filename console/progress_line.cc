@@ -83,6 +83,20 @@ std::unique_ptr<DiskFile> ProgressFileSystem::openOrCreate(const Text& path,
   return files_.openOrCreate(path, failure);
 }
 
+std::unique_ptr<DiskFile> ProgressFileSystem::createAfresh(const Text& path,
+                                                           FailureCode* failure) {
+  return files_.createAfresh(path, failure);
+}
+
+bool ProgressFileSystem::sameFile(const Text& first, const Text& second) {
+  return files_.sameFile(first, second);
+}
+
+std::unique_ptr<FolderLock> ProgressFileSystem::lockFolder(const Text& directory,
+                                                           FailureCode* failure) {
+  return files_.lockFolder(directory, failure);
+}
+
 bool ProgressFileSystem::remove(const Text& path) { return files_.remove(path); }
 
 }  // namespace bbs

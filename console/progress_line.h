@@ -67,6 +67,11 @@ class ProgressFileSystem : public FileSystem {
                                          FailureCode* failure) override;
   std::unique_ptr<DiskFile> openOrCreate(const Text& path,
                                          FailureCode* failure) override;
+  std::unique_ptr<DiskFile> createAfresh(const Text& path,
+                                         FailureCode* failure) override;
+  bool sameFile(const Text& first, const Text& second) override;
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
+                                         FailureCode* failure) override;
   bool remove(const Text& path) override;
 
  private:

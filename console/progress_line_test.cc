@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/files/text_channel.h"
 
 namespace bbs {
