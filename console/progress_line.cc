@@ -78,6 +78,11 @@ std::unique_ptr<DiskFile> ProgressFileSystem::openExisting(const Text& path,
   return std::make_unique<CountedFile>(std::move(file), progress_);
 }
 
+std::unique_ptr<DiskFile> ProgressFileSystem::openExistingNoFollow(const Text& path,
+                                                                   FailureCode* failure) {
+  return files_.openExistingNoFollow(path, failure);
+}
+
 std::unique_ptr<DiskFile> ProgressFileSystem::openOrCreate(const Text& path,
                                                            FailureCode* failure) {
   return files_.openOrCreate(path, failure);

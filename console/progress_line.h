@@ -65,6 +65,8 @@ class ProgressFileSystem : public FileSystem {
   Text currentDirectory() override;
   std::unique_ptr<DiskFile> openExisting(const Text& path,
                                          FailureCode* failure) override;
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
+                                                 FailureCode* failure) override;
   std::unique_ptr<DiskFile> openOrCreate(const Text& path,
                                          FailureCode* failure) override;
   std::unique_ptr<DiskFile> createAfresh(const Text& path,
