@@ -86,6 +86,14 @@ TEST(TextFailures, IllegalFunctionCall) {
   EXPECT_EQ(textConcat(Text(32766, 'a'), "b").size(), 32767u);
 }
 
+TEST(Text, UpperCasesTheLettersAToZOnly) {
+  // The neighbours of a and z, digits, and code page 437's own letters
+  // (a umlaut 132, e acute 130) stay as they are.
+  EXPECT_EQ(upperCaseLetters("azAZ`{@[09_.$"), "AZAZ`{@[09_.$");
+  EXPECT_EQ(upperCaseLetters("\x84\x82x"), "\x84\x82X");
+  EXPECT_EQ(upperCaseLetters(""), "");
+}
+
 TEST(Failure, MessagesAndAddresses) {
   EXPECT_STREQ(failureMessage(53), "File not found");
   EXPECT_STREQ(failureMessage(75), "Path/File access error");
