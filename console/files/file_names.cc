@@ -74,14 +74,6 @@ std::vector<Text> splitAtSeparators(std::string_view text) {
 
 }  // namespace
 
-Text upperCaseLetters(const Text& text) {
-  Text result = text;
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
   ResolvedName resolved;
   if (name.empty()) {

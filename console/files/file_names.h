@@ -67,7 +67,5 @@ struct ResolvedName {
 /// fails, an unusable name comes back as Kind::Invalid with its failure.
 ResolvedName resolveFileName(const Text& name, const Text& currentDirectory);
 
-/// The text with the letters a to z changed to A to Z.
-Text upperCaseLetters(const Text& text);
 
 }  // namespace bbs
