@@ -170,9 +170,10 @@ TEST(ListingConverter, WorkListingIsCreatedBeforeTheListingIsOpened) {
   CatformRun run("NOSUCH.BBS\r");
   run.start();
   EXPECT_EQ(run.exitCode, 0);
-  ASSERT_GE(run.disk.log().size(), 2u);
-  EXPECT_EQ(run.disk.log()[0], "create /WORK/TEMP.$$$");
-  EXPECT_EQ(run.disk.log()[1], "open /WORK/NOSUCH.BBS");
+  ASSERT_GE(run.disk.log().size(), 3u);
+  EXPECT_EQ(run.disk.log()[0], "lock /WORK");
+  EXPECT_EQ(run.disk.log()[1], "create-afresh /WORK/TEMP.$$$");
+  EXPECT_EQ(run.disk.log()[2], "open /WORK/NOSUCH.BBS");
   EXPECT_TRUE(run.disk.hasFile("TEMP.$$$"));
   EXPECT_EQ(run.disk.contents("TEMP.$$$"), "");
   EXPECT_NE(run.console.printed().find("File not found in module CATFORM  at address "),
@@ -202,7 +203,8 @@ TEST(ListingConverter, FinalPassOrderOfFileOperations) {
     }
   }
   const std::vector<std::string> expected = {
-      "create /WORK/TEMP.$$$", "open /WORK/LIST.BBS",
+      "lock /WORK",
+      "create-afresh /WORK/TEMP.$$$", "open /WORK/LIST.BBS",
       "close /WORK/TEMP.$$$",  "close /WORK/LIST.BBS",
       "create /WORK/NEW.DIR",  "open /WORK/TEMP.$$$",
       "close /WORK/TEMP.$$$",  "close /WORK/NEW.DIR",

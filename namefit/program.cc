@@ -1,8 +1,11 @@
 #include "namefit/program.h"
 
 #include <algorithm>
+#include <string>
 
+#include "namefit/batch_lines.h"
 #include "namefit/change_list.h"
+#include "namefit/channels.h"
 #include "namefit/name_folding.h"
 #include "namefit/rename_batch.h"
 
@@ -12,8 +15,6 @@ namespace {
 
 static_assert(kCreditLine.size() == 40);
 static_assert(kVersionLine.size() == 40);
-
-constexpr int kListing = 1;
 
 constexpr std::size_t kLongestListingName = 12;
 constexpr long kLastDotPosition = 8;
@@ -58,12 +59,12 @@ Text askForListingName(Console& console) {
 /// fitting name is renamed, and no rename has to wait for such a file to
 /// move out of its way (a batch then needs one run, whatever the order of
 /// the listing).  Reads the listing once on channel 1 and closes it.
-void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
+void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state,
                              ChannelTable& channels) {
-  channels.openForInput(kListing, listingName);
+  channels.openForInput(kListingChannel, listingName);
   Text line;  // one buffer for every line of the listing
-  while (!channels.atEnd(kListing)) {
-    channels.readLine(kListing, line);
+  while (!channels.atEnd(kListingChannel)) {
+    channels.readLine(kListingChannel, line);
     const std::string_view lineHead = lineHeadOf(line);
     if (isMarkerLine(lineHead)) continue;
     // The fold leaves a name as it is when it holds none of the folded
@@ -73,21 +74,21 @@ void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
       state.producedNames.claim(Text(*name));
     }
   }
-  channels.closeChannel(kListing);
+  channels.closeChannel(kListingChannel);
 }
 
 }  // namespace
 
-void showCounters(ConversionState& state, Console& console) {
+void showCounters(RunCounters& counters, Console& console) {
   console.locate(13, 38);
-  console.printNumber(static_cast<float>(state.linesProcessed));
-  if (state.charsConverted == state.charsConvertedShown) {
+  console.printNumber(static_cast<float>(counters.linesProcessed));
+  if (counters.charsConverted == counters.charsConvertedShown) {
     console.locate(15, 1);
     return;
   }
   console.locate(14, 38);
-  console.printNumber(static_cast<float>(state.charsConverted));
-  state.charsConvertedShown = state.charsConverted;
+  console.printNumber(static_cast<float>(counters.charsConverted));
+  counters.charsConvertedShown = counters.charsConverted;
 }
 
 bool isAcceptableListingName(const Text& reply) {
@@ -100,16 +101,20 @@ Text convertedListingName(const Text& reply) {
   return textConcat(textLeft(reply, textFind(reply, ".") - 1), ".NEW");
 }
 
+std::vector<FileName> filesWritten(const FileName& convertedListing) {
+  return {convertedListing, kChangeListName, kRenameBatchName, kLeftOutReportName};
+}
+
 bool isMarkerLine(std::string_view lineHead) {
   return lineHead.find("!>") != std::string_view::npos ||
          lineHead.find(';') != std::string_view::npos;
 }
 
-void convertListing(ConversionState& state, Console& console,
+void foldListing(ConversionState& state, Console& console,
                     ChannelTable& channels) {
   Text line;  // one buffer for every line of the listing
-  while (!channels.atEnd(kListing)) {
-    channels.readLine(kListing, line);
+  while (!channels.atEnd(kListingChannel)) {
+    channels.readLine(kListingChannel, line);
     const std::string_view lineHead = lineHeadOf(line);
     bool copyWhole = isMarkerLine(lineHead);
     if (!copyWhole) {
@@ -119,8 +124,8 @@ void convertListing(ConversionState& state, Console& console,
                   FoldResult::NoNameField;
     }
     if (copyWhole) channels.writeLine(kConvertedListingChannel, line);
-    ++state.linesProcessed;
-    showCounters(state, console);
+    ++state.counters.linesProcessed;
+    showCounters(state.counters, console);
   }
 }
 
@@ -139,19 +144,61 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   // pass over the listing prints nothing: show the converted listing's name
   // now.
   console.flush();
+  convertNamedListing(reply, outputName, state, console, channels);
+}
 
-  claimNamesAlreadyFolded(reply, state, channels);
-  channels.openForInput(kListing, reply);
-  channels.openForOutput(kConvertedListingChannel, outputName);
-  channels.openForOutput(kChangeListChannel, kChangeListName);
+void convertNamedListing(const FileName& listing, const FileName& convertedListing,
+                         ConversionState& state, Console& console,
+                         ChannelTable& channels) {
+  // Before any file is created or cut: a listing that is one of the files
+  // the run writes would be lost to it, and a second run in this folder
+  // would write the same files.
+  channels.refuseIfWritten(listing, filesWritten(convertedListing));
+  channels.lockCurrentFolder();
+  claimNamesAlreadyFolded(listing, state, channels);
+  channels.openForInput(kListingChannel, listing);
+  channels.openForOutput(kConvertedListingChannel, convertedListing);
+  channels.openWorkFileForOutput(kChangeListChannel, kChangeListName);
   console.locate(13, 21);
   console.printLine("Lines Processed = ");
   console.locate(14, 16);
   console.printLine("Characters Converted = ");
 
-  convertListing(state, console, channels);
+  foldListing(state, console, channels);
   channels.closeAllChannels();
   writeRenameBatch(state, console, channels);
+}
+
+Text convertedListingPath(const Text& listingPath) {
+  const std::size_t nameStart = listingPath.rfind('/') + 1;  // 0 without a folder
+  const Text name = listingPath.substr(nameStart);
+  return listingPath.substr(0, nameStart) + upperCaseLetters(name.substr(0, name.find('.'))) +
+         ".NEW";
+}
+
+void convertListingFile(const Text& path, ConversionState& state, Console& console,
+                        ChannelTable& channels) {
+  const Text converted = convertedListingPath(path);
+  if (converted.ends_with("/.NEW") || converted == ".NEW") {
+    raiseFileFailure(FailureCode::BadFileName, converted);
+  }
+  convertNamedListing(FileName::systemPath(path), FileName::systemPath(converted), state,
+                      console, channels);
+}
+
+Text summaryLine(const ConversionState& state, const Text& convertedListing) {
+  const RunCounters& counters = state.counters;
+  auto count = [](long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  Text line = convertedListing + ": " + count(counters.linesProcessed, "line", "lines") +
+              ", " + count(counters.namesChanged, "name changed", "names changed") + ", " +
+              std::to_string(counters.namesMadeUnique) + " made unique, " +
+              std::to_string(counters.entriesLeftOut) + " left out";
+  if (counters.entriesLeftOut > 0) {
+    line += " (see " + upperCaseLetters(kLeftOutReportName) + ")";
+  }
+  return line;
 }
 
 }  // namespace bbs::namefit

@@ -60,6 +60,7 @@ struct TextChannel {
   int number = 0;
   bool isOutput = false;
   Text resolvedName;                 // key of the resolved name
+  Text shownName;                    // the name in failure messages
   std::unique_ptr<DiskFile> file;
   char buffer[kBufferSize];
   std::size_t next = 0;              // input: first byte not handed out
@@ -82,24 +83,58 @@ ChannelTable::~ChannelTable() {
   }
 }
 
-void ChannelTable::openForInput(int channel, const Text& name,
+void ChannelTable::openForInput(int channel, const FileName& name,
                                 const CallSite& site) {
-  open(channel, name, false, site);
+  open(channel, name, OpenMode::Input, site);
 }
 
-void ChannelTable::openForOutput(int channel, const Text& name,
+void ChannelTable::openForOutput(int channel, const FileName& name,
                                  const CallSite& site) {
-  open(channel, name, true, site);
+  open(channel, name, OpenMode::Output, site);
 }
 
-void ChannelTable::open(int channel, const Text& name, bool forOutput,
+void ChannelTable::openWorkFileForInput(int channel, const Text& name,
+                                        const CallSite& site) {
+  open(channel, name, OpenMode::WorkFileInput, site);
+}
+
+void ChannelTable::openWorkFileForOutput(int channel, const Text& name,
+                                         const CallSite& site) {
+  open(channel, name, OpenMode::WorkFile, site);
+}
+
+void ChannelTable::refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
+                                   const CallSite& site) {
+  const Text directory = files_.currentDirectory();
+  const ResolvedName resolved = resolveName(name, directory);
+  if (resolved.kind != ResolvedName::Kind::File) return;
+  for (const FileName& other : written) {
+    const ResolvedName output = resolveName(other, directory);
+    if (output.kind != ResolvedName::Kind::File) continue;
+    if (output.key == resolved.key || files_.sameFile(resolved.path, output.path)) {
+      raiseFileFailure(FailureCode::FileAlreadyOpen, name.shown(), site);
+    }
+  }
+}
+
+void ChannelTable::lockCurrentFolder(const CallSite& site) {
+  if (folderLock_) return;
+  FailureCode failure = FailureCode::PermissionDenied;
+  folderLock_ = files_.lockFolder(files_.currentDirectory(), &failure);
+  if (!folderLock_) raiseFailure(failure, site);
+}
+
+void ChannelTable::open(int channel, const FileName& name, OpenMode mode,
                         const CallSite& site) {
-  const ResolvedName resolved = resolveFileName(name, files_.currentDirectory());
-  if (resolved.kind == ResolvedName::Kind::Invalid) raiseFailure(resolved.failure, site);
-  if (channel < 1 || channel > 255) raiseFailure(FailureCode::BadFileNameOrNumber, site);
-  if (channels_[channel]) raiseFailure(FailureCode::FileAlreadyOpen, site);
+  const bool forOutput = mode == OpenMode::Output || mode == OpenMode::WorkFile;
+  const ResolvedName resolved = resolveName(name, files_.currentDirectory());
+  const Text shown = name.shown();
+  auto fail = [&](FailureCode failure) { raiseFileFailure(failure, shown, site); };
+  if (resolved.kind == ResolvedName::Kind::Invalid) fail(resolved.failure);
+  if (channel < 1 || channel > 255) fail(FailureCode::BadFileNameOrNumber);
+  if (channels_[channel]) fail(FailureCode::FileAlreadyOpen);
   if (resolved.kind == ResolvedName::Kind::Device) {
-    raiseFailure(FailureCode::DeviceUnavailable, site);
+    fail(FailureCode::DeviceUnavailable);
   }
   // A file being written may be open nowhere else; one being read may be
   // read on several channels.  Reading a file while a channel replaces it
@@ -107,22 +142,29 @@ void ChannelTable::open(int channel, const Text& name, bool forOutput,
   for (const auto& other : channels_) {
     if (other && other->resolvedName == resolved.key &&
         (forOutput || other->isOutput)) {
-      raiseFailure(FailureCode::FileAlreadyOpen, site);
+      fail(FailureCode::FileAlreadyOpen);
     }
   }
   std::unique_ptr<TextChannel> opened;
   try {
     opened = std::make_unique<TextChannel>();
   } catch (const std::bad_alloc&) {
-    raiseFailure(FailureCode::OutOfMemory, site);
+    fail(FailureCode::OutOfMemory);
   }
   FailureCode failure = FailureCode::FileNotFound;
-  opened->file = forOutput ? files_.openOrCreate(resolved.path, &failure)
-                           : files_.openExisting(resolved.path, &failure);
-  if (!opened->file) raiseFailure(failure, site);
+  switch (mode) {
+    case OpenMode::Input: opened->file = files_.openExisting(resolved.path, &failure); break;
+    case OpenMode::WorkFileInput:
+      opened->file = files_.openExistingNoFollow(resolved.path, &failure);
+      break;
+    case OpenMode::Output: opened->file = files_.openOrCreate(resolved.path, &failure); break;
+    case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
+  }
+  if (!opened->file) fail(failure);
   opened->number = channel;
   opened->isOutput = forOutput;
   opened->resolvedName = resolved.key;
+  opened->shownName = shown;
   channels_[channel] = std::move(opened);
 }
 
@@ -146,7 +188,7 @@ void ChannelTable::failChannel(int channel, FailureCode failure,
     FailureCode ignored;
     failing->file->close(&ignored);
   }
-  raiseFailure(failure, site);
+  raiseFileFailure(failure, failing ? failing->shownName : Text(), site);
 }
 
 void ChannelTable::writeOut(TextChannel& channel, const CallSite& site) {
@@ -235,9 +277,13 @@ void ChannelTable::writeZoned(int channel, const Text& text, const CallSite& sit
 
 bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   if (channel.endOfData) return false;
+  // A stop point at every block as well as at every line, so that a stop
+  // signal ends even a line that never ends (NULs from /dev/zero, dropped
+  // one by one) within a block's read.
+  stopIfSignalled();
   FailureCode failure = FailureCode::PathFileAccessError;
   const long count = channel.file->read(channel.buffer, kBufferSize, &failure);
-  if (count < 0) raiseFailure(failure, site);
+  if (count < 0) raiseFileFailure(failure, channel.shownName, site);
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
   if (count == 0) channel.endOfData = true;
@@ -278,7 +324,7 @@ void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
   line.clear();
   auto append = [&](const char* bytes, std::size_t size) {
     if (line.size() + size > kLongestLine) {
-      raiseFailure(FailureCode::IllegalFunctionCall, site);
+      raiseFileFailure(FailureCode::IllegalFunctionCall, input.shownName, site);
     }
     line.append(bytes, size);
   };
@@ -334,7 +380,7 @@ void ChannelTable::closeChannel(int channel, const CallSite& site) {
   std::unique_ptr<TextChannel> closing = std::move(channels_[channel]);
   FailureCode failure = FailureCode::PathFileAccessError;
   if (!closing->file->close(&failure) && closing->isOutput) {
-    raiseFailure(failure, site);
+    raiseFileFailure(failure, closing->shownName, site);
   }
 }
 

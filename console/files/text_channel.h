@@ -9,8 +9,10 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "console/base/failure.h"
+#include "console/files/file_names.h"
 #include "console/files/file_system.h"
 #include "console/base/text.h"
 
@@ -19,7 +21,10 @@ namespace bbs {
 /// One open channel.
 struct TextChannel;
 
-/// The table of channels 1 to 255, over one file system.
+/// The table of channels 1 to 255, over one file system.  A file is named by
+/// the file-name rules or, marked so, as a path of the system taken as it
+/// is (FileName, file_names.h); every failure that concerns a channel's file
+/// names it (Failure::file).
 class ChannelTable {
  public:
   explicit ChannelTable(FileSystem& files);
@@ -33,15 +38,42 @@ class ChannelTable {
   /// of the checks, for an empty or bad name, a channel outside 1-255 or
   /// already open, a device word, the same file open for output on another
   /// channel ("File already open"), and any refusal of the file system.
-  void openForInput(int channel, const Text& name,
+  void openForInput(int channel, const FileName& name,
                     const CallSite& site = CallSite::current());
 
   /// Opens the file for writing on the channel, creating it (upper-case
   /// name) if it does not exist; an existing file is cut to zero at the first
   /// write-out or at close.  Fails as openForInput does, and with "File
   /// already open" when another channel has the same file open.
-  void openForOutput(int channel, const Text& name,
+  void openForOutput(int channel, const FileName& name,
                      const CallSite& site = CallSite::current());
+
+  /// openForInput for reading back a work file that the program made: never
+  /// through a link ("Path/File access error"), so that no other file can
+  /// be swapped in under its name.
+  void openWorkFileForInput(int channel, const Text& name,
+                            const CallSite& site = CallSite::current());
+
+  /// openForOutput for a work file: the file is made anew
+  /// (FileSystem::createAfresh) instead of being opened and cut, so that
+  /// what the channel writes goes to a file of its own that no other name
+  /// shares.
+  void openWorkFileForOutput(int channel, const Text& name,
+                             const CallSite& site = CallSite::current());
+
+  /// Fails with "File already open" when the name is one of the files that
+  /// the run will write, compared as opening compares names (case, 8.3,
+  /// the resolved path) and by what is on disk (the same file under another
+  /// name, through a link); called before any of them is created or cut,
+  /// so that a listing is never lost to the program's own output.  A name
+  /// that cannot be resolved passes: opening it reports that.
+  void refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
+                       const CallSite& site = CallSite::current());
+
+  /// Takes the current directory for this run alone, before the run
+  /// creates or cuts any file; "Permission denied" when another run holds
+  /// it.  Held until the table goes.
+  void lockCurrentFolder(const CallSite& site = CallSite::current());
 
   /// The next line of an input channel, without its line end; fails with
   /// "Input past end of file" when no data is left or on an output channel,
@@ -84,8 +116,9 @@ class ChannelTable {
   FileSystem& files() { return files_; }
 
  private:
+  enum class OpenMode { Input, WorkFileInput, Output, WorkFile };
   /// Opening in either direction, with the checks in their fixed order.
-  void open(int channel, const Text& name, bool forOutput, const CallSite& site);
+  void open(int channel, const FileName& name, OpenMode mode, const CallSite& site);
   /// The open channel; "Bad file name or number" for any other number.
   TextChannel* openChannel(int channel, const CallSite& site);
   /// The open output channel; "Bad file mode" for an input channel.
@@ -110,6 +143,7 @@ class ChannelTable {
 
   FileSystem& files_;
   std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
+  std::unique_ptr<FolderLock> folderLock_;  // declared last: let go last
 };
 
 }  // namespace bbs
