@@ -6,6 +6,7 @@
 #include "namefit/batch_summary.h"
 #include "namefit/change_list.h"
 #include "namefit/progress_bar.h"
+#include "namefit/rename_script.h"
 
 namespace bbs::namefit {
 
@@ -24,8 +25,11 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
   if (newName.empty()) {
     reason = noNameFreeReason();
     shownName = applyFold(nameFieldFold(), oldName);
-  } else {
+  } else if (reason = scriptEntryFault(oldName, newName); reason.empty()) {
+    // The script takes every name a file can bear; the batch only DOS names.
+    writeRenameScriptLine(channels, oldName, newName);
     reason = batchEntryFault(oldName, newName);
+    if (!reason.empty()) reason += "; RNAME.SH renames it";
   }
   if (!reason.empty()) {
     ++state.entriesLeftOut;
@@ -46,6 +50,7 @@ void writeRenameBatch(ConversionState& state, Console& console,
   channels.openForInput(kChangeListInput, "change.tmp");
   channels.openForOutput(kRenameBatchChannel, kRenameBatchName);
   channels.openForOutput(kLeftOutReportChannel, kLeftOutReportName);
+  beginRenameScript(channels);
   Text entryLine;  // one buffer for every entry of the change list
   while (!channels.atEnd(kChangeListInput)) {
     state.progressColumn = kProgressStartColumn;
@@ -55,6 +60,7 @@ void writeRenameBatch(ConversionState& state, Console& console,
     showBatchProgress(console, state);
     writeRenameCommands(channels, state, entry.oldName, entry.newName);
   }
+  endRenameScript(channels);
   channels.closeAllChannels();
   runCommand("Del change.tmp", channels.files(), console);
   console.locate(20, 39);
