@@ -119,11 +119,21 @@ recase() {
   done
 }
 
+# Sets taken to a file here that bears the name $1, or in UTF-8 $2, in
+# any letter case; empty when there is none.
+find_taken() {
+  lookup "$1"
+  taken=$found
+  if [ -z "$taken" ] && [ -n "$2" ]; then lookup "$2"; taken=$found; fi
+}
+
 # Renames the file named $1 to $2, or the file named $3 to $4 (the same
 # names in UTF-8, empty when not needed), only when exactly one file bears
-# the old name, the exact spelling first, and none bears the new name in
-# either spelling.  The new name takes the letter case of the file found.
-# Counts the rename as done, done before, or left; says why it is left.
+# the old name and no file bears the new one, in any letter case (DOS and
+# ISO 9660 tell none apart).  The old name is looked for as spelled first;
+# failing that, a file bearing the new name means the rename was done
+# before.  The new name takes the letter case of the file found.  Counts
+# the rename as done, done before, or left, and says why it is left.
 rename_guarded() {
   from= to= candidates=1
   if exists "$1"; then
@@ -131,6 +141,12 @@ rename_guarded() {
   elif [ -n "$3" ] && exists "$3"; then
     from=$3 to=$4
   else
+    find_taken "$2" "$4"
+    if [ -n "$taken" ]; then
+      before=$((before + 1))
+      printf '%s: already renamed to %s\n' "$1" "$taken" >&2
+      return
+    fi
     lookup "$1"
     candidates=$matches from=$found to=$2
     if [ -n "$3" ]; then
@@ -139,35 +155,32 @@ rename_guarded() {
       if [ "$matches" -gt 0 ]; then from=$found to=$4; fi
     fi
   fi
-  lookup "$2"
-  taken=$found
-  if [ -z "$taken" ] && [ -n "$4" ]; then lookup "$4"; taken=$found; fi
 
-  if [ "$candidates" -eq 0 ] && [ -n "$taken" ]; then
-    before=$((before + 1))
-    printf '%s: already renamed to %s\n' "$1" "$taken" >&2
-  elif [ "$candidates" -eq 0 ]; then
+  if [ "$candidates" -eq 0 ]; then
     left=$((left + 1))
     printf '%s: not found, left undone\n' "$1" >&2
+    return
   elif [ "$candidates" -gt 1 ]; then
     left=$((left + 1))
     printf '%s: %s files bear this name in different letter cases,' "$1" "$candidates" >&2
     printf ' left as they are\n' >&2
-  elif [ -n "$taken" ]; then
+    return
+  fi
+  recase "$from" "$to"
+  to=$cased
+  find_taken "$2" "$4"
+  if [ -n "$taken" ]; then
     left=$((left + 1))
     printf '%s: left as it is, %s is taken\n' "$from" "$taken" >&2
+  elif $dry_run; then
+    renamed=$((renamed + 1))
+    printf '%s -> %s\n' "$from" "$to"
+  elif ! exists "$to" && mv -- "$from" "$to"; then
+    renamed=$((renamed + 1))
+    printf '%s -> %s\n' "$from" "$to"
   else
-    recase "$from" "$to"
-    if $dry_run; then
-      renamed=$((renamed + 1))
-      printf '%s -> %s\n' "$from" "$cased"
-    elif ! exists "$cased" && mv -- "$from" "$cased"; then
-      renamed=$((renamed + 1))
-      printf '%s -> %s\n' "$from" "$cased"
-    else
-      left=$((left + 1))
-      printf '%s: not renamed to %s\n' "$from" "$cased" >&2
-    fi
+    left=$((left + 1))
+    printf '%s: not renamed to %s\n' "$from" "$to" >&2
   fi
 }
 
