@@ -52,7 +52,7 @@ TEST(FinalPass, ShowsTheLastLineNumberBeforeTheCopyBegins) {
   runProgram("CATFORM ", console, channels, [&] {
     channels.openForInput(1, "LIST.BBS");
     channels.openForOutput(2, "temp.$$$");
-    convertListing(1, console, channels);
+    runConversion(1, console, channels);
   });
   const std::size_t copyBegins = firstLogged(disk, "create", "NEW.DIR");
   ASSERT_LT(copyBegins, disk.log().size());

@@ -1,5 +1,6 @@
 #include "catform/program.h"
 
+#include "catform/channels.h"
 #include "catform/conversion_run.h"
 #include "catform/final_pass.h"
 #include "console/base/ends.h"
@@ -7,9 +8,6 @@
 namespace bbs::catform {
 
 namespace {
-
-constexpr int listingChannel = 1;
-constexpr int workListingChannel = 2;
 
 /// The longest listing name the prompt accepts.
 constexpr std::size_t longestListingName = 12;
@@ -101,7 +99,7 @@ void runListingConverter(Console& console, ChannelTable& channels) {
   console.printLine(Text(workListingName));
   console.printLine("");
   channels.openForInput(listingChannel, listingName);
-  convertListing(askListingType(console), console, channels);
+  runConversion(askListingType(console), console, channels);
 }
 
 }  // namespace bbs::catform

@@ -66,22 +66,17 @@ Text ScreenConsole::inputText(const Text& prompt) {
   for (;;) {
     screen_.writeCharacters(prompt);
     screen_.writeCharacters("? ");
-    // The echo is not part of the stream of printed characters: a stream
-    // gets the finished reply once, below.
     Transcript* const transcript = screen_.transcript();
-    screen_.setTranscript(nullptr);
+    if (transcript != nullptr) transcript->beginReply();
     LineEditor editor(screen_);
     EditOutcome outcome = EditOutcome::More;
     while (outcome == EditOutcome::More) {
+      if (transcript != nullptr) transcript->typed(editor.reply(), editor.editPosition());
       display_->show(screen_, editor.insertMode() ? CursorShape::HalfBlock
                                                   : CursorShape::Underline);
       outcome = editor.press(keyboard_->readKey());
     }
-    screen_.setTranscript(transcript);
-    if (transcript != nullptr) {
-      transcript->characters += editor.reply();
-      transcript->lineOpen = !editor.reply().empty() || transcript->lineOpen;
-    }
+    if (transcript != nullptr) transcript->endReply(editor.reply());
     if (outcome == EditOutcome::Break) {
       keyboard_->discardWaiting();
       display_->update(screen_);

@@ -4,6 +4,7 @@
 
 #include "namefit/batch_lines.h"
 #include "namefit/change_list.h"
+#include "namefit/channels.h"
 #include "namefit/name_folding.h"
 #include "namefit/rename_batch.h"
 #include "namefit/rename_script.h"
@@ -14,8 +15,6 @@ namespace {
 
 static_assert(kCreditLine.size() == 40);
 static_assert(kVersionLine.size() == 40);
-
-constexpr int kListing = 1;
 
 constexpr std::size_t kLongestListingName = 12;
 constexpr long kLastDotPosition = 8;
@@ -62,10 +61,10 @@ Text askForListingName(Console& console) {
 /// the listing).  Reads the listing once on channel 1 and closes it.
 void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
                              ChannelTable& channels) {
-  channels.openForInput(kListing, listingName);
+  channels.openForInput(kListingChannel, listingName);
   Text line;  // one buffer for every line of the listing
-  while (!channels.atEnd(kListing)) {
-    channels.readLine(kListing, line);
+  while (!channels.atEnd(kListingChannel)) {
+    channels.readLine(kListingChannel, line);
     const std::string_view lineHead = lineHeadOf(line);
     if (isMarkerLine(lineHead)) continue;
     // The fold leaves a name as it is when it holds none of the folded
@@ -75,21 +74,21 @@ void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
       state.producedNames.claim(Text(*name));
     }
   }
-  channels.closeChannel(kListing);
+  channels.closeChannel(kListingChannel);
 }
 
 }  // namespace
 
-void showCounters(ConversionState& state, Console& console) {
+void showCounters(RunCounters& counters, Console& console) {
   console.locate(13, 38);
-  console.printNumber(static_cast<float>(state.linesProcessed));
-  if (state.charsConverted == state.charsConvertedShown) {
+  console.printNumber(static_cast<float>(counters.linesProcessed));
+  if (counters.charsConverted == counters.charsConvertedShown) {
     console.locate(15, 1);
     return;
   }
   console.locate(14, 38);
-  console.printNumber(static_cast<float>(state.charsConverted));
-  state.charsConvertedShown = state.charsConverted;
+  console.printNumber(static_cast<float>(counters.charsConverted));
+  counters.charsConvertedShown = counters.charsConverted;
 }
 
 bool isAcceptableListingName(const Text& reply) {
@@ -112,11 +111,11 @@ bool isMarkerLine(std::string_view lineHead) {
          lineHead.find(';') != std::string_view::npos;
 }
 
-void convertListing(ConversionState& state, Console& console,
+void foldListing(ConversionState& state, Console& console,
                     ChannelTable& channels) {
   Text line;  // one buffer for every line of the listing
-  while (!channels.atEnd(kListing)) {
-    channels.readLine(kListing, line);
+  while (!channels.atEnd(kListingChannel)) {
+    channels.readLine(kListingChannel, line);
     const std::string_view lineHead = lineHeadOf(line);
     bool copyWhole = isMarkerLine(lineHead);
     if (!copyWhole) {
@@ -126,8 +125,8 @@ void convertListing(ConversionState& state, Console& console,
                   FoldResult::NoNameField;
     }
     if (copyWhole) channels.writeLine(kConvertedListingChannel, line);
-    ++state.linesProcessed;
-    showCounters(state, console);
+    ++state.counters.linesProcessed;
+    showCounters(state.counters, console);
   }
 }
 
@@ -153,7 +152,7 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   channels.refuseIfWritten(reply, filesWritten(outputName));
   channels.lockCurrentFolder();
   claimNamesAlreadyFolded(reply, state, channels);
-  channels.openForInput(kListing, reply);
+  channels.openForInput(kListingChannel, reply);
   channels.openForOutput(kConvertedListingChannel, outputName);
   channels.openWorkFileForOutput(kChangeListChannel, kChangeListName);
   console.locate(13, 21);
@@ -161,7 +160,7 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   console.locate(14, 16);
   console.printLine("Characters Converted = ");
 
-  convertListing(state, console, channels);
+  foldListing(state, console, channels);
   channels.closeAllChannels();
   writeRenameBatch(state, console, channels);
 }

@@ -60,12 +60,12 @@ TEST(FoldProgress, LeavesTheScreenAsDrawingEveryStepWould) {
     SCOPED_TRACE(c.name);
     TestConsole drawn;
     TestConsole reference;
-    ConversionState state;
+    ProgressBars bars;
     int referenceColumn = kProgressStartColumn;
     for (int steps : c.steps) {
-      advanceFoldProgress(drawn, state, steps);
+      advanceFoldProgress(drawn, bars, steps);
       drawFoldStepsOneByOne(reference, referenceColumn, steps);
-      EXPECT_EQ(state.progressColumn, referenceColumn);
+      EXPECT_EQ(bars.progressColumn, referenceColumn);
       expectSameScreen(drawn, reference);
     }
   }
@@ -76,13 +76,13 @@ TEST(FoldProgress, StaysTheSameOverAThousandLinesOfEveryNameLength) {
   std::uniform_int_distribution<int> steps(1, 15);
   TestConsole drawn;
   TestConsole reference;
-  ConversionState state;
+  ProgressBars bars;
   int referenceColumn = kProgressStartColumn;
   for (int line = 0; line < 1000; ++line) {
     const int lineSteps = steps(random);
-    advanceFoldProgress(drawn, state, lineSteps);
+    advanceFoldProgress(drawn, bars, lineSteps);
     drawFoldStepsOneByOne(reference, referenceColumn, lineSteps);
-    ASSERT_EQ(state.progressColumn, referenceColumn) << "line " << line;
+    ASSERT_EQ(bars.progressColumn, referenceColumn) << "line " << line;
   }
   expectSameScreen(drawn, reference);
 }
@@ -90,12 +90,12 @@ TEST(FoldProgress, StaysTheSameOverAThousandLinesOfEveryNameLength) {
 TEST(BatchProgress, LeavesTheScreenAsDrawingEveryNameWould) {
   TestConsole drawn;
   TestConsole reference;
-  ConversionState state;
+  ProgressBars bars;
   int referenceColumn = kProgressStartColumn;
   for (int name = 0; name < 3; ++name) {
-    showBatchProgress(drawn, state);
+    showBatchProgress(drawn, bars);
     drawBatchStep(reference, referenceColumn);
-    EXPECT_EQ(state.progressColumn, referenceColumn);
+    EXPECT_EQ(bars.progressColumn, referenceColumn);
     expectSameScreen(drawn, reference);
   }
 }

@@ -28,12 +28,6 @@ namespace bbs::namefit {
 /// The name under which the batch is written.
 inline constexpr const char* kRenameBatchName = "Rname.bat";
 
-/// The channel the batch is written on.
-inline constexpr int kRenameBatchChannel = 2;
-
-/// The channel the report of the entries left out is written on.
-inline constexpr int kLeftOutReportChannel = 3;
-
 /// Writes one entry to the batch on channel 2 and the script on channel 4,
 /// or, where it cannot stand in the batch, to the report on channel 3,
 /// counting it in entriesLeftOut; an empty new name means that no unique
@@ -43,9 +37,9 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
 
 /// Reads the change list back, writes "Rname.bat", "Rname.sh" and
 /// "Rname.txt" with the progress block on row 18, closes every channel,
-/// deletes the change list, shows "Directory Processed ........." on row 20 and the names made unique
-/// and the entries left out on rows 21 and 22, and ends the program; it
-/// never returns.  Called with every channel closed.  A failure to open,
+/// deletes the change list, shows "Directory Processed ........." on row
+/// 20 and the names made unique and the entries left out on rows 21 and
+/// 22, and ends the program; it never returns.  Called with every channel closed.  A failure to open,
 /// read or write ends the program with the failure report and leaves the
 /// change list on disk.
 [[noreturn]] void writeRenameBatch(ConversionState& state, Console& console,

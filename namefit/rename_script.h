@@ -17,14 +17,12 @@
 
 #include "console/base/text.h"
 #include "console/files/text_channel.h"
+#include "namefit/channels.h"
 
 namespace bbs::namefit {
 
 /// The name under which the script is written.
 inline constexpr const char* kRenameScriptName = "Rname.sh";
-
-/// The channel the script is written on.
-inline constexpr int kRenameScriptChannel = 4;
 
 /// The script's fixed part, everything before the first entry line.
 Text renameScriptHead();

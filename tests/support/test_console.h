@@ -78,7 +78,7 @@ class TestConsole : public ScreenConsole {
       : TestConsole(new TranscriptDisplay, new ScriptedKeyboard(typedKeys), interactive) {}
 
   /// Everything printed so far, as the codes with '\n' for each line end.
-  const std::string& printed() const { return display_->printed.characters; }
+  const std::string& printed() const { return display_->printed.text(); }
 
   /// Queues keys by the piped rules.
   void type(const std::string& keys) { keyboard_->type(keys); }
