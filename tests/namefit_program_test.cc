@@ -156,9 +156,11 @@ TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
   EXPECT_EQ(directory.read("RNAME.BAT"), linesOf(batch));
   EXPECT_EQ(directory.read("RNAME.TXT"),
             linesOf({"ABCDEFGH~J.ZIP" + blanks(14) + "ABCDEFGH_J.ZIP" + blanks(14) +
-                     "the old name has more than 8 characters before its dot"}));
-  EXPECT_EQ(fileNames(directory), (std::vector<std::string>{
-                                      "LIST.DIR", "LIST.NEW", "RNAME.BAT", "RNAME.TXT"}));
+                     "the old name has more than 8 characters before its dot; RNAME.SH "
+                     "renames it"}));
+  EXPECT_EQ(fileNames(directory),
+            (std::vector<std::string>{"LIST.DIR", "LIST.NEW", "RNAME.BAT", "RNAME.SH",
+                                      "RNAME.TXT"}));
   EXPECT_NE(result.output.find("This program will create a file named: "
                                "LIST.NEW"),
             std::string::npos);
@@ -224,7 +226,7 @@ TEST(NamefitProgram, FindsTheListingWithoutRegardToCaseAndCreatesUpperCaseNames)
                                "list.NEW"),
             std::string::npos);
   EXPECT_EQ(fileNames(directory),
-            (std::vector<std::string>{"LIST.NEW", "RNAME.BAT", "RNAME.TXT", "list.dir"}));
+            (std::vector<std::string>{"LIST.NEW", "RNAME.BAT", "RNAME.SH", "RNAME.TXT", "list.dir"}));
   EXPECT_EQ(directory.read("LIST.NEW"), linesOf({"a_b.zip 1"}));
   EXPECT_EQ(directory.read("RNAME.BAT"),
             linesOf(batchOf({{"a~b.zip", "a_b.zip"}})));

@@ -207,20 +207,24 @@ TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
 }
 
 TEST(RenameBatchSafety, EntriesLeftOutAreCountedAndReported) {
-  const Written written =
-      runNamefitOn({"A&B.TXT 1", "A+B.TXT 2", "NUL.~XT 3", "LONGNAME~.ZIP 4", "OK~ 5"});
-  EXPECT_EQ(written.converted,
-            linesOf({"A_B.TXT 1", "A_1.TXT 2", "NUL._XT 3", "LONGNAME_.ZIP 4", "OK_ 5"}));
+  const Written written = runNamefitOn(
+      {"A&B.TXT 1", "A+B.TXT 2", "NUL.~XT 3", "LONGNAME~.ZIP 4", "OK~ 5", "A/B~.TXT 6"});
+  EXPECT_EQ(written.converted, linesOf({"A_B.TXT 1", "A_1.TXT 2", "NUL._XT 3",
+                                        "LONGNAME_.ZIP 4", "OK_ 5", "A_B_.TXT 6"}));
+  // Only a name no file can bear is left out of the rename script too.
   EXPECT_EQ(written.report,
             linesOf({"A&B.TXT       A_B.TXT       the old name holds \"&\", an operator "
-                     "of the Windows command interpreter",
+                     "of the Windows command interpreter; RNAME.SH renames it",
                      "A+B.TXT       A_1.TXT       the old name holds \"+\", which no DOS "
-                     "name may hold",
-                     "NUL.~XT       NUL._XT       the old name is a device name",
+                     "name may hold; RNAME.SH renames it",
+                     "NUL.~XT       NUL._XT       the old name is a device name; RNAME.SH "
+                     "renames it",
                      "LONGNAME~.ZIP LONGNAME_.ZIP the old name has more than 8 "
-                     "characters before its dot"}));
+                     "characters before its dot; RNAME.SH renames it",
+                     "A/B~.TXT      A_B_.TXT      the old name holds \"/\", which no file "
+                     "name may hold"}));
   EXPECT_NE(written.screen.find("Names Made Unique = \n 1 \n"), std::string::npos);
-  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 4 \n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 5 \n"), std::string::npos);
 }
 
 TEST(RenameBatchSafety, AFileWithoutAUniqueNameKeepsItsFoldInTheListing) {
