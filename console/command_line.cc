@@ -90,7 +90,7 @@ int runConversion(const CommandLineProgram& program,
   int status = 0;
   {
     ChannelTable channels(files);
-    const CommandLineEnds ends{program.name, stderr};
+    const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }};
     status = runProgram(program.moduleName, console, channels,
                         [&] { program.convert(request, console, channels); }, &ends);
   }
