@@ -29,13 +29,15 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
     channels.writeLine(kLeftOutReportChannel, leftOutLine(oldName, shownName, reason));
     return;
   }
-  // The first line of the batch, before its first rename only, so that a
+  // The preamble of the batch, before its first rename only, so that a
   // batch with nothing to rename stays empty.
   if (!state.batchPreambleWritten) {
-    channels.writeLine(kRenameBatchChannel, batchPreamble());
+    for (const Text& line : batchPreambleLines()) channels.writeLine(kRenameBatchChannel, line);
     state.batchPreambleWritten = true;
   }
-  channels.writeLine(kRenameBatchChannel, batchRenameLine(oldName, newName));
+  for (const Text& line : batchRenameLines(oldName, newName)) {
+    channels.writeLine(kRenameBatchChannel, line);
+  }
 }
 
 void writeRenameBatch(ConversionState& state, Console& console,
