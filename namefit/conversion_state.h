@@ -36,6 +36,10 @@ struct ConversionState {
   bool batchPreambleWritten = false;
   /// Every name produced in the run, by the old name that produced it.
   UniqueNames producedNames{nameFieldFold()};
+  /// True once every name of the listing that the fold leaves as it is has
+  /// been claimed: each such name then holds itself, and claiming it again
+  /// can give nothing else.
+  bool unchangedNamesClaimed = false;
 
   // What is already on the screen, so that drawing it again can be left out
   // (the screen then looks exactly as if it had been drawn again).
