@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/files/memory_file_system.h"
-#include "tests/support/fake_console.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/test_console.h"
 
 namespace bbs {
 namespace {

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "namefit/change_list.h"
+#include "namefit/channels.h"
+#include "namefit/conversion_state.h"
 #include "namefit/unique_names.h"
 #include "namefit/progress_bar.h"
 
@@ -100,7 +102,7 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state,
           : state.producedNames.claimNumber(fold->oldName);
   Text changeListName;
   if (claim.outcome != NameOutcome::NoNameFree) {
-    if (claim.outcome == NameOutcome::MadeUnique) ++state.namesMadeUnique;
+    if (claim.outcome == NameOutcome::MadeUnique) ++state.counters.namesMadeUnique;
     if (claim.number != UniqueNames::kNoNumber) {
       fold->newName = numberedName(fold->newName, claim.number);
       fold->foldedLine.replace(0, fold->newName.size(), fold->newName);
@@ -110,9 +112,9 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state,
   // The new name is settled at this point: the converted line, the progress
   // bar and the change-list entry below all follow fold->newName and
   // fold->foldedLine.
-  state.charsConverted += fold->charsReplaced;
+  state.counters.charsConverted += fold->charsReplaced;
   channels.writeLine(kConvertedListingChannel, fold->foldedLine);
-  advanceFoldProgress(console, state,
+  advanceFoldProgress(console, state.progress,
                       static_cast<int>(fold->newName.size()) + 1);
   writeChangeEntry(channels, fold->oldName, changeListName);
   return FoldResult::Folded;

@@ -1,7 +1,8 @@
 // The renderer: from what the terminal shows (its shadow) and the screen
 // model that should be shown, the bytes that make the terminal show it.
 //
-// The program's 80x25 screen is the terminal's top-left area.  A frame
+// The program's 80x25 screen is the terminal's top-left area; on a terminal
+// of 24 rows, rows 1 to 24 are (row 25 stays in the model).  A frame
 // skips the cells that already show what they should, moves the terminal's
 // cursor only when the next cell to draw is elsewhere (or after column 80,
 // where terminals differ in what a pending wrap does), sends attributes only
@@ -10,46 +11,22 @@
 // wanted shape.  The very first frame knows nothing of the terminal: it
 // clears it and draws every cell.
 //
-// Every escape sequence comes from the terminal's terminfo entry (ncurses'
-// terminfo layer: setupterm, tigetstr, tiparm): cup, sgr0, setaf, setab,
-// bold, blink, civis, cnorm, bel, clear, and the extended Ss/Se for the
-// cursor's shape (DECSCUSR) where the entry has them.  The renderer itself
-// is pure: it never touches a file descriptor.
+// Every escape sequence comes from the terminal's capabilities
+// (terminal_capabilities.h): cup, sgr0, setaf, setab, bold, blink, civis,
+// cnorm, bel, clear, and the extended Ss/Se for the cursor's shape
+// (DECSCUSR) where the entry has them.  The renderer itself is pure: it
+// never touches a file descriptor.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "console/screen/display.h"
 #include "console/screen/screen.h"
+#include "console/terminal/terminal_capabilities.h"
 
 namespace bbs {
-
-/// What the renderer needs of a terminal, read from terminfo.
-struct TerminalCapabilities {
-  std::string clearScreen;       // clear
-  std::string resetAttributes;   // sgr0
-  std::string hideCursor;        // civis
-  std::string showCursor;        // cnorm
-  std::string ringBell;          // bel
-  std::string blink;             // blink
-  std::string bold;              // bold
-  std::string cursorAddress;     // cup, parameters row and column from 0
-  std::string setForeground;     // setaf, parameter an ANSI colour
-  std::string setBackground;     // setab
-  std::string setCursorStyle;    // Ss, parameter a DECSCUSR style
-  std::string resetCursorStyle;  // Se
-  std::string keypadLocal;       // rmkx, put back at the end
-  int colours = 0;               // 8: bright colours are shown bold
-  bool utf8 = true;              // glyphs as UTF-8, else ASCII look-alikes
-
-  /// The capabilities of the terminal type (null: $TERM) from terminfo;
-  /// nothing when there is no entry or it cannot address the cursor.
-  static std::optional<TerminalCapabilities> load(const char* terminalType,
-                                                  int fileDescriptor, bool utf8);
-};
 
 /// What the terminal is known to show.
 struct TerminalShadow {
@@ -61,6 +38,8 @@ struct TerminalShadow {
   bool cursorVisible = true;  // assumed visible until hidden
   int cursorStyle = -1;       // DECSCUSR style last sent; -1 none
   std::uint32_t beeps = 0;    // the model's beep count already sounded
+  int rows = Screen::kRows;   // rows of the screen the terminal has room
+                              // for: 25, or 24 while it is that short
 };
 
 /// Appends to `out` the bytes that bring the terminal from the shadow to
@@ -70,8 +49,9 @@ void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shado
                  const Screen& screen, CursorShape cursor, std::string& out);
 
 /// Appends the bytes that leave the terminal for the shell: attributes
-/// reset, the cursor visible in its usual shape at the model's cursor (at
-/// column 1 of the next row when it stands past the end), keypad mode off.
+/// reset, the cursor visible in its usual shape at column 1 of the row
+/// below the last row that shows a character (after a line end from that
+/// row when it is the last the terminal shows), keypad mode off.
 void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
                const Screen& screen, std::string& out);
 
