@@ -1,7 +1,10 @@
-# The front door: `make` builds, `make test` prepares the machine, builds and
-# runs every test and then the fuzzers, `make fuzz` runs the fuzzers alone
-# (FUZZ_SECONDS each), `make bench` runs the benchmarks.  CMake does the real
-# work.
+# The front door: `make` installs what the build needs (as root; otherwise
+# it names it) and builds the programs, `make test` prepares the machine for
+# the tests too, builds and runs every test and then the fuzzers, `make fuzz`
+# runs the fuzzers alone (FUZZ_SECONDS each), `make bench` runs the
+# benchmarks, `make install` puts the programs and their manual pages under
+# PREFIX (default /usr/local; DESTDIR for a staging folder), `make uninstall`
+# takes them away.  CMake does the real work.
 
 # SANITIZE=1: the same build and tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
@@ -17,13 +20,23 @@ FUZZ_SECONDS ?= 30
 # The build tool of the Makefile generator inherits this; Ninja ignores it.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure test deps fuzz bench clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+INSTALLED = bin/catform bin/namefit share/man/man1/catform.1 share/man/man1/namefit.1
+
+.PHONY: all configure test deps build-deps fuzz bench install uninstall clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-configure:
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_OPTIONS)
+# A build configured before GoogleTest was there is configured again, so
+# that `make test` finds the tests.
+configure: build-deps
+	@[ -f $(BUILD)/CMakeCache.txt ] && ! grep -q '^GTest_DIR:PATH=.*NOTFOUND' $(BUILD)/CMakeCache.txt \
+	  || cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_OPTIONS)
+
+build-deps:
+	@tools/install-deps build
 
 deps:
 	@tools/install-deps
@@ -42,6 +55,12 @@ fuzz:
 bench: deps all
 	$(BUILD)/bin/benchmarks
 	bench/whole_program.sh $(BUILD)/bin
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -71,10 +71,6 @@ struct UniqueNames::Shard {
 
 namespace {
 
-unsigned char upper(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
-}
-
 std::uint64_t hashOf(const unsigned char (&bytes)[UniqueNames::kLongestName]) {
   // A name has at most 14 bytes, padded: two words, each multiplied by its
   // own odd constant, then mixed by MurmurHash3's finaliser so that every
@@ -188,7 +184,7 @@ UniqueNames::~UniqueNames() = default;
 void UniqueNames::prepare(std::string_view oldName, Slot* claimed, Key* plain) const {
   std::memset(claimed->oldUpper, kPad, kLongestName);
   for (std::size_t i = 0; i < oldName.size(); ++i) {
-    claimed->oldUpper[i] = upper(static_cast<unsigned char>(oldName[i]));
+    claimed->oldUpper[i] = static_cast<unsigned char>(upperCaseLetter(oldName[i]));
   }
   bool ownFold = true;
   for (std::size_t i = 0; i < kLongestName; ++i) {

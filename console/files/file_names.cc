@@ -74,14 +74,6 @@ std::vector<Text> splitAtSeparators(std::string_view text) {
 
 }  // namespace
 
-Text upperCaseLetters(const Text& text) {
-  Text result = text;
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
   ResolvedName resolved;
   if (name.empty()) {
@@ -121,6 +113,45 @@ ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
   resolved.path = path;
   resolved.key = upperCaseLetters(path);
   return resolved;
+}
+
+Text FileName::shown() const { return isSystemPath ? text : upperCaseLetters(text); }
+
+ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory) {
+  ResolvedName resolved;
+  if (path.empty()) {
+    resolved.failure = FailureCode::BadFileNameOrNumber;
+    return resolved;
+  }
+  if (path.find('\0') != Text::npos) return resolved;
+  resolved.kind = ResolvedName::Kind::File;
+  resolved.path = path.front() == '/' ? path : currentDirectory + "/" + path;
+  // The key follows ".." lexically, as the rules do for their names.
+  std::vector<std::string_view> components;
+  std::string_view rest = resolved.path;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view piece = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.push_back(piece);
+  }
+  Text normal;
+  for (std::string_view component : components) {
+    normal += '/';
+    normal += component;
+  }
+  resolved.key = upperCaseLetters(normal.empty() ? Text("/") : normal);
+  return resolved;
+}
+
+ResolvedName resolveName(const FileName& name, const Text& currentDirectory) {
+  return name.isSystemPath ? resolveSystemPath(name.text, currentDirectory)
+                           : resolveFileName(name.text, currentDirectory);
 }
 
 }  // namespace bbs
