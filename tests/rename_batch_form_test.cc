@@ -113,6 +113,12 @@ TEST(RenameBatchForm, WineCmdLeavesALongNameListedByItsAliasAlone) {
   scratch.write("LIST.DIR", listing);
   const ProgramResult namefit = runProgramIn(scratch, "namefit", "LIST.DIR\r");
   ASSERT_EQ(namefit.exitCode, 0) << namefit.output;
+  // What NAMEFIT wrote (the batch, the listings, the reports) is left out of
+  // the comparison.
+  std::vector<std::string> written;
+  for (const auto& [name, bytes] : scratch.files()) {
+    if (name != "A~B.ZIP" && longNamed.count(name) == 0) written.push_back(name);
+  }
   Files expected = longNamed;
   expected["A_B.ZIP"] = "own";
   for (int run = 1; run <= 2; ++run) {
@@ -120,7 +126,7 @@ TEST(RenameBatchForm, WineCmdLeavesALongNameListedByItsAliasAlone) {
     const WineRun done = runUnderWineCmd(scratch.path(), "RNAME.BAT");
     EXPECT_EQ(done.exitCode, 0) << done.output;
     Files after = scratch.files();
-    for (const char* work : {"RNAME.BAT", "RNAME.TXT", "LIST.DIR", "LIST.NEW"}) after.erase(work);
+    for (const std::string& name : written) after.erase(name);
     EXPECT_EQ(after, expected) << done.output << scratch.read("RNAME.BAT");
   }
 }
