@@ -9,6 +9,7 @@
 #include "console/program_end.h"
 #include "console/base/stop_signals.h"
 #include "console/system_console.h"
+#include "console/terminal/terminal.h"
 
 namespace bbs {
 
@@ -29,7 +30,7 @@ int runMain(const char* moduleName,
   {
     std::unique_ptr<Console> console = openSystemConsole();
     if (!console) return exitCode;
-    PosixFileSystem files;
+    PosixFileSystem files(localeUsesUtf8());
     ChannelTable channels(files);
     exitCode = runProgram(moduleName, *console, channels,
                           [&] { body(*console, channels); });
