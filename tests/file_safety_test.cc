@@ -196,7 +196,8 @@ TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
     fs::create_symlink("/dev/zero", folder.path() / c.listingName);
     RunningProgram running(folder.path(), c.program, c.keys);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(running.wait(0).endSignal, 0) << "still reading";
+    const ProgramResult early = running.wait(0);
+    ASSERT_TRUE(early.exitCode == -1 && early.endSignal == 0) << "still reading";
     ::kill(running.processId(), SIGTERM);
     const auto sent = std::chrono::steady_clock::now();
     const ProgramResult result = running.wait(5000);
