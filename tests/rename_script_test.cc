@@ -198,6 +198,40 @@ TEST(RenameScriptRuns, SaysWhatItLeavesAndCounts) {
   }
 }
 
+TEST(RenameScriptRuns, AScriptCutShortSaysSo) {
+  const std::string script = scriptFor({"A~B.TXT 1", "C~D.TXT 2"});
+  const std::string whole = "r 'C~D.TXT' 'C_D.TXT'\nfinish\n";
+  ASSERT_EQ(script.substr(script.size() - whole.size()), whole);
+  for (const Shell& shell : posixShells()) {
+    SCOPED_TRACE(shell.name);
+    std::string whyNot;
+    if (!shellAvailable(shell, &whyNot)) continue;
+    // The lines written whole still do their renames, and nothing else;
+    // a line cut in two is a syntax error that stops the script.
+    const struct {
+      std::size_t cut;
+      Files after;
+    } cuts[] = {
+        {std::string("finish\n").size(), {{"A_B.TXT", "a"}, {"C_D.TXT", "c"}}},
+        {whole.size(), {{"A_B.TXT", "a"}, {"C~D.TXT", "c"}}},
+        {whole.size() + 6, {{"A~B.TXT", "a"}, {"C~D.TXT", "c"}}},
+    };
+    for (const auto& [cut, after] : cuts) {
+      SCOPED_TRACE("cut " + std::to_string(cut) + " bytes short");
+      ScratchDirectory directory;
+      directory.write("A~B.TXT", "a");
+      directory.write("C~D.TXT", "c");
+      directory.write("RNAME.SH", script.substr(0, script.size() - cut));
+      const ShellRun undo = runShellScript(shell, directory.path(), "RNAME.SH", {"-u"});
+      EXPECT_NE(undo.exitCode, 0) << undo.errors;
+      const ShellRun done = runShellScript(shell, directory.path(), "RNAME.SH");
+      EXPECT_NE(done.exitCode, 0) << done.errors;
+      EXPECT_NE(done.errors, "");
+      EXPECT_EQ(filesBesideScript(directory), after) << done.errors;
+    }
+  }
+}
+
 TEST(RenameScriptRuns, OptionsAndAnEmptyScript) {
   // No name changes: the script still runs, and renames nothing.
   const std::string script = scriptFor({"README.TXT 1 nothing to fold"});
