@@ -17,7 +17,9 @@ FUZZ_SECONDS ?= 30
 # The build tool of the Makefile generator inherits this; Ninja ignores it.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure test deps fuzz bench clean
+WINDOWS_BUILD ?= build-windows
+
+.PHONY: all configure test deps fuzz bench clean windows test-windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -43,5 +45,16 @@ bench: deps all
 	$(BUILD)/bin/benchmarks
 	bench/whole_program.sh $(BUILD)/bin
 
+# Windows: catform.exe and namefit.exe cross-built with mingw-w64 in
+# build-windows, and tested under Wine (tools/test-windows).
+windows:
+	@tools/install-deps windows
+	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WINDOWS_BUILD) -G "Unix Makefiles" \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows all
+	@tools/test-windows $(WINDOWS_BUILD) $(BUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

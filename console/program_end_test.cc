@@ -8,11 +8,12 @@
 
 #include "console/files/memory_file_system.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/full_match.h"
 
 namespace bbs {
 namespace {
 
-using ::testing::MatchesRegex;
+using ::bbs::testing::FullyMatches;
 
 class ProgramEndTest : public ::testing::Test {
  protected:
@@ -61,7 +62,7 @@ TEST_F(ProgramEndTest, FailureReportWithoutKeyWait) {
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_THAT(console.transcript(),
-              MatchesRegex("Name\\? list\n"
+              FullyMatches("Name\\? list\n"
                            "File not found in module CATFORM  at address "
                            "[0-9A-F]{4}:[0-9A-F]{4}\n"));
   EXPECT_EQ(console.keyWaits(), 0);
@@ -74,7 +75,7 @@ TEST_F(ProgramEndTest, FailureReportWithKeyWait) {
   console.setInteractive(true);
   EXPECT_EQ(run([] { raiseFailure(FailureCode::DiskFull); }, "NAMEFIT "), 0);
   EXPECT_THAT(console.transcript(),
-              MatchesRegex("\nDisk full in module NAMEFIT  at address "
+              FullyMatches("\nDisk full in module NAMEFIT  at address "
                            "[0-9A-F]{4}:[0-9A-F]{4}\n"
                            "\nHit any key to return to system<key>\n"));
   EXPECT_EQ(console.keyWaits(), 1);
@@ -97,7 +98,7 @@ TEST_F(ProgramEndTest, MessagesOfTheReport) {
     testing::FakeConsole fresh;
     EXPECT_EQ(runProgram("CATFORM ", fresh, channels, c.body), 0);
     EXPECT_THAT(fresh.transcript(),
-                MatchesRegex(std::string("\n") + c.message +
+                FullyMatches(std::string("\n") + c.message +
                              " in module CATFORM  at address "
                              "[0-9A-F]{4}:[0-9A-F]{4}\n"));
   }
@@ -133,7 +134,7 @@ TEST_F(ProgramEndTest, FailureWhileClosingAtTheRegularEndIsReported) {
     endProgram();
   });
   EXPECT_THAT(console.transcript(),
-              MatchesRegex("\nPermission denied in module CATFORM  at address .*\n"));
+              FullyMatches("\nPermission denied in module CATFORM  at address .*\n"));
   EXPECT_EQ(files.openFiles(), 0);
   EXPECT_EQ(files.contents("TWO.TXT"), "two");
 }
@@ -147,7 +148,7 @@ TEST_F(ProgramEndTest, FailureWhileClosingAfterAReportIsIgnored) {
     channels.openForInput(3, "missing.txt");
   });
   EXPECT_THAT(console.transcript(),
-              MatchesRegex("\nFile not found in module CATFORM  at address [^\n]*\n"));
+              FullyMatches("\nFile not found in module CATFORM  at address [^\n]*\n"));
   EXPECT_EQ(files.openFiles(), 0);
 }
 

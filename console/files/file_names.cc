@@ -13,6 +13,11 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+/// A path component that is a drive: a letter and a colon.
+bool isDrive(const Text& component) {
+  return component.size() == 2 && isLetter(component[0]) && component[1] == ':';
+}
+
 /// True when the name starts with a reserved device word and its colon.
 bool namesDevice(const Text& name) {
   static constexpr std::array<std::string_view, 9> kDeviceWords = {
@@ -94,19 +99,38 @@ ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
     return resolved;
   }
   std::string_view rest = name;
-  if (rest.size() >= 2 && isLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  Text drive;
+  if (rest.size() >= 2 && isLetter(rest[0]) && rest[1] == ':') {
+    drive = upperCaseLetters(Text(rest.substr(0, 2)));
+    rest.remove_prefix(2);
+  }
   for (char c : rest) {
     if (isRejectedCharacter(c)) return resolved;
   }
   // A name that ends at a separator (or at the drive colon) has no file part.
   if (rest.empty() || isSeparator(rest.back())) return resolved;
 
+  const std::vector<Text> current = splitAtSeparators(currentDirectory);
+  // A current directory that starts with a drive ("/C:/BBS", on Windows)
+  // makes the drive part of every path: a name's drive picks its drive
+  // (another drive's names go from its root), a name from the root stays
+  // on the current drive, and ".." never goes above a drive's root.
+  const bool hasDrives = !current.empty() && isDrive(current[0]);
   std::vector<Text> components;
-  if (!isSeparator(rest.front())) components = splitAtSeparators(currentDirectory);
+  if (!isSeparator(rest.front())) components = current;
+  if (hasDrives) {
+    const Text& currentDrive = current[0];
+    if (!drive.empty() && upperCaseLetters(currentDrive) != drive) {
+      components = {drive};
+    } else if (components.empty()) {
+      components = {currentDrive};
+    }
+  }
+  const std::size_t rootDepth = hasDrives ? 1 : 0;
   for (const Text& piece : splitAtSeparators(rest)) {
     if (piece == ".") continue;
     if (piece == "..") {
-      if (!components.empty()) components.pop_back();
+      if (components.size() > rootDepth) components.pop_back();
       continue;
     }
     auto component = shortComponent(piece);
