@@ -33,6 +33,13 @@ class BufferFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> openOrCreate(const Text&, FailureCode*) override {
     return std::make_unique<BufferFile>(bytes_);
   }
+  std::unique_ptr<DiskFile> createAfresh(const Text&, FailureCode*) override {
+    return std::make_unique<BufferFile>(bytes_);
+  }
+  bool sameFile(const Text&, const Text&) override { return false; }
+  std::unique_ptr<FolderLock> lockFolder(const Text&, FailureCode*) override {
+    return std::make_unique<FolderLock>();
+  }
   bool remove(const Text&) override { return true; }
 
  private:

@@ -8,8 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/terminal_capabilities.h"
-#include "console/screen/keyboard.h"
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 #include "console/terminal/terminal_display.h"
 #include "namefit/conversion_state.h"
 #include "namefit/program.h"
@@ -37,10 +36,10 @@ long nextLine(long line) { return line % kListingLines + 1; }
 /// NAMEFIT: a folded 12-character name with every other line holding a
 /// replaced character, then both counters.
 void namefitLine(Console& console, namefit::ConversionState& state) {
-  namefit::advanceFoldProgress(console, state, 13);
-  state.linesProcessed = nextLine(state.linesProcessed);
-  state.charsConverted = state.linesProcessed / 2;
-  namefit::showCounters(state, console);
+  namefit::advanceFoldProgress(console, state.progress, 13);
+  state.counters.linesProcessed = nextLine(state.counters.linesProcessed);
+  state.counters.charsConverted = state.counters.linesProcessed / 2;
+  namefit::showCounters(state.counters, console);
 }
 
 /// A console over the screen model alone: no display, no transcript.

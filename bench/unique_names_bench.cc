@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/sample_listing.h"
-#include "namefit/conversion_state.h"
+#include "namefit/name_folding.h"
 #include "namefit/unique_names.h"
 
 namespace bbs {

@@ -1,5 +1,6 @@
 #include "catform/conversion_run.h"
 
+#include "catform/channels.h"
 #include "catform/final_pass.h"
 #include "catform/line_conversion.h"
 
@@ -7,18 +8,13 @@ namespace bbs::catform {
 
 namespace {
 
-/// The channels of the conversion run.
-constexpr int listingChannel = 1;
-constexpr int workListingChannel = 2;
-
 /// What listing type 1 shows on row 22 before the number of the line.
 constexpr std::string_view lineNumberLabel =
     "Currently Converting Line Number  :";
 
 }  // namespace
 
-void convertListing(int listingType, Console& console,
-                    ChannelTable& channels) {
+void runConversion(int listingType, Console& console, ChannelTable& channels) {
   long lineCounter = 0;
   // One buffer for every listing line and one for every DIR line, so that
   // a long listing costs no allocation per line once the longest line has

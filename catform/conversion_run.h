@@ -15,7 +15,7 @@ namespace bbs::catform {
 /// type 1, shows the number of the line in hand on row 22; at the end of the
 /// listing hands over to finishConversion, which ends the program.  A failure
 /// to read or write ends the program with the failure report.
-[[noreturn]] void convertListing(int listingType, Console& console,
-                                 ChannelTable& channels);
+[[noreturn]] void runConversion(int listingType, Console& console,
+                                ChannelTable& channels);
 
 }  // namespace bbs::catform

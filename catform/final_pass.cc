@@ -1,16 +1,14 @@
 #include "catform/final_pass.h"
 
+#include "catform/channels.h"
 #include "console/command.h"
 #include "console/base/ends.h"
 
 namespace bbs::catform {
 
-namespace {
-
-constexpr int inputChannel = 1;
-constexpr int outputChannel = 2;
-
-}  // namespace
+std::vector<Text> filesWritten() {
+  return {Text(workListingName), Text(dirListingName)};
+}
 
 bool keepsLine(std::string_view line) {
   // Blanks are common and apostrophes rare: find the pattern's tail,
@@ -30,18 +28,18 @@ void finishConversion(Console& console, ChannelTable& channels) {
   // The display catches up with the screen at its own pace, and this pass
   // prints nothing for as long as it copies: show the last line number now.
   console.flush();
-  channels.closeChannel(outputChannel);  // the work listing, now complete
-  channels.closeChannel(inputChannel);   // the FILES.BBS listing
-  channels.openForOutput(outputChannel, Text(dirListingName));
-  channels.openForInput(inputChannel, Text(workListingName));
+  channels.closeChannel(workListingChannel);  // now complete
+  channels.closeChannel(listingChannel);
+  channels.openForOutput(dirListingChannel, Text(dirListingName));
+  channels.openForInput(workListingReadChannel, Text(workListingName));
   Text line;  // one buffer for every line of the work listing
-  while (!channels.atEnd(inputChannel)) {
-    channels.readLine(inputChannel, line);
-    if (keepsLine(line)) channels.writeLine(outputChannel, line);
+  while (!channels.atEnd(workListingReadChannel)) {
+    channels.readLine(workListingReadChannel, line);
+    if (keepsLine(line)) channels.writeLine(dirListingChannel, line);
   }
-  channels.closeChannel(inputChannel);
-  channels.closeChannel(outputChannel);
-  runCommand("Del temp.$$$", channels.files(), console);
+  channels.closeChannel(workListingReadChannel);
+  channels.closeChannel(dirListingChannel);
+  runCommand(textConcat("Del ", Text(workListingName)), channels.files(), console);
   console.printLine(Text(1, '\a'));
   console.printLine(" Finished Conversion");
   endProgram();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/base/text.h"
@@ -21,6 +22,10 @@ inline constexpr std::string_view workListingName = "temp.$$$";
 
 /// The DIR listing this pass writes.
 inline constexpr std::string_view dirListingName = "new.dir";
+
+/// Every file CATFORM writes, its work listing included: the listing may be
+/// none of them.
+std::vector<Text> filesWritten();
 
 /// True when the work listing's line reaches the DIR listing: it holds
 /// dropPattern nowhere.

@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "catform/conversion_run.h"
-#include "console/screen/keyboard.h"
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/program_end.h"
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 #include "tests/support/recording_display.h"
 
 namespace bbs::catform {
@@ -53,7 +52,7 @@ TEST(FinalPass, ShowsTheLastLineNumberBeforeTheCopyBegins) {
   runProgram("CATFORM ", console, channels, [&] {
     channels.openForInput(1, "LIST.BBS");
     channels.openForOutput(2, "temp.$$$");
-    convertListing(1, console, channels);
+    runConversion(1, console, channels);
   });
   const std::size_t copyBegins = firstLogged(disk, "create", "NEW.DIR");
   ASSERT_LT(copyBegins, disk.log().size());

@@ -1,5 +1,6 @@
 #include "catform/program.h"
 
+#include "catform/channels.h"
 #include "catform/conversion_run.h"
 #include "catform/final_pass.h"
 #include "console/base/ends.h"
@@ -7,9 +8,6 @@
 namespace bbs::catform {
 
 namespace {
-
-constexpr int listingChannel = 1;
-constexpr int workListingChannel = 2;
 
 /// The longest listing name the prompt accepts.
 constexpr std::size_t longestListingName = 12;
@@ -88,15 +86,20 @@ void runListingConverter(Console& console, ChannelTable& channels) {
   console.clearScreen();
   drawMenuScreen(console);
   const Text listingName = askListingName(console);
+  // Before any file is created or cut: a listing that is one of the files
+  // the run writes would be lost to it, and a second run in this folder
+  // would write the same files.
+  channels.refuseIfWritten(listingName, filesWritten());
+  channels.lockCurrentFolder();
   // The work listing is created before the listing is opened, so a listing
   // that cannot be opened leaves an empty work listing behind.
-  channels.openForOutput(workListingChannel, Text(workListingName));
+  channels.openWorkFileForOutput(workListingChannel, Text(workListingName));
   console.locate(7, 1);
   console.printText("This program will create a file named: ");
   console.printLine(Text(workListingName));
   console.printLine("");
   channels.openForInput(listingChannel, listingName);
-  convertListing(askListingType(console), console, channels);
+  runConversion(askListingType(console), console, channels);
 }
 
 }  // namespace bbs::catform

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/program_end.h"
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 #include "console/files/text_channel.h"
 #include "tests/support/catform_screen.h"
 
@@ -27,7 +27,7 @@ constexpr std::uint8_t dialogueColour = 0x0F;  // 15 on 0
 /// A CATFORM run over an in-memory disk with the keys typed.
 struct CatformRun {
   MemoryFileSystem disk;
-  ScreenConsole console;
+  TestConsole console;
   int exitCode = -1;
 
   explicit CatformRun(const std::string& keys) : console(keys) {}
@@ -61,7 +61,7 @@ void expectRows(const CatformRun& run, std::vector<std::string> expected) {
 }
 
 TEST(DrawMenuScreen, RowsAndColours) {
-  ScreenConsole console;
+  TestConsole console;
   console.clearScreen();
   drawMenuScreen(console);
   EXPECT_EQ(creditLine.size(), 78u);
@@ -170,9 +170,10 @@ TEST(ListingConverter, WorkListingIsCreatedBeforeTheListingIsOpened) {
   CatformRun run("NOSUCH.BBS\r");
   run.start();
   EXPECT_EQ(run.exitCode, 0);
-  ASSERT_GE(run.disk.log().size(), 2u);
-  EXPECT_EQ(run.disk.log()[0], "create /WORK/TEMP.$$$");
-  EXPECT_EQ(run.disk.log()[1], "open /WORK/NOSUCH.BBS");
+  ASSERT_GE(run.disk.log().size(), 3u);
+  EXPECT_EQ(run.disk.log()[0], "lock /WORK");
+  EXPECT_EQ(run.disk.log()[1], "create-afresh /WORK/TEMP.$$$");
+  EXPECT_EQ(run.disk.log()[2], "open /WORK/NOSUCH.BBS");
   EXPECT_TRUE(run.disk.hasFile("TEMP.$$$"));
   EXPECT_EQ(run.disk.contents("TEMP.$$$"), "");
   EXPECT_NE(run.console.printed().find("File not found in module CATFORM  at address "),
@@ -202,7 +203,8 @@ TEST(ListingConverter, FinalPassOrderOfFileOperations) {
     }
   }
   const std::vector<std::string> expected = {
-      "create /WORK/TEMP.$$$", "open /WORK/LIST.BBS",
+      "lock /WORK",
+      "create-afresh /WORK/TEMP.$$$", "open /WORK/LIST.BBS",
       "close /WORK/TEMP.$$$",  "close /WORK/LIST.BBS",
       "create /WORK/NEW.DIR",  "open /WORK/TEMP.$$$",
       "close /WORK/TEMP.$$$",  "close /WORK/NEW.DIR",

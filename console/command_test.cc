@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/files/posix_file_system.h"
-#include "tests/support/fake_console.h"
+#include "tests/support/test_console.h"
 #include "tests/support/program_run.h"
 
 namespace bbs {

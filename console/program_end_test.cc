@@ -6,9 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/files/memory_file_system.h"
-#include "tests/support/fake_console.h"
 #include "tests/support/full_match.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/test_console.h"
 
 namespace bbs {
 namespace {

@@ -11,14 +11,6 @@ ScreenConsole::ScreenConsole(std::unique_ptr<Display> display,
   screen_.setTranscript(display_->transcript());
 }
 
-ScreenConsole::ScreenConsole(const std::string& typedKeys, bool interactive)
-    : display_(std::make_unique<NullDisplay>()), options_{interactive} {
-  auto keyboard = std::make_unique<ScriptedKeyboard>(typedKeys);
-  scriptedKeyboard_ = keyboard.get();
-  keyboard_ = std::move(keyboard);
-  screen_.setTranscript(&testTranscript_);
-}
-
 ScreenConsole::~ScreenConsole() { display_->finish(screen_); }
 
 void ScreenConsole::clearScreen() {
@@ -74,10 +66,8 @@ Text ScreenConsole::inputText(const Text& prompt) {
   for (;;) {
     screen_.writeCharacters(prompt);
     screen_.writeCharacters("? ");
-    // The echo is not part of the stream of printed characters: a stream
-    // gets the finished reply once, below.
     Transcript* const transcript = screen_.transcript();
-    screen_.setTranscript(nullptr);
+    if (transcript != nullptr) transcript->beginReply();
     LineEditor editor(screen_);
     EditOutcome outcome = EditOutcome::More;
     while (outcome == EditOutcome::More) {
@@ -85,11 +75,7 @@ Text ScreenConsole::inputText(const Text& prompt) {
                                                   : CursorShape::Underline);
       outcome = editor.press(keyboard_->readKey());
     }
-    screen_.setTranscript(transcript);
-    if (transcript != nullptr) {
-      transcript->characters += editor.reply();
-      transcript->lineOpen = !editor.reply().empty() || transcript->lineOpen;
-    }
+    if (transcript != nullptr) transcript->endReply(editor.reply());
     if (outcome == EditOutcome::Break) {
       keyboard_->discardWaiting();
       display_->update(screen_);
@@ -113,13 +99,5 @@ void ScreenConsole::waitForKey() {
 }
 
 void ScreenConsole::flush() { display_->show(screen_, CursorShape::Hidden); }
-
-void ScreenConsole::type(const std::string& keys) {
-  if (scriptedKeyboard_ != nullptr) scriptedKeyboard_->type(keys);
-}
-
-void ScreenConsole::press(Key key) {
-  if (scriptedKeyboard_ != nullptr) scriptedKeyboard_->press(key);
-}
 
 }  // namespace bbs

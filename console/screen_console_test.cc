@@ -1,4 +1,4 @@
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ bool endsWithBreak(Action action) {
 }
 
 TEST(InputText, PromptReplyAndCursor) {
-  ScreenConsole console("names.bbs\r");
+  TestConsole console("names.bbs\r");
   console.locate(7, 1);
   EXPECT_EQ(console.inputText("Name of .BBS File to Convert "), "names.bbs");
   const Text row = console.screen().rowText(7);
@@ -30,7 +30,7 @@ TEST(InputText, PromptReplyAndCursor) {
 }
 
 TEST(InputText, LongPromptWrapsWithoutTheFitRule) {
-  ScreenConsole console("x\r");
+  TestConsole console("x\r");
   console.locate(3, 71);
   console.inputText("0123456789abc");
   EXPECT_EQ(console.screen().rowText(3).substr(70), "0123456789");
@@ -39,7 +39,7 @@ TEST(InputText, LongPromptWrapsWithoutTheFitRule) {
 }
 
 TEST(InputText, LineEndFromTheRowOfTheEditPosition) {
-  ScreenConsole console;
+  TestConsole console;
   console.locate(3, 1);
   console.type(std::string(90, 'x'));  // the reply reaches row 4
   console.press(Key::named(KeyName::Home));
@@ -49,7 +49,7 @@ TEST(InputText, LineEndFromTheRowOfTheEditPosition) {
 }
 
 TEST(InputText, RedoFromStart) {
-  ScreenConsole console("a,b\r\"c\"\r");
+  TestConsole console("a,b\r\"c\"\r");
   console.locate(3, 1);
   console.screen().putCell(4, 1, '#');  // the row passed over stays as it is
   EXPECT_EQ(console.inputText("Q"), "c");
@@ -63,19 +63,19 @@ TEST(InputText, RedoFromStart) {
 }
 
 TEST(InputText, BreakAndEndOfInput) {
-  ScreenConsole console("abc\x03" "after\r");
+  TestConsole console("abc\x03" "after\r");
   console.locate(2, 1);
   EXPECT_TRUE(endsWithBreak([&] { console.inputText("Name"); }));
   EXPECT_EQ(console.screen().cursorRow(), 2);
   EXPECT_EQ(console.screen().cursorColumn(), 10);  // behind "Name? abc"
   EXPECT_EQ(console.printed(), "Name? abc");
 
-  ScreenConsole exhausted("abc");
+  TestConsole exhausted("abc");
   EXPECT_TRUE(endsWithBreak([&] { exhausted.inputText("Name"); }));
 }
 
 TEST(InputText, PrintedStreamShowsTheFinishedReply) {
-  ScreenConsole console("abx\bc\r");
+  TestConsole console("abx\bc\r");
   console.printLine("Menu");
   console.inputText("Choice");
   console.printNumber(3);
@@ -83,7 +83,7 @@ TEST(InputText, PrintedStreamShowsTheFinishedReply) {
 }
 
 TEST(WaitForKey, TakesOneKey) {
-  ScreenConsole console("xy\r", true);
+  TestConsole console("xy\r", true);
   EXPECT_TRUE(console.isInteractive());
   console.waitForKey();
   EXPECT_EQ(console.inputText(""), "y");

@@ -16,14 +16,16 @@
 
 #include "console/base/text.h"
 #include "console/files/text_channel.h"
+#include "namefit/channels.h"
 
 namespace bbs::namefit {
 
-/// The channel the change list is written on during the conversion pass.
-inline constexpr int kChangeListChannel = 3;
-
 /// The name under which the change list is created.
 inline constexpr const char* kChangeListName = "Change.tmp";
+
+/// The name under which it is read back and deleted: names are matched
+/// without regard to case, so it is the same file.
+inline constexpr const char* kChangeListReadName = "change.tmp";
 
 /// One file's names as the change list holds them.
 struct ChangeEntry {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/files/text_channel.h"
 
 namespace bbs::namefit {

@@ -1,29 +1,21 @@
 // The run state of one NAMEFIT run, shared by the main flow, the fold of each
-// listing line and the rename batch writer: one instance for the whole run.
-//
-// The progress bars live on row 16 (the fold, blocks in columns 40 to 79)
-// and row 18 (the batch writer, one block at column 40); progressColumn is
-// the column of the last block printed.  The counters are shown on rows 13
-// and 14 from column 38.
+// listing line and the rename batch writer: one instance for the whole run,
+// made of parts that each function takes only as far as it needs them.
 //
 // The names produced so far are kept in a compact table, the only part of
 // the run that grows with the listing (16 bytes a name, at most 24 with the
 // table's slack), so that no two files are given the same name.
 #pragma once
 
+#include "namefit/name_folding.h"
+#include "namefit/progress_bar.h"
 #include "namefit/unique_names.h"
 
 namespace bbs::namefit {
 
-/// For each character of a name field, what the fold puts in its place.
-CharacterFold nameFieldFold();
-
-/// The column left of the first progress block; the bar restarts from here.
-inline constexpr int kProgressStartColumn = 39;
-
-struct ConversionState {
-  /// Column of the last progress block printed (row 16, or row 18).
-  int progressColumn = kProgressStartColumn;
+/// What the run counts, and what of it the screen already shows.  The
+/// counters are shown on rows 13 and 14 from column 38.
+struct RunCounters {
   /// Listing lines handled by the conversion pass: copied or folded.
   long linesProcessed = 0;
   /// Characters that the fold replaced by "_".
@@ -32,20 +24,18 @@ struct ConversionState {
   long namesMadeUnique = 0;
   /// Changed entries left out of the rename batch (listed in Rname.txt).
   long entriesLeftOut = 0;
-  /// True once the rename batch holds its first line.
-  bool batchPreambleWritten = false;
+  /// The characters-converted count shown on row 14; -1 before the first,
+  /// so that showing it again can be left out.
+  long charsConvertedShown = -1;
+};
+
+struct ConversionState {
+  RunCounters counters;
+  ProgressBars progress;
   /// Every name produced in the run, by the old name that produced it.
   UniqueNames producedNames{nameFieldFold()};
-
-  // What is already on the screen, so that drawing it again can be left out
-  // (the screen then looks exactly as if it had been drawn again).
-
-  /// True once "  Building Temp File for Rename Bat " stands on row 16.
-  bool foldLabelShown = false;
-  /// True once row 18 holds its label and its one block.
-  bool batchProgressShown = false;
-  /// The characters-converted count shown on row 14; -1 before the first.
-  long charsConvertedShown = -1;
+  /// True once the rename batch holds its first line.
+  bool batchPreambleWritten = false;
 };
 
 }  // namespace bbs::namefit

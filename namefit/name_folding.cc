@@ -3,6 +3,8 @@
 #include <array>
 
 #include "namefit/change_list.h"
+#include "namefit/channels.h"
+#include "namefit/conversion_state.h"
 #include "namefit/unique_names.h"
 #include "namefit/progress_bar.h"
 
@@ -96,16 +98,16 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state,
   if (produced.outcome == NameOutcome::NoNameFree) {
     changeListName.clear();
   } else {
-    if (produced.outcome == NameOutcome::MadeUnique) ++state.namesMadeUnique;
+    if (produced.outcome == NameOutcome::MadeUnique) ++state.counters.namesMadeUnique;
     fold->foldedLine.replace(0, produced.name.size(), produced.name);
     fold->newName = produced.name;
   }
   // The new name is settled at this point: the converted line, the progress
   // bar and the change-list entry below all follow fold->newName and
   // fold->foldedLine.
-  state.charsConverted += fold->charsReplaced;
+  state.counters.charsConverted += fold->charsReplaced;
   channels.writeLine(kConvertedListingChannel, fold->foldedLine);
-  advanceFoldProgress(console, state,
+  advanceFoldProgress(console, state.progress,
                       static_cast<int>(fold->newName.size()) + 1);
   writeChangeEntry(channels, fold->oldName, changeListName);
   return FoldResult::Folded;

@@ -20,12 +20,11 @@
 #include "console/console.h"
 #include "console/base/text.h"
 #include "console/files/text_channel.h"
-#include "namefit/conversion_state.h"
+#include "namefit/unique_names.h"
 
 namespace bbs::namefit {
 
-/// The channel the converted listing is written on.
-inline constexpr int kConvertedListingChannel = 2;
+struct ConversionState;
 
 /// How many characters of a listing line take part in the fold.
 inline constexpr std::size_t kLineHeadLength = 200;
@@ -44,6 +43,9 @@ std::optional<std::string_view> nameFieldOf(std::string_view lineHead);
 /// True for the 23 characters that the fold replaces by "_":
 /// ~ ` ! @ # $ % ^ & * ( ) + = - \ / ' { } [ ] ?
 bool isFoldedCharacter(char character);
+
+/// For each character of a name field, what the fold puts in its place.
+CharacterFold nameFieldFold();
 
 /// One line head, folded.
 struct FoldedHead {

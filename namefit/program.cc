@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "namefit/batch_lines.h"
 #include "namefit/change_list.h"
+#include "namefit/channels.h"
 #include "namefit/name_folding.h"
 #include "namefit/rename_batch.h"
 
@@ -12,8 +14,6 @@ namespace {
 
 static_assert(kCreditLine.size() == 40);
 static_assert(kVersionLine.size() == 40);
-
-constexpr int kListing = 1;
 
 constexpr std::size_t kLongestListingName = 12;
 constexpr long kLastDotPosition = 8;
@@ -60,10 +60,10 @@ Text askForListingName(Console& console) {
 /// the listing).  Reads the listing once on channel 1 and closes it.
 void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
                              ChannelTable& channels) {
-  channels.openForInput(kListing, listingName);
+  channels.openForInput(kListingChannel, listingName);
   Text line;  // one buffer for every line of the listing
-  while (!channels.atEnd(kListing)) {
-    channels.readLine(kListing, line);
+  while (!channels.atEnd(kListingChannel)) {
+    channels.readLine(kListingChannel, line);
     const std::string_view lineHead = lineHeadOf(line);
     if (isMarkerLine(lineHead)) continue;
     // The fold leaves a name as it is when it holds none of the folded
@@ -73,21 +73,21 @@ void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
       state.producedNames.claim(Text(*name));
     }
   }
-  channels.closeChannel(kListing);
+  channels.closeChannel(kListingChannel);
 }
 
 }  // namespace
 
-void showCounters(ConversionState& state, Console& console) {
+void showCounters(RunCounters& counters, Console& console) {
   console.locate(13, 38);
-  console.printNumber(static_cast<float>(state.linesProcessed));
-  if (state.charsConverted == state.charsConvertedShown) {
+  console.printNumber(static_cast<float>(counters.linesProcessed));
+  if (counters.charsConverted == counters.charsConvertedShown) {
     console.locate(15, 1);
     return;
   }
   console.locate(14, 38);
-  console.printNumber(static_cast<float>(state.charsConverted));
-  state.charsConvertedShown = state.charsConverted;
+  console.printNumber(static_cast<float>(counters.charsConverted));
+  counters.charsConvertedShown = counters.charsConverted;
 }
 
 bool isAcceptableListingName(const Text& reply) {
@@ -100,16 +100,20 @@ Text convertedListingName(const Text& reply) {
   return textConcat(textLeft(reply, textFind(reply, ".") - 1), ".NEW");
 }
 
+std::vector<Text> filesWritten(const Text& convertedListing) {
+  return {convertedListing, kChangeListName, kRenameBatchName, kLeftOutReportName};
+}
+
 bool isMarkerLine(std::string_view lineHead) {
   return lineHead.find("!>") != std::string_view::npos ||
          lineHead.find(';') != std::string_view::npos;
 }
 
-void convertListing(ConversionState& state, Console& console,
+void foldListing(ConversionState& state, Console& console,
                     ChannelTable& channels) {
   Text line;  // one buffer for every line of the listing
-  while (!channels.atEnd(kListing)) {
-    channels.readLine(kListing, line);
+  while (!channels.atEnd(kListingChannel)) {
+    channels.readLine(kListingChannel, line);
     const std::string_view lineHead = lineHeadOf(line);
     bool copyWhole = isMarkerLine(lineHead);
     if (!copyWhole) {
@@ -119,8 +123,8 @@ void convertListing(ConversionState& state, Console& console,
                   FoldResult::NoNameField;
     }
     if (copyWhole) channels.writeLine(kConvertedListingChannel, line);
-    ++state.linesProcessed;
-    showCounters(state, console);
+    ++state.counters.linesProcessed;
+    showCounters(state.counters, console);
   }
 }
 
@@ -140,16 +144,21 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   // now.
   console.flush();
 
+  // Before any file is created or cut: a listing that is one of the files
+  // the run writes would be lost to it, and a second run in this folder
+  // would write the same files.
+  channels.refuseIfWritten(reply, filesWritten(outputName));
+  channels.lockCurrentFolder();
   claimNamesAlreadyFolded(reply, state, channels);
-  channels.openForInput(kListing, reply);
+  channels.openForInput(kListingChannel, reply);
   channels.openForOutput(kConvertedListingChannel, outputName);
-  channels.openForOutput(kChangeListChannel, kChangeListName);
+  channels.openWorkFileForOutput(kChangeListChannel, kChangeListName);
   console.locate(13, 21);
   console.printLine("Lines Processed = ");
   console.locate(14, 16);
   console.printLine("Characters Converted = ");
 
-  convertListing(state, console, channels);
+  foldListing(state, console, channels);
   channels.closeAllChannels();
   writeRenameBatch(state, console, channels);
 }

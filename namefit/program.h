@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/base/text.h"
@@ -39,6 +40,11 @@ bool isAcceptableListingName(const Text& reply);
 /// ".NEW".  The reply must be acceptable.
 Text convertedListingName(const Text& reply);
 
+/// Every file a run writes, work files included, by the names it opens them
+/// under, given the converted listing's: the listing may be none of them.
+/// A file that the run comes to write belongs here too.
+std::vector<Text> filesWritten(const Text& convertedListing);
+
 /// True when the line head holds "!>" or ";": such a line is copied whole.
 bool isMarkerLine(std::string_view lineHead);
 
@@ -49,12 +55,12 @@ bool isMarkerLine(std::string_view lineHead);
 /// Rows 13 and 14: the two counters behind their labels, numbers from
 /// column 38.  The characters count is printed only when it has changed;
 /// otherwise the cursor is put where printing it again would have left it.
-void showCounters(ConversionState& state, Console& console);
+void showCounters(RunCounters& counters, Console& console);
 
 /// The conversion pass over channel 1, writing channels 2 and 3 and showing
 /// the counters after every line; returns at the end of the listing with
 /// the channels still open.
-void convertListing(ConversionState& state, Console& console,
-                    ChannelTable& channels);
+void foldListing(ConversionState& state, Console& console,
+                 ChannelTable& channels);
 
 }  // namespace bbs::namefit

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/program_end.h"
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 #include "console/files/text_channel.h"
 #include "tests/support/recording_display.h"
 
@@ -17,7 +17,7 @@ namespace {
 /// One run of NAMEFIT over an in-memory disk and a screen model.
 struct NamefitRun {
   MemoryFileSystem files;
-  ScreenConsole console;
+  TestConsole console;
   ChannelTable channels{files};
   int exitCode = -1;
 

@@ -17,17 +17,17 @@ constexpr int kStepsPerSweep = kLastProgressColumn - kProgressStartColumn;
 
 }  // namespace
 
-void advanceFoldProgress(Console& console, ConversionState& state, int steps) {
+void advanceFoldProgress(Console& console, ProgressBars& bars, int steps) {
   // Every step prints the label again over itself; once is the same.
-  if (!state.foldLabelShown) {
+  if (!bars.foldLabelShown) {
     console.locate(kFoldRow, 1);
     console.printLine(kFoldProgressLabel);
-    state.foldLabelShown = true;
+    bars.foldLabelShown = true;
   }
-  const int from = state.progressColumn;
+  const int from = bars.progressColumn;
   const int advanced = from - kProgressStartColumn + steps;
   const int to = kProgressStartColumn + advanced % kStepsPerSweep;
-  state.progressColumn = to;
+  bars.progressColumn = to;
   if (advanced < kStepsPerSweep) {
     console.locate(kFoldRow, from + 1);
     console.printLine(std::string(static_cast<std::size_t>(steps),
@@ -44,16 +44,16 @@ void advanceFoldProgress(Console& console, ConversionState& state, int steps) {
   }
 }
 
-void showBatchProgress(Console& console, ConversionState& state) {
-  state.progressColumn = kProgressStartColumn;
+void showBatchProgress(Console& console, ProgressBars& bars) {
+  bars.progressColumn = kProgressStartColumn;
   // The label and the block stand where they stood for the previous name,
   // and nothing else moves the cursor in between.
-  if (state.batchProgressShown) return;
+  if (bars.batchProgressShown) return;
   console.locate(kBatchRow, 1);
   console.printLine(kBatchProgressLabel);
   console.locate(kBatchRow, kProgressStartColumn + 1);
   console.printLine(std::string(1, kProgressBlock));
-  state.batchProgressShown = true;
+  bars.batchProgressShown = true;
 }
 
 }  // namespace bbs::namefit

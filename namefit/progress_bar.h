@@ -2,8 +2,8 @@
 //
 // Row 16, while the listing is folded: the label "  Building Temp File for
 // Rename Bat " in columns 1 to 36, then one block (character 221) for each
-// step in columns 40 to 79.  Each step prints the label, moves progressColumn
-// on and prints a block there; when the block lands in column 79, columns 39
+// step in columns 40 to 79.  Each step prints the label, moves the
+// progress column on and prints a block there; when the block lands in column 79, columns 39
 // to 79 are blanked and the bar starts again from column 40.  So a block in
 // column 79 is wiped as soon as it is drawn.
 //
@@ -18,9 +18,23 @@
 #pragma once
 
 #include "console/console.h"
-#include "namefit/conversion_state.h"
 
 namespace bbs::namefit {
+
+/// The column left of the first progress block; the bar restarts from here.
+inline constexpr int kProgressStartColumn = 39;
+
+/// Where the bars stand and what of them the screen already shows (so that
+/// drawing it again can be left out: the screen then looks exactly as if
+/// it had been drawn again).
+struct ProgressBars {
+  /// Column of the last progress block printed (row 16, or row 18).
+  int progressColumn = kProgressStartColumn;
+  /// True once "  Building Temp File for Rename Bat " stands on row 16.
+  bool foldLabelShown = false;
+  /// True once row 18 holds its label and its one block.
+  bool batchProgressShown = false;
+};
 
 /// The progress block: the left half block of code page 437.
 inline constexpr char kProgressBlock = static_cast<char>(221);
@@ -35,10 +49,10 @@ inline constexpr const char* kBatchProgressLabel =
 
 /// Advances the bar on row 16 by the steps (1 or more) and leaves the cursor
 /// at row 17, column 1, as the steps drawn one by one would.
-void advanceFoldProgress(Console& console, ConversionState& state, int steps);
+void advanceFoldProgress(Console& console, ProgressBars& bars, int steps);
 
 /// Shows row 18's label and its block at column 40, leaves progressColumn at
 /// 39 and the cursor at row 19, column 1.
-void showBatchProgress(Console& console, ConversionState& state);
+void showBatchProgress(Console& console, ProgressBars& bars);
 
 }  // namespace bbs::namefit

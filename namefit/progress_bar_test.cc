@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "console/screen_console.h"
+#include "tests/support/test_console.h"
 
 namespace bbs::namefit {
 namespace {
@@ -38,7 +38,7 @@ void drawBatchStep(Console& console, int& progressColumn) {
   progressColumn = 39;
 }
 
-void expectSameScreen(const ScreenConsole& drawn, const ScreenConsole& reference) {
+void expectSameScreen(const TestConsole& drawn, const TestConsole& reference) {
   EXPECT_TRUE(drawn.screen().cells() == reference.screen().cells());
   EXPECT_EQ(drawn.screen().cursorRow(), reference.screen().cursorRow());
   EXPECT_EQ(drawn.screen().cursorColumn(), reference.screen().cursorColumn());
@@ -58,14 +58,14 @@ TEST(FoldProgress, LeavesTheScreenAsDrawingEveryStepWould) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScreenConsole drawn;
-    ScreenConsole reference;
-    ConversionState state;
+    TestConsole drawn;
+    TestConsole reference;
+    ProgressBars bars;
     int referenceColumn = kProgressStartColumn;
     for (int steps : c.steps) {
-      advanceFoldProgress(drawn, state, steps);
+      advanceFoldProgress(drawn, bars, steps);
       drawFoldStepsOneByOne(reference, referenceColumn, steps);
-      EXPECT_EQ(state.progressColumn, referenceColumn);
+      EXPECT_EQ(bars.progressColumn, referenceColumn);
       expectSameScreen(drawn, reference);
     }
   }
@@ -74,28 +74,28 @@ TEST(FoldProgress, LeavesTheScreenAsDrawingEveryStepWould) {
 TEST(FoldProgress, StaysTheSameOverAThousandLinesOfEveryNameLength) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> steps(1, 15);
-  ScreenConsole drawn;
-  ScreenConsole reference;
-  ConversionState state;
+  TestConsole drawn;
+  TestConsole reference;
+  ProgressBars bars;
   int referenceColumn = kProgressStartColumn;
   for (int line = 0; line < 1000; ++line) {
     const int lineSteps = steps(random);
-    advanceFoldProgress(drawn, state, lineSteps);
+    advanceFoldProgress(drawn, bars, lineSteps);
     drawFoldStepsOneByOne(reference, referenceColumn, lineSteps);
-    ASSERT_EQ(state.progressColumn, referenceColumn) << "line " << line;
+    ASSERT_EQ(bars.progressColumn, referenceColumn) << "line " << line;
   }
   expectSameScreen(drawn, reference);
 }
 
 TEST(BatchProgress, LeavesTheScreenAsDrawingEveryNameWould) {
-  ScreenConsole drawn;
-  ScreenConsole reference;
-  ConversionState state;
+  TestConsole drawn;
+  TestConsole reference;
+  ProgressBars bars;
   int referenceColumn = kProgressStartColumn;
   for (int name = 0; name < 3; ++name) {
-    showBatchProgress(drawn, state);
+    showBatchProgress(drawn, bars);
     drawBatchStep(reference, referenceColumn);
-    EXPECT_EQ(state.progressColumn, referenceColumn);
+    EXPECT_EQ(bars.progressColumn, referenceColumn);
     expectSameScreen(drawn, reference);
   }
 }

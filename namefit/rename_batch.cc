@@ -5,17 +5,10 @@
 #include "namefit/batch_lines.h"
 #include "namefit/batch_summary.h"
 #include "namefit/change_list.h"
+#include "namefit/channels.h"
 #include "namefit/progress_bar.h"
 
 namespace bbs::namefit {
-
-namespace {
-
-/// The change list is read back on channel 1 under its lower-case name;
-/// names are matched without regard to case, so it is the same file.
-constexpr int kChangeListInput = 1;
-
-}  // namespace
 
 void writeRenameCommands(ChannelTable& channels, ConversionState& state,
                          const Text& oldName, const Text& newName) {
@@ -28,7 +21,7 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
     reason = batchEntryFault(oldName, newName);
   }
   if (!reason.empty()) {
-    ++state.entriesLeftOut;
+    ++state.counters.entriesLeftOut;
     channels.writeLine(kLeftOutReportChannel, leftOutLine(oldName, shownName, reason));
     return;
   }
@@ -43,23 +36,24 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
 
 void writeRenameBatch(ConversionState& state, Console& console,
                       ChannelTable& channels) {
-  channels.openForInput(kChangeListInput, "change.tmp");
-  channels.openForOutput(kRenameBatchChannel, "Rname.bat");
+  channels.openForInput(kChangeListReadChannel, kChangeListReadName);
+  channels.openForOutput(kRenameBatchChannel, kRenameBatchName);
   channels.openForOutput(kLeftOutReportChannel, kLeftOutReportName);
   Text entryLine;  // one buffer for every entry of the change list
-  while (!channels.atEnd(kChangeListInput)) {
-    state.progressColumn = kProgressStartColumn;
-    channels.readLine(kChangeListInput, entryLine);
+  while (!channels.atEnd(kChangeListReadChannel)) {
+    state.progress.progressColumn = kProgressStartColumn;
+    channels.readLine(kChangeListReadChannel, entryLine);
     const ChangeEntry entry = parseChangeEntry(entryLine);
     if (entry.oldName == entry.newName) continue;
-    showBatchProgress(console, state);
+    showBatchProgress(console, state.progress);
     writeRenameCommands(channels, state, entry.oldName, entry.newName);
   }
   channels.closeAllChannels();
-  runCommand("Del change.tmp", channels.files(), console);
+  runCommand(textConcat("Del ", kChangeListReadName), channels.files(), console);
   console.locate(20, 39);
   console.printLine("Directory Processed .........");
-  showBatchSummary(console, state.namesMadeUnique, state.entriesLeftOut);
+  showBatchSummary(console, state.counters.namesMadeUnique,
+                   state.counters.entriesLeftOut);
   endProgram();
 }
 

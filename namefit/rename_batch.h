@@ -21,11 +21,8 @@
 
 namespace bbs::namefit {
 
-/// The channel the batch is written on.
-inline constexpr int kRenameBatchChannel = 2;
-
-/// The channel the report of the entries left out is written on.
-inline constexpr int kLeftOutReportChannel = 3;
+/// The name under which the batch is written.
+inline constexpr const char* kRenameBatchName = "Rname.bat";
 
 /// Writes one entry to the batch on channel 2, or, when it cannot stand
 /// there, to the report on channel 3, counting it in entriesLeftOut; an

@@ -1,10 +1,10 @@
 // The disk, behind a small interface: the real one (PosixFileSystem, names
 // found without regard to case) and an in-memory fake for tests
-// (MemoryFileSystem) that records what was opened, written and removed and
-// can be told to refuse.
+// (MemoryFileSystem, tests/support/memory_file_system.h) that records what
+// was opened, written and removed and can be told to refuse.
 //
 // Paths given here are already resolved by the file-name rules
-// (console/file_names.h): absolute and "/"-separated.  Nothing here raises a
+// (console/files/file_names.h): absolute and "/"-separated.  Nothing here raises a
 // failure; refusals come back as FailureCodes so that the channel table
 // decides when, and with which call site, to raise them.
 #pragma once
@@ -39,6 +39,12 @@ class DiskFile {
   virtual bool close(FailureCode* failure) = 0;
 };
 
+/// A directory held for one process; dropping it lets the directory go.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -53,8 +59,29 @@ class FileSystem {
 
   /// Opens a file for writing without cutting it, creating it empty (with
   /// the path's upper-case last component) when it does not exist; null with
-  /// the failure.
+  /// the failure.  Never writes through a link: a link of that name, or one
+  /// that names no file, is refused ("Path/File access error") and neither
+  /// it nor what it names is touched.
   virtual std::unique_ptr<DiskFile> openOrCreate(const Text& path,
+                                                 FailureCode* failure) = 0;
+
+  /// Creates the file anew for writing, a file of its own that no other
+  /// name shares: a regular file of that name is removed first; a link or
+  /// anything else there is refused ("Path/File access error"), as is a
+  /// file that appears between the removal and the creation.  Null with the
+  /// failure.
+  virtual std::unique_ptr<DiskFile> createAfresh(const Text& path,
+                                                 FailureCode* failure) = 0;
+
+  /// True when both paths name files that exist and are one file on disk
+  /// (through links, other names or other cases of letters).
+  virtual bool sameFile(const Text& first, const Text& second) = 0;
+
+  /// Takes the directory for this process alone until the lock is dropped;
+  /// null with "Permission denied" when another process holds it.  Where the
+  /// directory cannot be locked at all (a file system without such locks),
+  /// the lock returned holds nothing.
+  virtual std::unique_ptr<FolderLock> lockFolder(const Text& directory,
                                                  FailureCode* failure) = 0;
 
   /// Deletes the file (never a directory); false when there was none or it

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,7 +157,8 @@ std::unique_ptr<DiskFile> openLocated(const Text& path, bool forOutput,
     *failure = FailureCode::FileNotFound;
     return nullptr;
   }
-  const int flags = forOutput ? (O_WRONLY | O_CREAT | O_CLOEXEC)
+  // A listing may be read through a link; nothing is written through one.
+  const int flags = forOutput ? (O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC)
                               : (O_RDONLY | O_CLOEXEC);
   int fd;
   // Opening a named pipe waits for its other end; a stop signal ends that
@@ -186,16 +188,74 @@ std::unique_ptr<DiskFile> openLocated(const Text& path, bool forOutput,
   return std::make_unique<PosixDiskFile>(fd, S_ISREG(status.st_mode));
 }
 
+/// The directory part of an absolute path ("/" for a file in the root).
+Text directoryOf(const Text& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == Text::npos ? Text("/") : path.substr(0, slash);
+}
+
+/// The last component of an absolute path.
+Text lastComponentOf(const Text& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == Text::npos ? path : path.substr(slash + 1);
+}
+
+/// Removes the regular file at the disk path so that a file can be created
+/// there anew; refuses, as opening it for writing would, a file that is
+/// read-only or locked by another process, and refuses a link or anything
+/// else that is not a regular file.  True when nothing is there any more.
+bool removeStaleFile(const Text& diskPath, FailureCode* failure) {
+  // Opened, never followed and never waited on, to ask what it is and
+  // whether it may be written; the file itself is not changed.
+  const int fd = ::open(diskPath.c_str(),
+                        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd == -1) {
+    if (errno == ENOENT) return true;
+    *failure = errno == ELOOP || errno == ENXIO
+                   ? FailureCode::PathFileAccessError
+                   : failureForOpenError(errno, true);
+    return false;
+  }
+  struct stat status {};
+  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  const bool locked = regular && lockedByAnother(fd, true);
+  ::close(fd);
+  if (!regular || locked) {
+    *failure = locked ? FailureCode::PermissionDenied : FailureCode::PathFileAccessError;
+    return false;
+  }
+  if (::unlink(diskPath.c_str()) == -1 && errno != ENOENT) {
+    *failure = failureForOpenError(errno, true);
+    return false;
+  }
+  return true;
+}
+
+/// A directory held under flock(); the lock goes with the descriptor.
+class PosixFolderLock : public FolderLock {
+ public:
+  explicit PosixFolderLock(int fd) : fd_(fd) {}
+  ~PosixFolderLock() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_;  // -1: nothing held
+};
+
 }  // namespace
 
 FailureCode failureForOpenError(int error, bool forOutput) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-    case ELOOP:
       // The last component was found a moment ago, so a missing piece is a
       // directory (or the file vanished in between, reported alike).
       return forOutput ? FailureCode::PathNotFound : FailureCode::FileNotFound;
+    case ELOOP:
+      // Every directory on the path was followed a moment ago: for output
+      // this is the last component, a link that is not written through.
+      return forOutput ? FailureCode::PathFileAccessError : FailureCode::FileNotFound;
     case EISDIR:
     case EACCES:
     case EROFS:
@@ -303,6 +363,61 @@ std::unique_ptr<DiskFile> PosixFileSystem::openExisting(const Text& path,
 std::unique_ptr<DiskFile> PosixFileSystem::openOrCreate(const Text& path,
                                                         FailureCode* failure) {
   return openLocated(path, true, failure);
+}
+
+std::unique_ptr<DiskFile> PosixFileSystem::createAfresh(const Text& path,
+                                                        FailureCode* failure) {
+  const DiskLocation location = locateOnDisk(path);
+  if (!location.ok) {
+    *failure = location.failure;
+    return nullptr;
+  }
+  // The entry found may be spelt in another case, or be a link that names
+  // no file (not found by stat, still there): whatever it is, it goes or
+  // the creation is refused.
+  if (!removeStaleFile(location.diskPath, failure)) return nullptr;
+  const Text created = directoryOf(location.diskPath) + "/" + lastComponentOf(path);
+  if (created != location.diskPath && !removeStaleFile(created, failure)) return nullptr;
+  // O_EXCL: a name that appeared since the removal, a link above all, is
+  // refused rather than written through.
+  const int fd = ::open(created.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd == -1) {
+    *failure = errno == EEXIST ? FailureCode::PathFileAccessError
+                               : failureForOpenError(errno, true);
+    return nullptr;
+  }
+  return std::make_unique<PosixDiskFile>(fd, true);
+}
+
+bool PosixFileSystem::sameFile(const Text& first, const Text& second) {
+  const DiskLocation one = locateOnDisk(first);
+  const DiskLocation other = locateOnDisk(second);
+  if (!one.ok || !one.exists || !other.ok || !other.exists) return false;
+  struct stat oneStatus {};
+  struct stat otherStatus {};
+  return ::stat(one.diskPath.c_str(), &oneStatus) == 0 &&
+         ::stat(other.diskPath.c_str(), &otherStatus) == 0 &&
+         oneStatus.st_dev == otherStatus.st_dev && oneStatus.st_ino == otherStatus.st_ino;
+}
+
+std::unique_ptr<FolderLock> PosixFileSystem::lockFolder(const Text& directory,
+                                                        FailureCode* failure) {
+  const DiskLocation location = locateOnDisk(directory);
+  const int fd = location.ok && location.exists
+                     ? ::open(location.diskPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                     : -1;
+  if (fd == -1) return std::make_unique<PosixFolderLock>(-1);
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<PosixFolderLock>(fd);
+  const int error = errno;
+  ::close(fd);
+  if (error == EWOULDBLOCK) {
+    *failure = FailureCode::PermissionDenied;
+    return nullptr;
+  }
+  // No flock() here (ENOLCK, or EBADF where it is emulated by record
+  // locks, as on NFS): the run goes on unguarded, as it would elsewhere.
+  return std::make_unique<PosixFolderLock>(-1);
 }
 
 bool PosixFileSystem::remove(const Text& path) {

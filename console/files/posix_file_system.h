@@ -11,7 +11,8 @@
 //   a missing directory on the path, or a part
 //   of the path that is not a directory        -> "Path not found"
 //   the name of a directory, no permission
-//   (EACCES), a read-only file system          -> "Path/File access error"
+//   (EACCES), a read-only file system, a link
+//   where a file is to be written              -> "Path/File access error"
 //   EPERM, or a lock held by another process   -> "Permission denied"
 //   no space while writing, a file too large   -> "Disk full"
 //   no space for a new directory entry, too
@@ -35,9 +36,24 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> openExisting(const Text& path,
                                          FailureCode* failure) override;
 
-  /// Opens or creates the file for writing (mode 0666 less the umask);
-  /// refuses a file that another process holds under any lock.
+  /// Opens or creates the file for writing (mode 0666 less the umask),
+  /// with O_NOFOLLOW; refuses a file that another process holds under any
+  /// lock.
   std::unique_ptr<DiskFile> openOrCreate(const Text& path,
+                                         FailureCode* failure) override;
+
+  /// Unlinks a regular file of that name (any case of letters) and creates
+  /// the upper-case name with O_EXCL and O_NOFOLLOW; a file there that is
+  /// read-only or locked is refused as openOrCreate refuses it, and is kept.
+  std::unique_ptr<DiskFile> createAfresh(const Text& path,
+                                         FailureCode* failure) override;
+
+  /// Compares device and inode, links followed.
+  bool sameFile(const Text& first, const Text& second) override;
+
+  /// flock() on the directory itself, so that no file is made for the
+  /// lock; the lock is dropped when the process ends, however it ends.
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
                                          FailureCode* failure) override;
 
   /// Unlinks the file that the path names; directories are never removed.

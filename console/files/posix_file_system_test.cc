@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,101 @@ TEST_F(PosixFileSystemTest, LockHeldByAnotherProcess) {
     ::close(ready[0]);
   }
   EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), 0) << "the lock went with its owner";
+}
+
+TEST_F(PosixFileSystemTest, NothingIsWrittenThroughALink) {
+  ScratchDirectory outside;
+  outside.write("target.txt", "kept");
+  fs::create_directory(outside.path() / "dir");
+  struct Case {
+    const char* name;
+    fs::path target;
+    Text linkName;  // as spelt on disk
+  } cases[] = {
+      {"a link to a file", outside.path() / "target.txt", "LINK.TXT"},
+      {"a link in lower case", outside.path() / "target.txt", "link.txt"},
+      {"a link to no file", outside.path() / "none.txt", "LINK.TXT"},
+      {"a link to a directory", outside.path() / "dir", "LINK.TXT"},
+  };
+  for (const auto& c : cases) {
+    for (const bool afresh : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (afresh ? ", created afresh" : ", opened"));
+      const fs::path link = scratch.path() / c.linkName;
+      fs::create_symlink(c.target, link);
+      FailureCode failure = FailureCode::IllegalFunctionCall;
+      auto file = afresh ? files.createAfresh(at("LINK.TXT"), &failure)
+                         : files.openOrCreate(at("LINK.TXT"), &failure);
+      EXPECT_EQ(file, nullptr);
+      EXPECT_EQ(failure, FailureCode::PathFileAccessError);
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(fs::read_symlink(link), c.target);
+      EXPECT_EQ(outside.read("target.txt"), "kept");
+      EXPECT_FALSE(fs::exists(outside.path() / "none.txt"));
+      EXPECT_FALSE(fs::exists(scratch.path() / "LINK.TXT") && c.linkName != "LINK.TXT")
+          << "nothing created beside the link";
+      fs::remove(link);
+    }
+  }
+  fs::create_symlink(outside.path() / "target.txt", scratch.path() / "listing.txt");
+  EXPECT_EQ(readThrough(at("LISTING.TXT")), "kept") << "a listing is read through a link";
+}
+
+TEST_F(PosixFileSystemTest, CreatedAfreshAFileSharesNothingWithTheOldOne) {
+  ScratchDirectory outside;
+  outside.write("other.txt", "another name's bytes");
+  fs::create_hard_link(outside.path() / "other.txt", scratch.path() / "temp.$$$");
+  FailureCode failure = FailureCode::IllegalFunctionCall;
+  auto file = files.createAfresh(at("TEMP.$$$"), &failure);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->truncate(&failure));
+  EXPECT_TRUE(file->write("new", 3, &failure));
+  EXPECT_TRUE(file->close(&failure));
+  EXPECT_EQ(outside.read("other.txt"), "another name's bytes");
+  EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{{"TEMP.$$$", "new"}}))
+      << "the old name in lower case is gone, the new one upper case";
+
+  fs::create_directory(scratch.path() / "DIR.TMP");
+  EXPECT_EQ(files.createAfresh(at("DIR.TMP"), &failure), nullptr);
+  EXPECT_EQ(failure, FailureCode::PathFileAccessError);
+  EXPECT_TRUE(fs::is_directory(scratch.path() / "DIR.TMP"));
+}
+
+TEST_F(PosixFileSystemTest, SameFileByWhatIsOnDisk) {
+  scratch.write("a.txt", "x");
+  scratch.write("b.txt", "x");
+  fs::create_symlink(scratch.path() / "a.txt", scratch.path() / "LINK.TXT");
+  fs::create_hard_link(scratch.path() / "a.txt", scratch.path() / "HARD.TXT");
+  struct Case {
+    const char* name;
+    Text other;
+    bool same;
+  } cases[] = {
+      {"itself in another case", at("a.txt"), true},
+      {"a link to it", at("LINK.TXT"), true},
+      {"a second name of it", at("HARD.TXT"), true},
+      {"another file alike", at("B.TXT"), false},
+      {"a missing file", at("NONE.TXT"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(files.sameFile(at("A.TXT"), c.other), c.same);
+  }
+}
+
+TEST_F(PosixFileSystemTest, OneLockOfAFolderAtATime) {
+  FailureCode failure = FailureCode::IllegalFunctionCall;
+  const Text folder = scratch.path().string();
+  auto held = files.lockFolder(folder, &failure);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(files.lockFolder(folder, &failure), nullptr) << "flock() is per open file";
+  EXPECT_EQ(failure, FailureCode::PermissionDenied);
+  ScratchDirectory another;
+  EXPECT_NE(files.lockFolder(another.path().string(), &failure), nullptr);
+  held.reset();
+  EXPECT_NE(files.lockFolder(folder, &failure), nullptr) << "let go with its lock";
+  EXPECT_NE(files.lockFolder(at("NODIR"), &failure), nullptr)
+      << "a folder that cannot be locked is no refusal";
+  EXPECT_TRUE(scratch.files().empty()) << "no file made for the lock";
 }
 
 TEST(FailureForErrors, TheMappingsThatCannotBeProducedHere) {

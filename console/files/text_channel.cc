@@ -85,16 +85,43 @@ ChannelTable::~ChannelTable() {
 
 void ChannelTable::openForInput(int channel, const Text& name,
                                 const CallSite& site) {
-  open(channel, name, false, site);
+  open(channel, name, OpenMode::Input, site);
 }
 
 void ChannelTable::openForOutput(int channel, const Text& name,
                                  const CallSite& site) {
-  open(channel, name, true, site);
+  open(channel, name, OpenMode::Output, site);
 }
 
-void ChannelTable::open(int channel, const Text& name, bool forOutput,
+void ChannelTable::openWorkFileForOutput(int channel, const Text& name,
+                                         const CallSite& site) {
+  open(channel, name, OpenMode::WorkFile, site);
+}
+
+void ChannelTable::refuseIfWritten(const Text& name, const std::vector<Text>& written,
+                                   const CallSite& site) {
+  const Text directory = files_.currentDirectory();
+  const ResolvedName resolved = resolveFileName(name, directory);
+  if (resolved.kind != ResolvedName::Kind::File) return;
+  for (const Text& other : written) {
+    const ResolvedName output = resolveFileName(other, directory);
+    if (output.kind != ResolvedName::Kind::File) continue;
+    if (output.key == resolved.key || files_.sameFile(resolved.path, output.path)) {
+      raiseFailure(FailureCode::FileAlreadyOpen, site);
+    }
+  }
+}
+
+void ChannelTable::lockCurrentFolder(const CallSite& site) {
+  if (folderLock_) return;
+  FailureCode failure = FailureCode::PermissionDenied;
+  folderLock_ = files_.lockFolder(files_.currentDirectory(), &failure);
+  if (!folderLock_) raiseFailure(failure, site);
+}
+
+void ChannelTable::open(int channel, const Text& name, OpenMode mode,
                         const CallSite& site) {
+  const bool forOutput = mode != OpenMode::Input;
   const ResolvedName resolved = resolveFileName(name, files_.currentDirectory());
   if (resolved.kind == ResolvedName::Kind::Invalid) raiseFailure(resolved.failure, site);
   if (channel < 1 || channel > 255) raiseFailure(FailureCode::BadFileNameOrNumber, site);
@@ -118,8 +145,11 @@ void ChannelTable::open(int channel, const Text& name, bool forOutput,
     raiseFailure(FailureCode::OutOfMemory, site);
   }
   FailureCode failure = FailureCode::FileNotFound;
-  opened->file = forOutput ? files_.openOrCreate(resolved.path, &failure)
-                           : files_.openExisting(resolved.path, &failure);
+  switch (mode) {
+    case OpenMode::Input: opened->file = files_.openExisting(resolved.path, &failure); break;
+    case OpenMode::Output: opened->file = files_.openOrCreate(resolved.path, &failure); break;
+    case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
+  }
   if (!opened->file) raiseFailure(failure, site);
   opened->number = channel;
   opened->isOutput = forOutput;
@@ -237,6 +267,10 @@ void ChannelTable::writeZoned(int channel, const Text& text, const CallSite& sit
 
 bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   if (channel.endOfData) return false;
+  // A stop point at every block as well as at every line, so that a stop
+  // signal ends even a line that never ends (NULs from /dev/zero, dropped
+  // one by one) within a block's read.
+  stopIfSignalled();
   FailureCode failure = FailureCode::PathFileAccessError;
   const long count = channel.file->read(channel.buffer, kBufferSize, &failure);
   if (count < 0) raiseFailure(failure, site);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "console/base/failure.h"
 #include "console/files/file_system.h"
@@ -42,6 +43,27 @@ class ChannelTable {
   /// already open" when another channel has the same file open.
   void openForOutput(int channel, const Text& name,
                      const CallSite& site = CallSite::current());
+
+  /// openForOutput for a work file: the file is made anew
+  /// (FileSystem::createAfresh) instead of being opened and cut, so that
+  /// what the channel writes goes to a file of its own that no other name
+  /// shares.
+  void openWorkFileForOutput(int channel, const Text& name,
+                             const CallSite& site = CallSite::current());
+
+  /// Fails with "File already open" when the name is one of the files that
+  /// the run will write, compared as opening compares names (case, 8.3,
+  /// the resolved path) and by what is on disk (the same file under another
+  /// name, through a link); called before any of them is created or cut,
+  /// so that a listing is never lost to the program's own output.  A name
+  /// that cannot be resolved passes: opening it reports that.
+  void refuseIfWritten(const Text& name, const std::vector<Text>& written,
+                       const CallSite& site = CallSite::current());
+
+  /// Takes the current directory for this run alone, before the run
+  /// creates or cuts any file; "Permission denied" when another run holds
+  /// it.  Held until the table goes.
+  void lockCurrentFolder(const CallSite& site = CallSite::current());
 
   /// The next line of an input channel, without its line end; fails with
   /// "Input past end of file" when no data is left or on an output channel,
@@ -84,8 +106,9 @@ class ChannelTable {
   FileSystem& files() { return files_; }
 
  private:
+  enum class OpenMode { Input, Output, WorkFile };
   /// Opening in either direction, with the checks in their fixed order.
-  void open(int channel, const Text& name, bool forOutput, const CallSite& site);
+  void open(int channel, const Text& name, OpenMode mode, const CallSite& site);
   /// The open channel; "Bad file name or number" for any other number.
   TextChannel* openChannel(int channel, const CallSite& site);
   /// The open output channel; "Bad file mode" for an input channel.
@@ -110,6 +133,7 @@ class ChannelTable {
 
   FileSystem& files_;
   std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
+  std::unique_ptr<FolderLock> folderLock_;  // declared last: let go last
 };
 
 }  // namespace bbs

@@ -9,7 +9,7 @@
 #include "tests/support/failure_of.h"
 #include "tests/support/full_match.h"
 
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace bbs {
 namespace {

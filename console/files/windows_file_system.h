@@ -11,7 +11,10 @@
 //
 // One writer: a file is opened for reading with others allowed to read it
 // only, and for writing with nobody else allowed in, so that a file being
-// written is never read half-way, by this program or another.
+// written is never read half-way, by this program or another.  Nothing is
+// written through a link: a link where a file is to be written is refused.
+// One run per folder: the folder is held through a named mutex of the
+// system, which Windows lets go when the process ends.
 //
 // Refusals map to failure codes like the POSIX disk's:
 //   a missing file (input)                      -> "File not found"
@@ -38,6 +41,13 @@ class WindowsFileSystem : public FileSystem {
   Text currentDirectory() override;
   std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override;
   std::unique_ptr<DiskFile> openOrCreate(const Text& path, FailureCode* failure) override;
+  /// Deletes a file of that name (never a folder, a link or a read-only
+  /// file) and creates the name anew with CREATE_NEW.
+  std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;
+  /// Compares the volumes and file indexes, links followed.
+  bool sameFile(const Text& first, const Text& second) override;
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
+                                         FailureCode* failure) override;
   /// Deletes the file; never a directory.
   bool remove(const Text& path) override;
 

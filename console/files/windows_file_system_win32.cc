@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "console/files/windows_file_system.h"
@@ -79,22 +80,67 @@ std::wstring wide(const std::u16string& text) {
   return std::wstring(text.begin(), text.end());
 }
 
+/// Whether the attributes are those of a link or other reparse point.
+bool isLink(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 std::unique_ptr<DiskFile> openFile(const std::u16string& path, bool forOutput,
                                    FailureCode* failure) {
   const std::wstring name = wide(path);
   // A directory's name opens nothing without FILE_FLAG_BACKUP_SEMANTICS, and
-  // is refused as access denied: "Path/File access error".
+  // is refused as access denied: "Path/File access error".  For writing the
+  // name itself is opened, never what a link names, and a link is refused.
   const HANDLE handle =
       forOutput ? CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
                 : CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *failure = failureForWindowsOpenError(GetLastError(), forOutput);
     return nullptr;
   }
+  if (forOutput) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(handle, &information) &&
+        isLink(information.dwFileAttributes)) {
+      CloseHandle(handle);
+      *failure = FailureCode::PathFileAccessError;
+      return nullptr;
+    }
+  }
   return std::make_unique<WindowsDiskFile>(handle);
 }
+
+/// The volume and file index of an existing file, links followed.
+bool identityOf(const std::u16string& path, BY_HANDLE_FILE_INFORMATION& information) {
+  const std::wstring name = wide(path);
+  const HANDLE handle =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(handle, &information) != FALSE;
+  CloseHandle(handle);
+  return known;
+}
+
+/// A folder held through a named mutex of the system made from the
+/// folder's volume and file index: no file is made for it, and Windows
+/// lets it go when the process ends, however it ends.
+class WindowsFolderLock : public FolderLock {
+ public:
+  explicit WindowsFolderLock(HANDLE mutex) : mutex_(mutex) {}
+  ~WindowsFolderLock() override {
+    if (mutex_ != nullptr) {
+      ReleaseMutex(mutex_);
+      CloseHandle(mutex_);
+    }
+  }
+
+ private:
+  HANDLE mutex_;  // null: nothing held
+};
 
 }  // namespace
 
@@ -119,6 +165,70 @@ std::unique_ptr<DiskFile> WindowsFileSystem::openExisting(const Text& path,
 std::unique_ptr<DiskFile> WindowsFileSystem::openOrCreate(const Text& path,
                                                           FailureCode* failure) {
   return openFile(windowsPath(path, current_), true, failure);
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
+                                                          FailureCode* failure) {
+  const std::wstring name = wide(windowsPath(path, current_));
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // Only a file of its own goes: a folder or a link is refused, and a
+    // read-only file or one open in another program is kept, refused as
+    // opening it for writing would be.
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      *failure = FailureCode::PathFileAccessError;
+      return nullptr;
+    }
+    if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      return nullptr;
+    }
+  }
+  // CREATE_NEW: a name that appeared since the removal is refused rather
+  // than written through.
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *failure = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+                   ? FailureCode::PathFileAccessError
+                   : failureForWindowsOpenError(error, true);
+    return nullptr;
+  }
+  return std::make_unique<WindowsDiskFile>(handle);
+}
+
+bool WindowsFileSystem::sameFile(const Text& first, const Text& second) {
+  BY_HANDLE_FILE_INFORMATION one;
+  BY_HANDLE_FILE_INFORMATION other;
+  return identityOf(windowsPath(first, current_), one) &&
+         identityOf(windowsPath(second, current_), other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+std::unique_ptr<FolderLock> WindowsFileSystem::lockFolder(const Text& directory,
+                                                          FailureCode* failure) {
+  BY_HANDLE_FILE_INFORMATION folder;
+  if (!identityOf(windowsPath(directory, current_), folder)) {
+    return std::make_unique<WindowsFolderLock>(nullptr);
+  }
+  wchar_t name[96];
+  swprintf(name, sizeof name / sizeof name[0], L"Global\\bbs-listing-tools-folder-%08lx-%08lx%08lx",
+           static_cast<unsigned long>(folder.dwVolumeSerialNumber),
+           static_cast<unsigned long>(folder.nFileIndexHigh),
+           static_cast<unsigned long>(folder.nFileIndexLow));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return std::make_unique<WindowsFolderLock>(nullptr);
+  const DWORD taken = WaitForSingleObject(mutex, 0);
+  // An abandoned mutex was held by a process that has ended: it is ours now.
+  if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) {
+    return std::make_unique<WindowsFolderLock>(mutex);
+  }
+  CloseHandle(mutex);
+  *failure = FailureCode::PermissionDenied;
+  return nullptr;
 }
 
 bool WindowsFileSystem::remove(const Text& path) {

@@ -1,8 +1,7 @@
-// What shows the screen model to the operator: a terminal, a stream of the
-// printed characters, or nothing at all (tests).  The console tells the
-// display after every operation (it may show the screen then, at a bounded
-// rate) and whenever the screen must be shown as it is (before a key is
-// awaited, and at the end).
+// What shows the screen model to the operator: a terminal or a stream of
+// the printed characters.  The console tells the display after every
+// operation (it may show the screen then, at a bounded rate) and whenever the
+// screen must be shown as it is (before a key is awaited, and at the end).
 #pragma once
 
 #include "console/screen/screen.h"
@@ -33,15 +32,6 @@ class Display {
 
   /// The transcript this display wants the screen to keep, or null.
   virtual Transcript* transcript() { return nullptr; }
-};
-
-/// Shows nothing: the screen model alone, for tests.
-class NullDisplay : public Display {
- public:
-  /// Nothing to show.
-  void update(const Screen&) override {}
-  /// Nothing to show.
-  void show(const Screen&, CursorShape) override {}
 };
 
 }  // namespace bbs

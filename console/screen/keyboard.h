@@ -1,16 +1,12 @@
-// Where keys come from.  The Keyboard interface has three makers: the
-// terminal (console/terminal/terminal_keyboard.h), standard input when it is
-// not a terminal (console/terminal/piped_keyboard.h: every byte is a key),
-// and a script of keys for tests (ScriptedKeyboard).
+// Where keys come from.  The Keyboard interface has two makers in the
+// programs: the terminal (console/terminal/terminal_keyboard.h) and standard
+// input when it is not a terminal (console/terminal/piped_keyboard.h: every
+// byte is a key); tests script their keys (tests/support/test_console.h).
 //
 // Bytes as keys: every byte is the character key of its code, except that
 // a carriage return or a line feed is Enter and a line feed directly after a
 // carriage return is dropped, so that CR, LF and CR LF each end one reply.
 #pragma once
-
-#include <deque>
-#include <string>
-#include <string_view>
 
 #include "console/screen/keys.h"
 
@@ -36,31 +32,6 @@ class ByteKeyDecoder {
 
  private:
   bool afterCarriageReturn_ = false;
-};
-
-/// Keys from a script, for tests: keys and bytes queued up front or later;
-/// EndOfInput once the script is used up.
-class ScriptedKeyboard : public Keyboard {
- public:
-  ScriptedKeyboard() = default;
-  /// Queues the bytes as keys by the bytes-as-keys rule.
-  explicit ScriptedKeyboard(std::string_view bytes) { type(bytes); }
-
-  /// Queues the bytes as keys by the bytes-as-keys rule.
-  void type(std::string_view bytes);
-  /// Queues one key.
-  void press(Key key) { keys_.push_back(key); }
-  /// Keys queued and not read yet.
-  std::size_t waiting() const { return keys_.size(); }
-
-  Key readKey() override;
-  /// Nothing: a script has no keys typed ahead by accident, and the keys
-  /// queued for later replies must survive a failure report's key wait.
-  void discardWaiting() override {}
-
- private:
-  ByteKeyDecoder decoder_;
-  std::deque<Key> keys_;
 };
 
 }  // namespace bbs

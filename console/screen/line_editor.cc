@@ -78,171 +78,174 @@ bool LineEditor::typeCharacter(unsigned char code, std::size_t& firstChanged) {
   return true;
 }
 
+namespace {
+
+/// What a key does to the reply.
+enum class Action {
+  Type,           // the character goes into the reply
+  Reply,          // the reply is complete
+  Break,          // the reply is abandoned
+  Backspace,      // removes the character before the edit position
+  Tab,            // blanks up to the next multiple of 8 characters
+  Left,           // one character back
+  Right,          // one character on; at the end, types a blank
+  WordLeft,       // to the start of the word before
+  WordRight,      // to the start of the next word
+  Home,           // to the reply's start
+  End,            // to the reply's end
+  DeleteToEnd,    // removes the characters from the edit position on
+  DeleteAll,      // empties the reply
+  ToggleInsert,   // insert mode on or off
+  Delete,         // removes the character at the edit position
+  SwitchKeyLine,  // shows or hides row 25's key line
+  Ignore,         // does nothing
+  Beep,           // only beeps
+};
+
+/// The code of Ctrl and the character: Ctrl-B is 2, Ctrl-] is 29.
+constexpr std::uint8_t ctrl(char c) { return static_cast<std::uint8_t>(c - '@'); }
+
+struct ControlAlias {
+  std::uint8_t code;
+  Action action;
+};
+
+/// The control characters that edit; every other character is typed.
+constexpr ControlAlias kControlAliases[] = {
+    {kEnterCode, Action::Reply},      {kCtrlCCode, Action::Break},
+    {kBackspaceCode, Action::Backspace}, {kTabCode, Action::Tab},
+    {ctrl(']'), Action::Left},        {ctrl('\\'), Action::Right},
+    {ctrl('B'), Action::WordLeft},    {ctrl('F'), Action::WordRight},
+    {ctrl('K'), Action::Home},        {ctrl('N'), Action::End},
+    {ctrl('E'), Action::DeleteToEnd}, {kEscapeCode, Action::DeleteAll},
+    {ctrl('U'), Action::DeleteAll},   {ctrl('R'), Action::ToggleInsert},
+    {ctrl('T'), Action::SwitchKeyLine}, {ctrl('J'), Action::Ignore},
+    {ctrl('G'), Action::Beep},        {ctrl('L'), Action::Beep},
+    {ctrl('^'), Action::Beep},        {ctrl('_'), Action::Beep},
+};
+
+struct NamedAlias {
+  KeyName name;
+  Action action;
+};
+
+/// What each named key does; a named key missing here only beeps.
+constexpr NamedAlias kNamedAliases[] = {
+    {KeyName::Left, Action::Left},           {KeyName::Right, Action::Right},
+    {KeyName::CtrlLeft, Action::WordLeft},   {KeyName::CtrlRight, Action::WordRight},
+    {KeyName::Home, Action::Home},           {KeyName::End, Action::End},
+    {KeyName::CtrlEnd, Action::DeleteToEnd}, {KeyName::Insert, Action::ToggleInsert},
+    {KeyName::Delete, Action::Delete},       {KeyName::Function, Action::Ignore},
+    {KeyName::CtrlBreak, Action::Break},     {KeyName::EndOfInput, Action::Break},
+};
+
+Action actionOf(const Key& key) {
+  if (key.name == KeyName::Character) {
+    for (const ControlAlias& alias : kControlAliases) {
+      if (alias.code == key.code) return alias.action;
+    }
+    return Action::Type;
+  }
+  for (const NamedAlias& alias : kNamedAliases) {
+    if (alias.name == key.name) return alias.action;
+  }
+  return Action::Beep;
+}
+
+/// Moving along the reply and emptying it end insert mode; typing,
+/// deleting a character and the other keys leave it as it is.
+bool endsInsertMode(Action action) {
+  switch (action) {
+    case Action::Left:
+    case Action::Right:
+    case Action::WordLeft:
+    case Action::WordRight:
+    case Action::Home:
+    case Action::End:
+    case Action::DeleteToEnd:
+    case Action::DeleteAll:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void LineEditor::deleteAt(std::size_t position, std::size_t count,
+                          std::size_t& firstChanged) {
+  if (position >= reply_.size()) return;
+  reply_.erase(position, count);
+  firstChanged = position;
+}
+
 EditOutcome LineEditor::press(const Key& key) {
   const std::size_t oldLength = reply_.size();
   std::size_t firstChanged = kNothingChanged;
-  auto backOneWord = [this] {
-    std::size_t p = editPosition_;
-    while (p > 0 && !isWordCharacter(reply_[p - 1])) --p;
-    while (p > 0 && isWordCharacter(reply_[p - 1])) --p;
-    editPosition_ = p;
-  };
-  auto onOneWord = [this] {
-    std::size_t p = editPosition_;
-    while (p < reply_.size() && isWordCharacter(reply_[p])) ++p;
-    while (p < reply_.size() && !isWordCharacter(reply_[p])) ++p;
-    editPosition_ = p;
-  };
-  auto left = [this] {
-    if (editPosition_ > 0) --editPosition_;
-  };
-  auto right = [&] {
-    if (editPosition_ < reply_.size()) {
-      ++editPosition_;
-    } else {
-      typeCharacter(' ', firstChanged);
-    }
-  };
-  auto deleteToEnd = [&] {
-    if (editPosition_ < reply_.size()) {
-      reply_.erase(editPosition_);
-      firstChanged = editPosition_;
-    }
-  };
-  auto deleteAll = [&] {
-    reply_.clear();
-    editPosition_ = 0;
-    firstChanged = 0;
-  };
-  auto deleteAtPosition = [&] {
-    if (editPosition_ < reply_.size()) {
-      reply_.erase(editPosition_, 1);
-      firstChanged = editPosition_;
-    }
-  };
-
-  switch (key.name) {
-    case KeyName::Character:
-      switch (key.code) {
-        case kEnterCode:
-          placeCursorAt(editPosition_);
-          return EditOutcome::Reply;
-        case kCtrlCCode:
-          placeCursorAt(reply_.size());
-          return EditOutcome::Break;
-        case kBackspaceCode:
-          if (editPosition_ > 0) {
-            --editPosition_;
-            deleteAtPosition();
-          } else {
-            deleteAtPosition();
-          }
-          break;
-        case kTabCode:
-          while (typeCharacter(' ', firstChanged) && editPosition_ % 8 != 0) {
-          }
-          break;
-        case 29:  // Ctrl-]
-          insertMode_ = false;
-          left();
-          break;
-        case 28:  // Ctrl-backslash
-          insertMode_ = false;
-          right();
-          break;
-        case 2:  // Ctrl-B
-          insertMode_ = false;
-          backOneWord();
-          break;
-        case 6:  // Ctrl-F
-          insertMode_ = false;
-          onOneWord();
-          break;
-        case 11:  // Ctrl-K
-          insertMode_ = false;
-          editPosition_ = 0;
-          break;
-        case 14:  // Ctrl-N
-          insertMode_ = false;
-          editPosition_ = reply_.size();
-          break;
-        case 5:  // Ctrl-E
-          insertMode_ = false;
-          deleteToEnd();
-          break;
-        case kEscapeCode:
-        case 21:  // Ctrl-U
-          insertMode_ = false;
-          deleteAll();
-          break;
-        case 18:  // Ctrl-R
-          insertMode_ = !insertMode_;
-          break;
-        case 20:  // Ctrl-T
-          screen_.switchKeyLine();
-          break;
-        case 10:  // Ctrl-J
-          break;
-        case 7:   // Ctrl-G
-        case 12:  // Ctrl-L
-        case 30:  // Ctrl-^
-        case 31:  // Ctrl-_
-          screen_.beep();
-          break;
-        default:
-          typeCharacter(key.code, firstChanged);
-          break;
-      }
+  const Action action = actionOf(key);
+  if (endsInsertMode(action)) insertMode_ = false;
+  switch (action) {
+    case Action::Type:
+      typeCharacter(key.code, firstChanged);
       break;
-    case KeyName::Left:
-      insertMode_ = false;
-      left();
-      break;
-    case KeyName::Right:
-      insertMode_ = false;
-      right();
-      break;
-    case KeyName::CtrlLeft:
-      insertMode_ = false;
-      backOneWord();
-      break;
-    case KeyName::CtrlRight:
-      insertMode_ = false;
-      onOneWord();
-      break;
-    case KeyName::Home:
-      insertMode_ = false;
-      editPosition_ = 0;
-      break;
-    case KeyName::End:
-      insertMode_ = false;
-      editPosition_ = reply_.size();
-      break;
-    case KeyName::CtrlEnd:
-      insertMode_ = false;
-      deleteToEnd();
-      break;
-    case KeyName::Insert:
-      insertMode_ = !insertMode_;
-      break;
-    case KeyName::Delete:
-      deleteAtPosition();
-      break;
-    case KeyName::Function:
-      break;
-    case KeyName::CtrlBreak:
-    case KeyName::EndOfInput:
+    case Action::Reply:
+      placeCursorAt(editPosition_);
+      return EditOutcome::Reply;
+    case Action::Break:
       placeCursorAt(reply_.size());
       return EditOutcome::Break;
-    case KeyName::Up:
-    case KeyName::Down:
-    case KeyName::PageUp:
-    case KeyName::PageDown:
-    case KeyName::CtrlHome:
-    case KeyName::CtrlPageUp:
-    case KeyName::CtrlPageDown:
-    case KeyName::ShiftTab:
-    case KeyName::Unassigned:
+    case Action::Backspace:
+      if (editPosition_ > 0) --editPosition_;
+      deleteAt(editPosition_, 1, firstChanged);
+      break;
+    case Action::Tab:
+      while (typeCharacter(' ', firstChanged) && editPosition_ % 8 != 0) {
+      }
+      break;
+    case Action::Left:
+      if (editPosition_ > 0) --editPosition_;
+      break;
+    case Action::Right:
+      if (editPosition_ < reply_.size()) {
+        ++editPosition_;
+      } else {
+        typeCharacter(' ', firstChanged);
+      }
+      break;
+    case Action::WordLeft:
+      while (editPosition_ > 0 && !isWordCharacter(reply_[editPosition_ - 1])) --editPosition_;
+      while (editPosition_ > 0 && isWordCharacter(reply_[editPosition_ - 1])) --editPosition_;
+      break;
+    case Action::WordRight:
+      while (editPosition_ < reply_.size() && isWordCharacter(reply_[editPosition_])) ++editPosition_;
+      while (editPosition_ < reply_.size() && !isWordCharacter(reply_[editPosition_])) ++editPosition_;
+      break;
+    case Action::Home:
+      editPosition_ = 0;
+      break;
+    case Action::End:
+      editPosition_ = reply_.size();
+      break;
+    case Action::DeleteToEnd:
+      deleteAt(editPosition_, Text::npos, firstChanged);
+      break;
+    case Action::DeleteAll:
+      reply_.clear();
+      editPosition_ = 0;
+      firstChanged = 0;
+      break;
+    case Action::ToggleInsert:
+      insertMode_ = !insertMode_;
+      break;
+    case Action::Delete:
+      deleteAt(editPosition_, 1, firstChanged);
+      break;
+    case Action::SwitchKeyLine:
+      screen_.switchKeyLine();
+      break;
+    case Action::Ignore:
+      break;
+    case Action::Beep:
       screen_.beep();
       break;
   }

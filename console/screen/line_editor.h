@@ -53,6 +53,7 @@ class LineEditor {
     std::int8_t column;
   };
   bool typeCharacter(unsigned char code, std::size_t& firstChanged);
+  void deleteAt(std::size_t position, std::size_t count, std::size_t& firstChanged);
   void redraw(std::size_t firstChanged, std::size_t oldLength);
   Place printPosition(std::size_t index) const;
   void placeCursorAt(std::size_t index);

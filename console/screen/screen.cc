@@ -100,19 +100,11 @@ void Screen::drawKeyLine() {
 }
 
 void Screen::noteRowChange(int newRow) {
-  if (transcript_ != nullptr && transcript_->lineOpen && newRow != cursorRow_) {
-    transcript_->characters += '\n';
-    transcript_->lineOpen = false;
-  }
+  if (transcript_ != nullptr && newRow != cursorRow_) transcript_->leaveRow();
 }
 
 void Screen::clearScreen() {
-  // A stream cannot clear; it only keeps the texts of different screens
-  // from running together.
-  if (transcript_ != nullptr && transcript_->lineOpen) {
-    transcript_->characters += '\n';
-    transcript_->lineOpen = false;
-  }
+  if (transcript_ != nullptr) transcript_->leaveRow();
   for (int row = 1; row <= kWindowRows; ++row) blankRow(row);
   if (keyLineShown_) {
     drawKeyLine();
@@ -159,10 +151,7 @@ void Screen::locate(int row, int column, const CallSite& site) {
 }
 
 void Screen::lineEnd() {
-  if (transcript_ != nullptr) {
-    transcript_->characters += '\n';
-    transcript_->lineOpen = false;
-  }
+  if (transcript_ != nullptr) transcript_->lineEnd();
   cursorColumn_ = 1;
   if (cursorRow_ < kWindowRows) {
     ++cursorRow_;
@@ -226,10 +215,7 @@ void Screen::drawGlyph(unsigned char code) {
   if (cursorColumn_ > kColumns) lineEnd();
   cells_[index(cursorRow_, cursorColumn_)] = Cell{code, attribute_};
   ++cursorColumn_;
-  if (transcript_ != nullptr) {
-    transcript_->characters += static_cast<char>(code);
-    transcript_->lineOpen = true;
-  }
+  if (transcript_ != nullptr) transcript_->character(code);
 }
 
 void Screen::writeRun(const char* characters, std::size_t length) {
@@ -237,10 +223,7 @@ void Screen::writeRun(const char* characters, std::size_t length) {
   // holds no control code, so the character rule reduces to this.
   fillCells(&cells_[index(cursorRow_, cursorColumn_)], characters, length, attribute_);
   cursorColumn_ += static_cast<int>(length);
-  if (transcript_ != nullptr && length > 0) {
-    transcript_->characters.append(characters, length);
-    transcript_->lineOpen = true;
-  }
+  if (transcript_ != nullptr) transcript_->characters(characters, length);
 }
 
 void Screen::writeCharacters(const Text& text) {

@@ -14,9 +14,9 @@
 // with its control codes, the line end and scrolling, the fit rule, the
 // console number style, tabTo, locate, setColour, clearScreen and the
 // soft-key line.  Beeps are counted (the display sounds one for every change
-// of the count), and when a Transcript is attached every drawn character and
-// line end is also appended to it, for displays that show a stream instead
-// of a screen.
+// of the count), and when a Transcript (transcript.h) is attached every drawn
+// character and line end is also appended to it, for displays that show a
+// stream instead of a screen.
 #pragma once
 
 #include <array>
@@ -25,6 +25,7 @@
 
 #include "console/base/failure.h"
 #include "console/base/text.h"
+#include "console/screen/transcript.h"
 
 namespace bbs {
 
@@ -33,13 +34,6 @@ struct Cell {
   std::uint8_t code = ' ';
   std::uint8_t attribute = 0x07;
   friend bool operator==(const Cell&, const Cell&) = default;
-};
-
-/// The printed characters and line ends in order, for stream displays: the
-/// codes as printed, '\n' for each line end.
-struct Transcript {
-  std::string characters;
-  bool lineOpen = false;  // characters were appended since the last '\n'
 };
 
 class Screen {

@@ -371,7 +371,7 @@ TEST(Transcript, PrintedCharactersAndLineEnds) {
   screen.printNumber(42);
   screen.printText(std::string(85, 'w'));  // wraps: a line end in between
   screen.writeCharacters("\a");
-  EXPECT_EQ(transcript.characters,
+  EXPECT_EQ(transcript.text(),
             "onetwo\n 42 \n" + std::string(80, 'w') + "\n" + std::string(5, 'w'));
 }
 

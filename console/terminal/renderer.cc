@@ -1,8 +1,6 @@
 #include "console/terminal/renderer.h"
 
-#include <curses.h>
-#include <term.h>
-
+#include <algorithm>
 #include <cstring>
 
 #include "console/base/cp437.h"
@@ -18,19 +16,6 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 /// The DECSCUSR styles: blinking underline, blinking block.
 constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
-
-std::string stringCapability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
-}
-
-void appendParameterised(std::string& out, const std::string& format, int first,
-                         int second = 0) {
-  if (format.empty()) return;
-  const char* bytes = tiparm(format.c_str(), first, second);
-  if (bytes != nullptr) out += bytes;
-}
 
 void appendGlyph(const TerminalCapabilities& capabilities, unsigned char code,
                  std::string& out) {
@@ -83,33 +68,61 @@ void hideCursor(const TerminalCapabilities& capabilities, TerminalShadow& shadow
   shadow.cursorVisible = false;
 }
 
-}  // namespace
-
-std::optional<TerminalCapabilities> TerminalCapabilities::load(
-    const char* terminalType, int fileDescriptor, bool utf8) {
-  int error = 0;
-  if (setupterm(terminalType, fileDescriptor, &error) != OK) return std::nullopt;
-  TerminalCapabilities capabilities;
-  capabilities.clearScreen = stringCapability("clear");
-  capabilities.resetAttributes = stringCapability("sgr0");
-  capabilities.hideCursor = stringCapability("civis");
-  capabilities.showCursor = stringCapability("cnorm");
-  capabilities.ringBell = stringCapability("bel");
-  capabilities.blink = stringCapability("blink");
-  capabilities.bold = stringCapability("bold");
-  capabilities.cursorAddress = stringCapability("cup");
-  capabilities.setForeground = stringCapability("setaf");
-  capabilities.setBackground = stringCapability("setab");
-  capabilities.setCursorStyle = stringCapability("Ss");
-  capabilities.resetCursorStyle = stringCapability("Se");
-  capabilities.keypadLocal = stringCapability("rmkx");
-  capabilities.colours = tigetnum("colors");
-  capabilities.utf8 = utf8;
-  if (capabilities.cursorAddress.empty() || capabilities.clearScreen.empty()) {
-    return std::nullopt;
-  }
-  return capabilities;
+/// Clears the terminal; from then on the shadow knows what it shows.
+void clearTerminal(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
+                   std::string& out) {
+  out += capabilities.resetAttributes;
+  out += capabilities.clearScreen;
+  shadow.attribute = -1;
+  shadow.row = 1;
+  shadow.column = 1;
+  shadow.known = true;
 }
+
+/// The index in the cell arrays of a cell, row and column from 1.
+std::size_t cellIndex(int row, int column) {
+  return static_cast<std::size_t>((row - 1) * Screen::kColumns + (column - 1));
+}
+
+/// Draws again the unchanged cells from the terminal's cursor up to the
+/// column when that is cheaper than jumping over them: a gap of at most 3
+/// cells on the cursor's row, all in the attribute last sent.
+void redrawShortGap(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
+                    int row, int column, std::string& out) {
+  if (shadow.row != row || shadow.column >= column || column - shadow.column > 3) return;
+  for (int gap = shadow.column; gap < column; ++gap) {
+    if (shadow.cells[cellIndex(row, gap)].attribute != shadow.attribute) return;
+  }
+  for (int gap = shadow.column; gap < column; ++gap) {
+    appendGlyph(capabilities, shadow.cells[cellIndex(row, gap)].code, out);
+  }
+  shadow.column = column;
+}
+
+/// Draws the cells of the row that differ from what the terminal shows
+/// (all of them when `everything`).
+void drawRow(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
+             const Screen& screen, int row, bool everything, std::string& out) {
+  const auto& wanted = screen.cells();
+  const std::size_t first = cellIndex(row, 1);
+  if (!everything && std::memcmp(&wanted[first], &shadow.cells[first],
+                                 sizeof(Cell) * Screen::kColumns) == 0) {
+    return;
+  }
+  for (int column = 1; column <= Screen::kColumns; ++column) {
+    const Cell& want = wanted[cellIndex(row, column)];
+    Cell& have = shadow.cells[cellIndex(row, column)];
+    if (!everything && want == have) continue;
+    redrawShortGap(capabilities, shadow, row, column, out);
+    moveCursor(capabilities, shadow, row, column, out);
+    setAttribute(capabilities, shadow, want.attribute, out);
+    appendGlyph(capabilities, want.code, out);
+    have = want;
+    if (++shadow.column > Screen::kColumns) shadow.row = 0;
+  }
+}
+
+}  // namespace
 
 void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
                  const Screen& screen, CursorShape cursor, std::string& out) {
@@ -118,47 +131,9 @@ void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shado
   if (everything || std::memcmp(wanted.data(), shadow.cells.data(),
                                 sizeof(Cell) * wanted.size()) != 0) {
     hideCursor(capabilities, shadow, out);
-    if (everything) {
-      out += capabilities.resetAttributes;
-      out += capabilities.clearScreen;
-      shadow.attribute = -1;
-      shadow.row = 1;
-      shadow.column = 1;
-      shadow.known = true;
-    }
+    if (everything) clearTerminal(capabilities, shadow, out);
     for (int row = 1; row <= Screen::kRows; ++row) {
-      const std::size_t first = static_cast<std::size_t>((row - 1) * Screen::kColumns);
-      if (!everything && std::memcmp(&wanted[first], &shadow.cells[first],
-                                     sizeof(Cell) * Screen::kColumns) == 0) {
-        continue;
-      }
-      for (int column = 1; column <= Screen::kColumns; ++column) {
-        const Cell& want = wanted[first + static_cast<std::size_t>(column - 1)];
-        Cell& have = shadow.cells[first + static_cast<std::size_t>(column - 1)];
-        if (!everything && want == have) continue;
-        // A short gap of unchanged cells in the current attribute is cheaper
-        // to draw again than to jump over.
-        if (shadow.row == row && shadow.column < column && column - shadow.column <= 3) {
-          bool sameAttribute = true;
-          for (int gap = shadow.column; gap < column; ++gap) {
-            sameAttribute = sameAttribute &&
-                            shadow.cells[first + static_cast<std::size_t>(gap - 1)].attribute ==
-                                shadow.attribute;
-          }
-          if (sameAttribute) {
-            for (int gap = shadow.column; gap < column; ++gap) {
-              appendGlyph(capabilities,
-                          shadow.cells[first + static_cast<std::size_t>(gap - 1)].code, out);
-            }
-            shadow.column = column;
-          }
-        }
-        moveCursor(capabilities, shadow, row, column, out);
-        setAttribute(capabilities, shadow, want.attribute, out);
-        appendGlyph(capabilities, want.code, out);
-        have = want;
-        if (++shadow.column > Screen::kColumns) shadow.row = 0;
-      }
+      drawRow(capabilities, shadow, screen, row, everything, out);
     }
   }
   if (screen.beepCount() != shadow.beeps) {

@@ -10,46 +10,22 @@
 // wanted shape.  The very first frame knows nothing of the terminal: it
 // clears it and draws every cell.
 //
-// Every escape sequence comes from the terminal's terminfo entry (ncurses'
-// terminfo layer: setupterm, tigetstr, tiparm): cup, sgr0, setaf, setab,
-// bold, blink, civis, cnorm, bel, clear, and the extended Ss/Se for the
-// cursor's shape (DECSCUSR) where the entry has them.  The renderer itself
-// is pure: it never touches a file descriptor.
+// Every escape sequence comes from the terminal's capabilities
+// (terminal_capabilities.h): cup, sgr0, setaf, setab, bold, blink, civis,
+// cnorm, bel, clear, and the extended Ss/Se for the cursor's shape
+// (DECSCUSR) where the entry has them.  The renderer itself is pure: it
+// never touches a file descriptor.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "console/screen/display.h"
 #include "console/screen/screen.h"
+#include "console/terminal/terminal_capabilities.h"
 
 namespace bbs {
-
-/// What the renderer needs of a terminal, read from terminfo.
-struct TerminalCapabilities {
-  std::string clearScreen;       // clear
-  std::string resetAttributes;   // sgr0
-  std::string hideCursor;        // civis
-  std::string showCursor;        // cnorm
-  std::string ringBell;          // bel
-  std::string blink;             // blink
-  std::string bold;              // bold
-  std::string cursorAddress;     // cup, parameters row and column from 0
-  std::string setForeground;     // setaf, parameter an ANSI colour
-  std::string setBackground;     // setab
-  std::string setCursorStyle;    // Ss, parameter a DECSCUSR style
-  std::string resetCursorStyle;  // Se
-  std::string keypadLocal;       // rmkx, put back at the end
-  int colours = 0;               // 8: bright colours are shown bold
-  bool utf8 = true;              // glyphs as UTF-8, else ASCII look-alikes
-
-  /// The capabilities of the terminal type (null: $TERM) from terminfo;
-  /// nothing when there is no entry or it cannot address the cursor.
-  static std::optional<TerminalCapabilities> load(const char* terminalType,
-                                                  int fileDescriptor, bool utf8);
-};
 
 /// What the terminal is known to show.
 struct TerminalShadow {

@@ -4,8 +4,6 @@
 
 #include <cerrno>
 
-#include "console/base/cp437.h"
-
 namespace bbs {
 
 namespace {
@@ -30,30 +28,14 @@ StreamDisplay::StreamDisplay(int fileDescriptor) : fileDescriptor_(fileDescripto
 
 StreamDisplay::~StreamDisplay() { writeOut(); }
 
-std::string StreamDisplay::streamBytes(const std::string& characters) {
-  std::string bytes;
-  bytes.reserve(characters.size());
-  for (char c : characters) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code == '\n' || (code >= 32 && code < 127)) {
-      bytes += c;
-    } else {
-      bytes += cp437Utf8(code);
-    }
-  }
-  return bytes;
-}
-
 void StreamDisplay::writeOut() {
-  if (transcript_.characters.empty()) return;
-  bytes_ = streamBytes(transcript_.characters);
-  transcript_.characters.clear();
-  writeAll(fileDescriptor_, bytes_);
+  if (transcript_.text().empty()) return;
+  writeAll(fileDescriptor_, transcript_.takeStreamBytes());
 }
 
 void StreamDisplay::update(const Screen&) {
-  if (transcript_.characters.empty()) return;
-  if (transcript_.characters.size() >= kHoldLimit || clock_.due()) {
+  if (transcript_.text().empty()) return;
+  if (transcript_.text().size() >= kHoldLimit || clock_.due()) {
     writeOut();
     clock_.shown();
   }

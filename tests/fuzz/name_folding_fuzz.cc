@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/files/memory_file_system.h"
-#include "console/screen_console.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/test_console.h"
 #include "console/files/text_channel.h"
 #include "namefit/change_list.h"
 #include "namefit/conversion_state.h"
@@ -31,8 +31,6 @@ namespace {
 
 using bbs::fuzz::check;
 using namespace bbs::namefit;
-
-constexpr int kListing = 1;
 
 /// What one folded line head was and what its change-list entry must hold.
 struct FoldedLine {
@@ -63,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string listing(reinterpret_cast<const char*>(data), size);
   bbs::MemoryFileSystem disk;
   disk.addFile("LIST.DIR", listing);
-  bbs::ScreenConsole console;
+  bbs::TestConsole console;
   bbs::ChannelTable channels(disk);
   auto state = std::make_unique<ConversionState>();
 
   // The names the fold keeps are theirs before any other is produced.
-  channels.openForInput(kListing, "LIST.DIR");
-  while (!channels.atEnd(kListing)) {
-    const bbs::Text line = channels.readLine(kListing);
+  channels.openForInput(kListingChannel, "LIST.DIR");
+  while (!channels.atEnd(kListingChannel)) {
+    const bbs::Text line = channels.readLine(kListingChannel);
     const std::string_view head = lineHeadOf(line);
     if (isMarkerLine(head)) continue;
     const auto name = nameFieldOf(head);
@@ -78,31 +76,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       state->producedNames.claim(bbs::Text(*name));
     }
   }
-  channels.closeChannel(kListing);
+  channels.closeChannel(kListingChannel);
 
-  channels.openForInput(kListing, "LIST.DIR");
+  channels.openForInput(kListingChannel, "LIST.DIR");
   channels.openForOutput(kConvertedListingChannel, "LIST.NEW");
   channels.openForOutput(kChangeListChannel, kChangeListName);
   std::vector<FoldedLine> folded;
-  while (!channels.atEnd(kListing)) {
-    const bbs::Text line = channels.readLine(kListing);
+  while (!channels.atEnd(kListingChannel)) {
+    const bbs::Text line = channels.readLine(kListingChannel);
     const std::string_view head = lineHeadOf(line);
     if (isMarkerLine(head)) continue;
-    const long replacedBefore = state->charsConverted;
+    const long replacedBefore = state->counters.charsConverted;
     const FoldResult result = foldLine(head, *state, console, channels);
     const std::optional<std::string_view> name = nameFieldOf(head);
     check((result == FoldResult::Folded) == name.has_value(),
           "folded a line without a name field, or the other way round");
     if (result == FoldResult::NoNameField) {
-      check(state->charsConverted == replacedBefore, "a line left alone was counted");
+      check(state->counters.charsConverted == replacedBefore, "a line left alone was counted");
       continue;
     }
-    check(state->charsConverted >= replacedBefore &&
-              state->charsConverted - replacedBefore <= static_cast<long>(head.size()),
+    check(state->counters.charsConverted >= replacedBefore &&
+              state->counters.charsConverted - replacedBefore <= static_cast<long>(head.size()),
           "more characters counted than the line head holds");
     check(console.screen().cursorRow() == 17 && console.screen().cursorColumn() == 1,
           "the progress bar left the cursor elsewhere");
-    check(state->progressColumn >= kProgressStartColumn && state->progressColumn < 79,
+    const int progressColumn = state->progress.progressColumn;
+    check(progressColumn >= kProgressStartColumn && progressColumn < 79,
           "the progress column left the bar");
     folded.push_back({std::string(head), std::string(*name)});
   }
@@ -123,15 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(at == converted.size(), "the converted listing holds more than the folded lines");
 
   // The change list, through its own reader.
-  channels.openForInput(kListing, kChangeListName);
+  channels.openForInput(kListingChannel, kChangeListName);
   for (std::size_t i = 0; i < folded.size(); ++i) {
-    check(!channels.atEnd(kListing), "the change list ends before its last entry");
-    const ChangeEntry entry = parseChangeEntry(channels.readLine(kListing));
+    check(!channels.atEnd(kListingChannel), "the change list ends before its last entry");
+    const ChangeEntry entry = parseChangeEntry(channels.readLine(kListingChannel));
     check(entry.oldName == folded[i].oldName, "an old name does not read back whole");
     check(entry.newName == newNames[i] || entry.newName.empty(),
           "a new name does not read back as the converted line has it");
   }
-  check(channels.atEnd(kListing), "the change list holds more entries than lines folded");
+  check(channels.atEnd(kListingChannel), "the change list holds more entries than lines folded");
   channels.closeAllChannels();
   return 0;
 }

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "console/base/failure.h"
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "console/files/text_channel.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -95,6 +95,17 @@ class ShortReadFileSystem : public bbs::FileSystem {
   std::unique_ptr<bbs::DiskFile> openOrCreate(const bbs::Text& path,
                                               bbs::FailureCode* failure) override {
     return disk_.openOrCreate(path, failure);
+  }
+  std::unique_ptr<bbs::DiskFile> createAfresh(const bbs::Text& path,
+                                              bbs::FailureCode* failure) override {
+    return disk_.createAfresh(path, failure);
+  }
+  bool sameFile(const bbs::Text& first, const bbs::Text& second) override {
+    return disk_.sameFile(first, second);
+  }
+  std::unique_ptr<bbs::FolderLock> lockFolder(const bbs::Text& directory,
+                                              bbs::FailureCode* failure) override {
+    return disk_.lockFolder(directory, failure);
   }
   bool remove(const bbs::Text& path) override { return disk_.remove(path); }
 

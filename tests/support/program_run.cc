@@ -173,4 +173,58 @@ ProgramResult runProgramIn(const fs::path& directory, const std::string& program
   return result;
 }
 
+RunningProgram::RunningProgram(const fs::path& directory, const std::string& program,
+                               const std::string& keys)
+    : keyFile_(directory.parent_path() / (directory.filename().string() + ".keys")),
+      outputFile_(directory.parent_path() / (directory.filename().string() + ".output")),
+      reports_(std::make_unique<SanitizerReports>(program)) {
+  {
+    std::ofstream out(keyFile_, std::ios::binary | std::ios::trunc);
+    out << keys;
+  }
+  const std::string path = programPath(program);
+  char* const* environment = reports_->environment();
+  process_ = ::fork();
+  if (process_ == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    const int input = ::open(keyFile_.c_str(), O_RDONLY);
+    const int output = ::open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (input < 0 || output < 0) ::_exit(127);
+    ::dup2(input, 0);
+    ::dup2(output, 1);
+    char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+    ::execve(path.c_str(), arguments, environment);
+    ::_exit(127);
+  }
+}
+
+RunningProgram::~RunningProgram() {
+  if (process_ > 0 && !ended_) {
+    ::kill(process_, SIGKILL);
+    ::waitpid(process_, nullptr, 0);
+  }
+  std::error_code ignored;
+  fs::remove(keyFile_, ignored);
+  fs::remove(outputFile_, ignored);
+}
+
+ProgramResult RunningProgram::wait(int timeoutMilliseconds) {
+  ProgramResult result;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  while (!ended_) {
+    if (::waitpid(process_, &status_, WNOHANG) == process_) {
+      ended_ = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return result;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (WIFEXITED(status_)) result.exitCode = WEXITSTATUS(status_);
+  if (WIFSIGNALED(status_)) result.endSignal = WTERMSIG(status_);
+  result.output = fileBytes(outputFile_);
+  reports_->check();
+  return result;
+}
+
 }  // namespace bbs::testing

@@ -3,8 +3,11 @@
 // piped to its standard input and its standard output captured.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace bbs::testing {
@@ -45,6 +48,7 @@ bool waitForFinishedFile(const std::filesystem::path& path,
 struct ProgramResult {
   int exitCode = -1;   // -1 when it did not exit normally
   std::string output;  // everything written to standard output
+  int endSignal = 0;   // the signal that ended it (RunningProgram only)
 };
 
 /// Path of a built program ("catform", "namefit").
@@ -76,5 +80,35 @@ ProgramResult runProgramIn(const ScratchDirectory& directory,
 ProgramResult runProgramIn(const std::filesystem::path& directory,
                            const std::string& program, const std::string& keys,
                            ProgramOutput output, int timeoutSeconds = 60);
+
+class SanitizerReports;
+
+/// A program started in a directory and left to run while the test looks
+/// at it or signals it: keys from a file, standard output into a file, both
+/// beside the directory, so that nothing the test does can block the
+/// program.  Killed, if it still runs, when the object goes.
+class RunningProgram {
+ public:
+  RunningProgram(const std::filesystem::path& directory, const std::string& program,
+                 const std::string& keys);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  pid_t processId() const { return process_; }
+
+  /// Waits at most timeoutMilliseconds for the end: its exit code or the
+  /// signal that ended it, and its output.  exitCode -1 and endSignal 0
+  /// while it still runs.
+  ProgramResult wait(int timeoutMilliseconds);
+
+ private:
+  std::filesystem::path keyFile_;
+  std::filesystem::path outputFile_;
+  std::unique_ptr<SanitizerReports> reports_;
+  pid_t process_ = -1;
+  bool ended_ = false;
+  int status_ = 0;  // waitpid()'s, once ended
+};
 
 }  // namespace bbs::testing

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/screen/display.h"
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 namespace bbs {
 

@@ -1,6 +1,26 @@
-#include "tests/support/fake_console.h"
+#include "tests/support/test_console.h"
 
 #include <cstdio>
+
+namespace bbs {
+
+void ScriptedKeyboard::type(std::string_view bytes) {
+  for (char byte : bytes) {
+    Key key;
+    if (decoder_.decode(static_cast<unsigned char>(byte), key)) {
+      keys_.push_back(key);
+    }
+  }
+}
+
+Key ScriptedKeyboard::readKey() {
+  if (keys_.empty()) return Key::named(KeyName::EndOfInput);
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+}  // namespace bbs
 
 namespace bbs::testing {
 

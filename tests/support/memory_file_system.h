@@ -5,8 +5,9 @@
 // failure when a file is closed, a limit on open files.
 //
 // Log lines: "open NAME" (input), "create NAME" / "open-output NAME",
-// "read NAME N" (N bytes delivered), "truncate NAME", "write NAME N",
-// "close NAME", "remove NAME", where NAME is the path as given.
+// "create-afresh NAME", "read NAME N" (N bytes delivered), "truncate NAME",
+// "write NAME N", "close NAME", "remove NAME", "lock NAME", where NAME is
+// the path as given.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,10 @@ class MemoryFileSystem : public FileSystem {
 
   /// Makes the directory, with every directory above it.
   void addDirectory(const Text& name);
+
+  /// Gives the existing file a second name: both name the same bytes, as a
+  /// link does on a real disk.
+  void addSecondName(const Text& name, const Text& existing);
 
   /// True when the file exists (any case of letters).
   bool hasFile(const Text& name) const;
@@ -67,10 +72,16 @@ class MemoryFileSystem : public FileSystem {
                                          FailureCode* failure) override;
   std::unique_ptr<DiskFile> openOrCreate(const Text& path,
                                          FailureCode* failure) override;
+  std::unique_ptr<DiskFile> createAfresh(const Text& path,
+                                         FailureCode* failure) override;
+  bool sameFile(const Text& first, const Text& second) override;
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
+                                         FailureCode* failure) override;
   bool remove(const Text& path) override;
 
  private:
   friend class MemoryDiskFile;
+  friend class MemoryFolderLock;
   struct Entry {
     Text spelling;
     Text bytes;
@@ -82,6 +93,7 @@ class MemoryFileSystem : public FileSystem {
   Text currentDirectory_;
   std::map<Text, std::shared_ptr<Entry>> files_;  // by upper-cased path
   std::set<Text> directories_;                    // upper-cased paths
+  std::set<Text> lockedFolders_;                  // upper-cased paths
   std::map<Text, FailureCode> openRefusals_;
   std::map<Text, FailureCode> closeRefusals_;
   std::optional<std::size_t> diskSpace_;

@@ -1,4 +1,4 @@
-#include "console/files/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 #include <algorithm>
 
@@ -79,6 +79,17 @@ class MemoryDiskFile : public DiskFile {
   bool open_ = true;
 };
 
+class MemoryFolderLock : public FolderLock {
+ public:
+  MemoryFolderLock(MemoryFileSystem& files, Text key)
+      : files_(files), key_(std::move(key)) {}
+  ~MemoryFolderLock() override { files_.lockedFolders_.erase(key_); }
+
+ private:
+  MemoryFileSystem& files_;
+  Text key_;
+};
+
 MemoryFileSystem::MemoryFileSystem(Text currentDirectory)
     : currentDirectory_(std::move(currentDirectory)) {
   directories_.insert("/");
@@ -100,6 +111,12 @@ void MemoryFileSystem::addFile(const Text& name, const Text& bytes) {
   const Text path = absolute(name);
   addDirectory(parentOf(path));
   files_[upperCaseLetters(path)] = std::make_shared<Entry>(Entry{path, bytes});
+}
+
+void MemoryFileSystem::addSecondName(const Text& name, const Text& existing) {
+  const Text path = absolute(name);
+  addDirectory(parentOf(path));
+  files_[upperCaseLetters(path)] = files_.at(upperCaseLetters(absolute(existing)));
 }
 
 bool MemoryFileSystem::hasFile(const Text& name) const {
@@ -167,6 +184,37 @@ std::unique_ptr<DiskFile> MemoryFileSystem::openOrCreate(const Text& path,
     found = files_.emplace(key, std::make_shared<Entry>(Entry{path, Text()})).first;
   }
   return std::make_unique<MemoryDiskFile>(*this, found->second, path);
+}
+
+std::unique_ptr<DiskFile> MemoryFileSystem::createAfresh(const Text& path,
+                                                         FailureCode* failure) {
+  log_.push_back("create-afresh " + path);
+  const Text key = upperCaseLetters(path);
+  if (auto refusal = refusalFor(key)) {
+    *failure = *refusal;
+    return nullptr;
+  }
+  // A new entry: whatever shared the old one keeps the old bytes.
+  const auto created = std::make_shared<Entry>(Entry{path, Text()});
+  files_[key] = created;
+  return std::make_unique<MemoryDiskFile>(*this, created, path);
+}
+
+bool MemoryFileSystem::sameFile(const Text& first, const Text& second) {
+  const auto one = files_.find(upperCaseLetters(first));
+  const auto other = files_.find(upperCaseLetters(second));
+  return one != files_.end() && other != files_.end() && one->second == other->second;
+}
+
+std::unique_ptr<FolderLock> MemoryFileSystem::lockFolder(const Text& directory,
+                                                         FailureCode* failure) {
+  log_.push_back("lock " + directory);
+  const Text key = upperCaseLetters(directory);
+  if (!lockedFolders_.insert(key).second) {
+    *failure = FailureCode::PermissionDenied;
+    return nullptr;
+  }
+  return std::make_unique<MemoryFolderLock>(*this, key);
 }
 
 bool MemoryFileSystem::remove(const Text& path) {

@@ -1,0 +1,71 @@
+// The stream of what is printed, for a display that shows a stream instead
+// of a screen (console/terminal/stream_display.h), and every rule of what
+// that stream holds:
+//
+// - Each drawn character is its code page 437 code; each line end the screen
+//   makes (printLine, printNumber, wrapping at column 80, the fit rule, CR
+//   and LF codes) is '\n'.
+// - Cursor moves, colours and clearing add nothing, except that a move to
+//   another row and a clearScreen end the stream's line first when it holds
+//   characters, so that texts meant for different rows never run together.
+// - A beep adds nothing.
+// - While a reply is typed nothing goes in; once it is complete, the reply's
+//   characters go in once, behind its prompt and "? " (the edits that led to
+//   it are not kept).  The console ends the line after it, or prints
+//   "*Break*" behind a reply ended by a break.
+// - On the stream each code is its glyph in UTF-8 (ASCII stays ASCII).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "console/base/text.h"
+
+namespace bbs {
+
+class Transcript {
+ public:
+  /// A drawn character.
+  void character(unsigned char code) {
+    if (replying_) return;
+    characters_ += static_cast<char>(code);
+    lineOpen_ = true;
+  }
+  /// A run of drawn characters.
+  void characters(const char* codes, std::size_t length) {
+    if (replying_ || length == 0) return;
+    characters_.append(codes, length);
+    lineOpen_ = true;
+  }
+  /// A line end of the screen.
+  void lineEnd() {
+    if (replying_) return;
+    characters_ += '\n';
+    lineOpen_ = false;
+  }
+  /// The cursor goes to another row, or the screen is cleared: ends the
+  /// line when it holds characters.
+  void leaveRow() {
+    if (lineOpen_ && !replying_) lineEnd();
+  }
+
+  /// A reply is being typed: its echo and edits stay out.
+  void beginReply() { replying_ = true; }
+  /// The reply is complete (or broken off): its characters go in.
+  void endReply(const Text& reply) {
+    replying_ = false;
+    characters(reply.data(), reply.size());
+  }
+
+  /// The codes so far, '\n' for each line end.
+  const std::string& text() const { return characters_; }
+  /// The stream's bytes for the codes so far, which are then dropped.
+  std::string takeStreamBytes();
+
+ private:
+  std::string characters_;
+  bool lineOpen_ = false;  // characters were added since the last '\n'
+  bool replying_ = false;
+};
+
+}  // namespace bbs
