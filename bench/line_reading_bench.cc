@@ -33,6 +33,9 @@ class BufferFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> openOrCreate(const Text&, FailureCode*) override {
     return std::make_unique<BufferFile>(bytes_);
   }
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text&, FailureCode*) override {
+    return std::make_unique<BufferFile>(bytes_);
+  }
   std::unique_ptr<DiskFile> createAfresh(const Text&, FailureCode*) override {
     return std::make_unique<BufferFile>(bytes_);
   }

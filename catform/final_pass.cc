@@ -31,7 +31,7 @@ void finishConversion(Console& console, ChannelTable& channels) {
   channels.closeChannel(workListingChannel);  // now complete
   channels.closeChannel(listingChannel);
   channels.openForOutput(dirListingChannel, Text(dirListingName));
-  channels.openForInput(workListingReadChannel, Text(workListingName));
+  channels.openWorkFileForInput(workListingReadChannel, Text(workListingName));
   Text line;  // one buffer for every line of the work listing
   while (!channels.atEnd(workListingReadChannel)) {
     channels.readLine(workListingReadChannel, line);

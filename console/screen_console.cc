@@ -71,6 +71,7 @@ Text ScreenConsole::inputText(const Text& prompt) {
     LineEditor editor(screen_);
     EditOutcome outcome = EditOutcome::More;
     while (outcome == EditOutcome::More) {
+      if (transcript != nullptr) transcript->typed(editor.reply(), editor.editPosition());
       display_->show(screen_, editor.insertMode() ? CursorShape::HalfBlock
                                                   : CursorShape::Underline);
       outcome = editor.press(keyboard_->readKey());

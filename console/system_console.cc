@@ -20,13 +20,21 @@ namespace bbs {
 
 namespace {
 
+/// The type $TERM names; null when it is unset or empty.
+const char* terminalType() {
+  const char* type = std::getenv("TERM");
+  return type == nullptr || *type == '\0' ? nullptr : type;
+}
+
 /// The terminal's capabilities when standard output is a terminal that can
-/// show the screen; nothing for a stream.
+/// show the screen: one whose type has a terminfo entry that can address
+/// the cursor.  Nothing for a stream, and for a terminal of no type, of the
+/// type "dumb" or of an unknown one, which get the plain line mode.
 std::optional<TerminalCapabilities> screenTerminal(bool utf8) {
   if (!::isatty(STDOUT_FILENO)) return std::nullopt;
-  const char* type = std::getenv("TERM");
-  if (type == nullptr || *type == '\0' || std::strcmp(type, "dumb") == 0) return std::nullopt;
-  return TerminalCapabilities::load(nullptr, STDOUT_FILENO, utf8);
+  const char* type = terminalType();
+  if (type == nullptr || std::strcmp(type, "dumb") == 0) return std::nullopt;
+  return TerminalCapabilities::load(type, STDOUT_FILENO, utf8);
 }
 
 }  // namespace
@@ -38,10 +46,9 @@ std::unique_ptr<Console> openSystemConsole() {
   if (capabilities) {
     int columns = 0;
     int rows = 0;
-    if (terminalSize(STDOUT_FILENO, columns, rows) && (columns < 80 || rows < 25)) {
-      // Short enough to stand on one row of the narrow terminal it is for.
-      std::fprintf(stderr, "The terminal is %dx%d; this program needs 80x25.\n", columns,
-                   rows);
+    if (terminalSize(STDOUT_FILENO, columns, rows) &&
+        (columns < kMinimumColumns || rows < kMinimumRows)) {
+      std::fprintf(stderr, "%s\n", tooSmallNotice(columns, rows).c_str());
       return nullptr;
     }
   }
@@ -51,10 +58,14 @@ std::unique_ptr<Console> openSystemConsole() {
                                     capabilities ? STDOUT_FILENO : -1,
                                     capabilities ? emergencyEndBytes(*capabilities) : "");
   }
-  const bool screenIsTerminal = capabilities.has_value();
+  const bool screenIsTerminal = ::isatty(STDOUT_FILENO) != 0;
   std::unique_ptr<Display> display;
   if (capabilities) {
     display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, std::move(*capabilities), session);
+  } else if (screenIsTerminal) {
+    // The plain line mode: the printed characters as a stream, the reply
+    // echoed as it is typed with nothing but backspaces and blanks.
+    display = std::make_unique<StreamDisplay>(STDOUT_FILENO, keyboardIsTerminal);
   } else {
     // A reader that goes away early (a pipe into head) must not kill the
     // program half-way through writing its files: the stream is only a
@@ -65,7 +76,7 @@ std::unique_ptr<Console> openSystemConsole() {
   }
   std::unique_ptr<Keyboard> keyboard;
   if (keyboardIsTerminal) {
-    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, utf8, session);
+    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, utf8, terminalType(), session);
   } else {
     keyboard = std::make_unique<PipedKeyboard>(STDIN_FILENO);
   }

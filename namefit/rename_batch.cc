@@ -36,7 +36,7 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
 
 void writeRenameBatch(ConversionState& state, Console& console,
                       ChannelTable& channels) {
-  channels.openForInput(kChangeListReadChannel, kChangeListReadName);
+  channels.openWorkFileForInput(kChangeListReadChannel, kChangeListReadName);
   channels.openForOutput(kRenameBatchChannel, kRenameBatchName);
   channels.openForOutput(kLeftOutReportChannel, kLeftOutReportName);
   Text entryLine;  // one buffer for every entry of the change list

@@ -167,7 +167,7 @@ TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedBeforeAnything) {
   auto terminal = start("", 60, 20);
   EXPECT_EQ(waitForEnd(), 1);
   // The whole refusal stands on one row even of so narrow a terminal.
-  EXPECT_TRUE(terminal->waitForText("The terminal is 60x20; this program needs 80x25."));
+  EXPECT_TRUE(terminal->waitForText("The terminal is 60x20; this program needs 80x24."));
   EXPECT_FALSE(std::filesystem::exists(directory.path() / "model.txt"));
   expectModesRestored();
 }

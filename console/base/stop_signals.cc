@@ -64,11 +64,13 @@ void stopIfSignalled() {
   if (noted != 0) throw EndRequest{false, noted};
 }
 
-short waitForInput(int descriptor, int timeoutMilliseconds) {
+short waitForInput(int descriptor, int timeoutMilliseconds, int wakeDescriptor) {
   for (;;) {
     stopIfSignalled();
-    pollfd waiting[2] = {{descriptor, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    const int ready = ::poll(waiting, wakeRead >= 0 ? 2 : 1, timeoutMilliseconds);
+    // The stop watcher's own wake pipe, then the caller's.
+    pollfd waiting[3] = {{descriptor, POLLIN, 0}, {wakeRead, POLLIN, 0},
+                         {wakeDescriptor, POLLIN, 0}};
+    const int ready = ::poll(waiting, 3, timeoutMilliseconds);
     if (ready < 0 && errno == EINTR) continue;
     stopIfSignalled();
     if (ready < 0) return POLLERR;

@@ -26,11 +26,12 @@ int stopSignalNoted();
 /// signal has been noted; returns at once otherwise.
 void stopIfSignalled();
 
-/// Waits until the descriptor has input (or an end or error to report) or
-/// the milliseconds have passed (-1: no limit), and returns poll()'s
-/// events for it, 0 on a timeout; a stop signal noted before or during the
-/// wait ends the program through stopIfSignalled instead.
-short waitForInput(int descriptor, int timeoutMilliseconds);
+/// Waits until the descriptor has input (or an end or error to report),
+/// the milliseconds have passed (-1: no limit) or the wake descriptor (-1:
+/// none) has input, and returns poll()'s events for the descriptor, 0 on a
+/// timeout or a wake; a stop signal noted before or during the wait ends
+/// the program through stopIfSignalled instead.
+short waitForInput(int descriptor, int timeoutMilliseconds, int wakeDescriptor = -1);
 
 /// The async-signal-safe function that a second signal calls before the
 /// process ends (null: none); it puts the terminal back.

@@ -57,6 +57,12 @@ class FileSystem {
   virtual std::unique_ptr<DiskFile> openExisting(const Text& path,
                                                  FailureCode* failure) = 0;
 
+  /// openExisting, but never through a link: a link there is refused
+  /// ("Path/File access error").  For reading back a file the program
+  /// made itself, which no one may swap for a link to another file.
+  virtual std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
+                                                         FailureCode* failure) = 0;
+
   /// Opens a file for writing without cutting it, creating it empty (with
   /// the path's upper-case last component) when it does not exist; null with
   /// the failure.  Never writes through a link: a link of that name, or one

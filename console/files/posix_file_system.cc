@@ -145,9 +145,11 @@ class PosixDiskFile : public DiskFile {
   bool isRegular_;
 };
 
-/// Opens the located file and wraps it; null with the failure.
+/// Opens the located file and wraps it; null with the failure.  Output is
+/// never written through a link; input is read through one unless
+/// `noFollow`.
 std::unique_ptr<DiskFile> openLocated(const Text& path, bool forOutput,
-                                      FailureCode* failure) {
+                                      FailureCode* failure, bool noFollow = false) {
   const DiskLocation location = locateOnDisk(path);
   if (!location.ok) {
     *failure = location.failure;
@@ -159,7 +161,7 @@ std::unique_ptr<DiskFile> openLocated(const Text& path, bool forOutput,
   }
   // A listing may be read through a link; nothing is written through one.
   const int flags = forOutput ? (O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC)
-                              : (O_RDONLY | O_CLOEXEC);
+                              : (O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
   int fd;
   // Opening a named pipe waits for its other end; a stop signal ends that
   // wait as it ends a read.
@@ -169,7 +171,8 @@ std::unique_ptr<DiskFile> openLocated(const Text& path, bool forOutput,
     stopIfSignalled();
   }
   if (fd == -1) {
-    *failure = failureForOpenError(errno, forOutput);
+    *failure = errno == ELOOP && noFollow ? FailureCode::PathFileAccessError
+                                          : failureForOpenError(errno, forOutput);
     return nullptr;
   }
   struct stat status {};
@@ -358,6 +361,11 @@ Text PosixFileSystem::currentDirectory() {
 std::unique_ptr<DiskFile> PosixFileSystem::openExisting(const Text& path,
                                                         FailureCode* failure) {
   return openLocated(path, false, failure);
+}
+
+std::unique_ptr<DiskFile> PosixFileSystem::openExistingNoFollow(const Text& path,
+                                                                FailureCode* failure) {
+  return openLocated(path, false, failure, true);
 }
 
 std::unique_ptr<DiskFile> PosixFileSystem::openOrCreate(const Text& path,

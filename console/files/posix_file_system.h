@@ -36,6 +36,10 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> openExisting(const Text& path,
                                          FailureCode* failure) override;
 
+  /// openExisting with O_NOFOLLOW.
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
+                                                 FailureCode* failure) override;
+
   /// Opens or creates the file for writing (mode 0666 less the umask),
   /// with O_NOFOLLOW; refuses a file that another process holds under any
   /// lock.

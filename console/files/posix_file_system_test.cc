@@ -242,7 +242,7 @@ TEST_F(PosixFileSystemTest, LockHeldByAnotherProcess) {
   EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), 0) << "the lock went with its owner";
 }
 
-TEST_F(PosixFileSystemTest, NothingIsWrittenThroughALink) {
+TEST_F(PosixFileSystemTest, NothingIsWrittenOrReadBackThroughALink) {
   ScratchDirectory outside;
   outside.write("target.txt", "kept");
   fs::create_directory(outside.path() / "dir");
@@ -256,16 +256,28 @@ TEST_F(PosixFileSystemTest, NothingIsWrittenThroughALink) {
       {"a link to no file", outside.path() / "none.txt", "LINK.TXT"},
       {"a link to a directory", outside.path() / "dir", "LINK.TXT"},
   };
+  using Open = std::unique_ptr<DiskFile> (PosixFileSystem::*)(const Text&, FailureCode*);
+  const struct {
+    const char* name;
+    Open open;
+  } ways[] = {
+      {"opened for output", &PosixFileSystem::openOrCreate},
+      {"created afresh", &PosixFileSystem::createAfresh},
+      {"read back", &PosixFileSystem::openExistingNoFollow},
+  };
   for (const auto& c : cases) {
-    for (const bool afresh : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (afresh ? ", created afresh" : ", opened"));
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(c.name) + ", " + way.name);
       const fs::path link = scratch.path() / c.linkName;
       fs::create_symlink(c.target, link);
       FailureCode failure = FailureCode::IllegalFunctionCall;
-      auto file = afresh ? files.createAfresh(at("LINK.TXT"), &failure)
-                         : files.openOrCreate(at("LINK.TXT"), &failure);
+      auto file = (files.*way.open)(at("LINK.TXT"), &failure);
       EXPECT_EQ(file, nullptr);
-      EXPECT_EQ(failure, FailureCode::PathFileAccessError);
+      // Reading back, a link that names no file names no file to read.
+      const bool nothingToRead = way.open == &PosixFileSystem::openExistingNoFollow &&
+                                 !fs::exists(c.target);
+      EXPECT_EQ(failure, nothingToRead ? FailureCode::FileNotFound
+                                       : FailureCode::PathFileAccessError);
       EXPECT_TRUE(fs::is_symlink(link));
       EXPECT_EQ(fs::read_symlink(link), c.target);
       EXPECT_EQ(outside.read("target.txt"), "kept");

@@ -93,6 +93,11 @@ void ChannelTable::openForOutput(int channel, const Text& name,
   open(channel, name, OpenMode::Output, site);
 }
 
+void ChannelTable::openWorkFileForInput(int channel, const Text& name,
+                                        const CallSite& site) {
+  open(channel, name, OpenMode::WorkFileInput, site);
+}
+
 void ChannelTable::openWorkFileForOutput(int channel, const Text& name,
                                          const CallSite& site) {
   open(channel, name, OpenMode::WorkFile, site);
@@ -121,7 +126,7 @@ void ChannelTable::lockCurrentFolder(const CallSite& site) {
 
 void ChannelTable::open(int channel, const Text& name, OpenMode mode,
                         const CallSite& site) {
-  const bool forOutput = mode != OpenMode::Input;
+  const bool forOutput = mode == OpenMode::Output || mode == OpenMode::WorkFile;
   const ResolvedName resolved = resolveFileName(name, files_.currentDirectory());
   if (resolved.kind == ResolvedName::Kind::Invalid) raiseFailure(resolved.failure, site);
   if (channel < 1 || channel > 255) raiseFailure(FailureCode::BadFileNameOrNumber, site);
@@ -147,6 +152,9 @@ void ChannelTable::open(int channel, const Text& name, OpenMode mode,
   FailureCode failure = FailureCode::FileNotFound;
   switch (mode) {
     case OpenMode::Input: opened->file = files_.openExisting(resolved.path, &failure); break;
+    case OpenMode::WorkFileInput:
+      opened->file = files_.openExistingNoFollow(resolved.path, &failure);
+      break;
     case OpenMode::Output: opened->file = files_.openOrCreate(resolved.path, &failure); break;
     case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
   }

@@ -44,6 +44,12 @@ class ChannelTable {
   void openForOutput(int channel, const Text& name,
                      const CallSite& site = CallSite::current());
 
+  /// openForInput for reading back a work file that the program made: never
+  /// through a link ("Path/File access error"), so that no other file can
+  /// be swapped in under its name.
+  void openWorkFileForInput(int channel, const Text& name,
+                            const CallSite& site = CallSite::current());
+
   /// openForOutput for a work file: the file is made anew
   /// (FileSystem::createAfresh) instead of being opened and cut, so that
   /// what the channel writes goes to a file of its own that no other name
@@ -106,7 +112,7 @@ class ChannelTable {
   FileSystem& files() { return files_; }
 
  private:
-  enum class OpenMode { Input, Output, WorkFile };
+  enum class OpenMode { Input, WorkFileInput, Output, WorkFile };
   /// Opening in either direction, with the checks in their fixed order.
   void open(int channel, const Text& name, OpenMode mode, const CallSite& site);
   /// The open channel; "Bad file name or number" for any other number.

@@ -40,6 +40,9 @@ class WindowsFileSystem : public FileSystem {
   /// named.
   Text currentDirectory() override;
   std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override;
+  /// openExisting, the name itself opened and a link refused.
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
+                                                 FailureCode* failure) override;
   std::unique_ptr<DiskFile> openOrCreate(const Text& path, FailureCode* failure) override;
   /// Deletes a file of that name (never a folder, a link or a read-only
   /// file) and creates the name anew with CREATE_NEW.

@@ -86,22 +86,29 @@ bool isLink(DWORD attributes) {
          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-std::unique_ptr<DiskFile> openFile(const std::u16string& path, bool forOutput,
+/// How a file is opened.
+enum class Opening { Read, ReadNoFollow, Write };
+
+std::unique_ptr<DiskFile> openFile(const std::u16string& path, Opening opening,
                                    FailureCode* failure) {
   const std::wstring name = wide(path);
+  const bool forOutput = opening == Opening::Write;
   // A directory's name opens nothing without FILE_FLAG_BACKUP_SEMANTICS, and
-  // is refused as access denied: "Path/File access error".  For writing the
-  // name itself is opened, never what a link names, and a link is refused.
+  // is refused as access denied: "Path/File access error".  For writing,
+  // and for reading back a file of the program's own, the name itself is
+  // opened, never what a link names, and a link is refused.
+  const bool noFollow = opening != Opening::Read;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   const HANDLE handle =
-      forOutput ? CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+      forOutput ? CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags,
+                              nullptr)
                 : CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *failure = failureForWindowsOpenError(GetLastError(), forOutput);
     return nullptr;
   }
-  if (forOutput) {
+  if (noFollow) {
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileInformationByHandle(handle, &information) &&
         isLink(information.dwFileAttributes)) {
@@ -159,12 +166,17 @@ Text WindowsFileSystem::currentDirectory() {
 
 std::unique_ptr<DiskFile> WindowsFileSystem::openExisting(const Text& path,
                                                           FailureCode* failure) {
-  return openFile(windowsPath(path, current_), false, failure);
+  return openFile(windowsPath(path, current_), Opening::Read, failure);
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::openExistingNoFollow(const Text& path,
+                                                                  FailureCode* failure) {
+  return openFile(windowsPath(path, current_), Opening::ReadNoFollow, failure);
 }
 
 std::unique_ptr<DiskFile> WindowsFileSystem::openOrCreate(const Text& path,
                                                           FailureCode* failure) {
-  return openFile(windowsPath(path, current_), true, failure);
+  return openFile(windowsPath(path, current_), Opening::Write, failure);
 }
 
 std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,

@@ -4,10 +4,10 @@
 
 namespace bbs {
 
-std::string Transcript::takeStreamBytes() {
+std::string Transcript::streamBytes(const std::string& codes) {
   std::string bytes;
-  bytes.reserve(characters_.size());
-  for (char c : characters_) {
+  bytes.reserve(codes.size());
+  for (char c : codes) {
     const auto code = static_cast<unsigned char>(c);
     if (code == '\n' || (code >= 32 && code < 127)) {
       bytes += c;
@@ -15,6 +15,11 @@ std::string Transcript::takeStreamBytes() {
       bytes += cp437Utf8(code);
     }
   }
+  return bytes;
+}
+
+std::string Transcript::takeStreamBytes() {
+  std::string bytes = streamBytes(characters_);
   characters_.clear();
   return bytes;
 }

@@ -12,7 +12,10 @@
 // - While a reply is typed nothing goes in; once it is complete, the reply's
 //   characters go in once, behind its prompt and "? " (the edits that led to
 //   it are not kept).  The console ends the line after it, or prints
-//   "*Break*" behind a reply ended by a break.
+//   "*Break*" behind a reply ended by a break.  A display that echoes the
+//   reply while it is typed (the plain line mode) reads it as it stands
+//   from here, and the complete reply then goes in as a line that holds
+//   characters without adding them again.
 // - On the stream each code is its glyph in UTF-8 (ASCII stays ASCII).
 #pragma once
 
@@ -50,12 +53,38 @@ class Transcript {
   }
 
   /// A reply is being typed: its echo and edits stay out.
-  void beginReply() { replying_ = true; }
-  /// The reply is complete (or broken off): its characters go in.
+  void beginReply() {
+    replying_ = true;
+    reply_.clear();
+    editPosition_ = 0;
+  }
+  /// The reply as it stands while it is typed, and the edit position.
+  void typed(const Text& reply, std::size_t editPosition) {
+    reply_ = reply;
+    editPosition_ = editPosition;
+  }
+  /// The reply is complete (or broken off): its characters go in, unless
+  /// the display has echoed them.
   void endReply(const Text& reply) {
     replying_ = false;
-    characters(reply.data(), reply.size());
+    reply_.clear();
+    if (!echoed_) {
+      characters(reply.data(), reply.size());
+    } else if (!reply.empty()) {
+      lineOpen_ = true;
+    }
   }
+
+  /// Set by a display that echoes replies as they are typed.
+  void setRepliesEchoed(bool echoed) { echoed_ = echoed; }
+  /// True while a reply is being typed.
+  bool replying() const { return replying_; }
+  /// The reply typed so far and its edit position (while replying).
+  const Text& reply() const { return reply_; }
+  std::size_t editPosition() const { return editPosition_; }
+
+  /// The stream's bytes for the codes.
+  static std::string streamBytes(const std::string& codes);
 
   /// The codes so far, '\n' for each line end.
   const std::string& text() const { return characters_; }
@@ -66,6 +95,9 @@ class Transcript {
   std::string characters_;
   bool lineOpen_ = false;  // characters were added since the last '\n'
   bool replying_ = false;
+  bool echoed_ = false;
+  Text reply_;
+  std::size_t editPosition_ = 0;
 };
 
 }  // namespace bbs

@@ -68,6 +68,11 @@ void hideCursor(const TerminalCapabilities& capabilities, TerminalShadow& shadow
   shadow.cursorVisible = false;
 }
 
+/// Whether the cell shows a character (a blank of any colour does not).
+bool showsCharacter(const Cell& cell) {
+  return cell.code != ' ' && cell.code != 0 && cell.code != 255;
+}
+
 /// Clears the terminal; from then on the shadow knows what it shows.
 void clearTerminal(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
                    std::string& out) {
@@ -132,7 +137,7 @@ void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shado
                                 sizeof(Cell) * wanted.size()) != 0) {
     hideCursor(capabilities, shadow, out);
     if (everything) clearTerminal(capabilities, shadow, out);
-    for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int row = 1; row <= shadow.rows; ++row) {
       drawRow(capabilities, shadow, screen, row, everything, out);
     }
   }
@@ -144,7 +149,7 @@ void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shado
     hideCursor(capabilities, shadow, out);
     return;
   }
-  moveCursor(capabilities, shadow, screen.cursorRow(),
+  moveCursor(capabilities, shadow, std::min(screen.cursorRow(), shadow.rows),
              std::min(screen.cursorColumn(), Screen::kColumns), out);
   const int style = cursor == CursorShape::Underline ? kUnderlineStyle : kBlockStyle;
   if (!capabilities.setCursorStyle.empty() && shadow.cursorStyle != style) {
@@ -162,12 +167,22 @@ void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
   renderFrame(capabilities, shadow, screen, CursorShape::Hidden, out);
   out += capabilities.resetAttributes;
   shadow.attribute = -1;
-  if (screen.cursorColumn() > Screen::kColumns) {
-    moveCursor(capabilities, shadow, screen.cursorRow(), Screen::kColumns, out);
+  int lastRow = 0;
+  for (int row = 1; row <= shadow.rows; ++row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      if (showsCharacter(screen.cell(row, column))) {
+        lastRow = row;
+        break;
+      }
+    }
+  }
+  if (lastRow < shadow.rows) {
+    moveCursor(capabilities, shadow, lastRow + 1, 1, out);
+  } else {
+    // The screen's last row is in use: the line end below it may scroll.
+    moveCursor(capabilities, shadow, lastRow, 1, out);
     out += "\r\n";
     shadow.row = 0;
-  } else {
-    moveCursor(capabilities, shadow, screen.cursorRow(), screen.cursorColumn(), out);
   }
   if (shadow.cursorStyle >= 0) {
     out += capabilities.resetCursorStyle;

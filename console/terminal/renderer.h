@@ -1,7 +1,8 @@
 // The renderer: from what the terminal shows (its shadow) and the screen
 // model that should be shown, the bytes that make the terminal show it.
 //
-// The program's 80x25 screen is the terminal's top-left area.  A frame
+// The program's 80x25 screen is the terminal's top-left area; on a terminal
+// of 24 rows, rows 1 to 24 are (row 25 stays in the model).  A frame
 // skips the cells that already show what they should, moves the terminal's
 // cursor only when the next cell to draw is elsewhere (or after column 80,
 // where terminals differ in what a pending wrap does), sends attributes only
@@ -37,6 +38,8 @@ struct TerminalShadow {
   bool cursorVisible = true;  // assumed visible until hidden
   int cursorStyle = -1;       // DECSCUSR style last sent; -1 none
   std::uint32_t beeps = 0;    // the model's beep count already sounded
+  int rows = Screen::kRows;   // rows of the screen the terminal has room
+                              // for: 25, or 24 while it is that short
 };
 
 /// Appends to `out` the bytes that bring the terminal from the shadow to
@@ -46,8 +49,9 @@ void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shado
                  const Screen& screen, CursorShape cursor, std::string& out);
 
 /// Appends the bytes that leave the terminal for the shell: attributes
-/// reset, the cursor visible in its usual shape at the model's cursor (at
-/// column 1 of the next row when it stands past the end), keypad mode off.
+/// reset, the cursor visible in its usual shape at column 1 of the row
+/// below the last row that shows a character (after a line end from that
+/// row when it is the last the terminal shows), keypad mode off.
 void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
                const Screen& screen, std::string& out);
 

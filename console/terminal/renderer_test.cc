@@ -3,6 +3,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -272,17 +273,72 @@ TEST_F(RendererTest, FinalScreenExactAfterABurst) {
   EXPECT_LT(bytes, 41u * 2000 * 6);  // far less than a full redraw per frame
 }
 
-TEST_F(RendererTest, EndLeavesTheCursorForTheShell) {
-  frame(CursorShape::Underline);
-  screen.locate(20, 1);
-  screen.printText(std::string(80, '-'));
-  std::string out;
-  renderEnd(capabilities, shadow, screen, out);
-  terminal.apply(out);
-  EXPECT_EQ(terminal.cells, asShown(screen.cells()));
-  EXPECT_TRUE(terminal.cursorVisible);
-  EXPECT_EQ(terminal.cursorStyle, 2);  // Se: the terminal's usual shape
-  EXPECT_NE(out.find("\x1b[20;80H\r\n"), std::string::npos);
+TEST_F(RendererTest, EndLeavesTheCursorBelowTheLastRowInUse) {
+  struct Case {
+    const char* name;
+    std::vector<int> rowsWithText;
+    int terminalRows;
+    std::string cursorMove;  // the last move before the end's own bytes
+  } cases[] = {
+      {"text high up, cursor far below it", {3, 9}, 25, "\x1b[10;1H"},
+      {"a blank screen", {}, 25, "\x1b[1;1H"},
+      {"row 25 in use: a line end below it", {2, 25}, 25, "\x1b[25;1H\r\n"},
+      {"row 24 of a 24-row terminal", {24}, 24, "\x1b[24;1H\r\n"},
+      {"row 23 of a 24-row terminal", {23}, 24, "\x1b[24;1H"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen model;
+    for (int row : c.rowsWithText) {
+      model.locate(row, 70);
+      model.printText("text");
+    }
+    model.locate(20, 5);  // the model's cursor plays no part
+    TerminalShadow fresh;
+    fresh.rows = c.terminalRows;
+    std::string out;
+    renderFrame(capabilities, fresh, model, CursorShape::Underline, out);
+    const std::size_t frameEnd = out.size();
+    renderEnd(capabilities, fresh, model, out);
+    const std::string end = out.substr(frameEnd);
+    EXPECT_NE(end.find(c.cursorMove + "\x1b[2 q\x1b[?25h"), std::string::npos) << end;
+  }
+}
+
+TEST_F(RendererTest, ATerminalOf24RowsGetsRows1To24) {
+  screen.locate(24, 1);
+  screen.printText("row 24");
+  screen.locate(25, 1);
+  screen.printText("row 25");
+  shadow.rows = 24;
+  const std::string out = frame(CursorShape::Underline);
+  EXPECT_NE(out.find("row 24"), std::string::npos);
+  EXPECT_EQ(out.find("row 25"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);  // nothing sent to row 25
+  EXPECT_EQ(terminal.row, 24);  // the cursor of row 25 stands on row 24
+}
+
+TEST(Padding, RealDescriptionsSendNone) {
+  for (const char* type : {"xterm-256color", "screen", "tmux-256color", "linux", "vt100",
+                           "vt220", "ansi"}) {
+    SCOPED_TRACE(type);
+    auto capabilities = TerminalCapabilities::load(type, -1, true);
+    ASSERT_TRUE(capabilities.has_value());
+    Screen screen;
+    screen.setColour(30, 3);
+    screen.clearScreen();
+    screen.printLine("colours and blink");
+    screen.beep();
+    TerminalShadow shadow;
+    std::string out;
+    renderFrame(*capabilities, shadow, screen, CursorShape::Underline, out);
+    screen.setColour(7, 0);
+    screen.printLine("again");
+    renderFrame(*capabilities, shadow, screen, CursorShape::HalfBlock, out);
+    renderEnd(*capabilities, shadow, screen, out);
+    out += emergencyEndBytes(*capabilities);
+    EXPECT_EQ(out.find("$<"), std::string::npos);
+  }
 }
 
 }  // namespace

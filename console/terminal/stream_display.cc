@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace bbs {
@@ -22,15 +23,64 @@ void writeAll(int fileDescriptor, const std::string& bytes) {
 
 constexpr std::size_t kHoldLimit = 8192;
 
+/// How many leading codes the two texts share.
+std::size_t commonStart(const std::string& first, const std::string& second) {
+  std::size_t at = 0;
+  while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+  return at;
+}
+
 }  // namespace
 
-StreamDisplay::StreamDisplay(int fileDescriptor) : fileDescriptor_(fileDescriptor) {}
+StreamDisplay::StreamDisplay(int fileDescriptor, bool echoReplies)
+    : fileDescriptor_(fileDescriptor), echoReplies_(echoReplies) {
+  transcript_.setRepliesEchoed(echoReplies);
+}
 
 StreamDisplay::~StreamDisplay() { writeOut(); }
 
+void StreamDisplay::write(const std::string& bytes) {
+  if (bytes.empty()) return;
+  writeAll(fileDescriptor_, bytes);
+  atLineStart_ = bytes.back() == '\n';
+}
+
 void StreamDisplay::writeOut() {
   if (transcript_.text().empty()) return;
-  writeAll(fileDescriptor_, transcript_.takeStreamBytes());
+  endEcho();
+  write(transcript_.takeStreamBytes());
+}
+
+void StreamDisplay::endEcho() {
+  if (!echoing_) return;
+  echoing_ = false;
+  write(Transcript::streamBytes(echoed_.substr(echoCursor_)));
+  echoed_.clear();
+  echoCursor_ = 0;
+}
+
+void StreamDisplay::echoReply() {
+  const std::string& reply = transcript_.reply();
+  echoing_ = true;
+  std::string out;
+  // Back to the first code that changes, or on to it over what is shown.
+  const std::size_t first = commonStart(echoed_, reply);
+  if (echoCursor_ > first) {
+    out.append(echoCursor_ - first, '\b');
+  } else {
+    out += Transcript::streamBytes(echoed_.substr(echoCursor_, first - echoCursor_));
+  }
+  // The reply from there, blanks over what it no longer covers, then back
+  // to the edit position.
+  out += Transcript::streamBytes(reply.substr(first));
+  const std::size_t end = std::max(reply.size(), echoed_.size());
+  out.append(end - reply.size(), ' ');
+  const std::size_t position = std::min(transcript_.editPosition(), reply.size());
+  out.append(end - position, '\b');
+  echoed_ = reply;
+  echoCursor_ = position;
+  writeAll(fileDescriptor_, out);
+  atLineStart_ = false;
 }
 
 void StreamDisplay::update(const Screen&) {
@@ -43,7 +93,14 @@ void StreamDisplay::update(const Screen&) {
 
 void StreamDisplay::show(const Screen&, CursorShape) {
   writeOut();
+  if (echoReplies_ && transcript_.replying()) echoReply();
   clock_.shown();
+}
+
+void StreamDisplay::finish(const Screen&) {
+  writeOut();
+  endEcho();
+  if (!atLineStart_) write("\n");
 }
 
 }  // namespace bbs

@@ -1,11 +1,19 @@
-// The display when standard output is not a terminal: everything printed
+// The display when standard output is not a terminal, or is a terminal
+// that cannot address the cursor (the plain line mode): everything printed
 // goes out as a stream of the printed characters and line ends, with no
 // escape sequences, so that a run can be scripted and its output read.
 //
 // What the stream holds follows the rules of console/screen/transcript.h;
 // the display writes it out at a bounded rate and whenever the screen must
-// be shown.
+// be shown.  At the end the last line is ended when it holds characters.
+// In the plain line mode the reply is echoed while it is typed: each change
+// redraws it from its first changed character with nothing but backspaces,
+// the characters and blanks, and leaves the terminal's cursor at the edit
+// position; whatever follows is written behind the whole reply.
 #pragma once
+
+#include <cstddef>
+#include <string>
 
 #include "console/screen/display.h"
 #include "console/terminal/frame_clock.h"
@@ -14,21 +22,33 @@ namespace bbs {
 
 class StreamDisplay : public Display {
  public:
-  /// Writes to the file descriptor, which stays open.
-  explicit StreamDisplay(int fileDescriptor);
+  /// Writes to the file descriptor, which stays open; echoes replies while
+  /// they are typed when told to.
+  explicit StreamDisplay(int fileDescriptor, bool echoReplies = false);
   /// Writes out what is still held.
   ~StreamDisplay() override;
 
   void update(const Screen& screen) override;
   void show(const Screen& screen, CursorShape cursor) override;
+  void finish(const Screen& screen) override;
   Transcript* transcript() override { return &transcript_; }
 
  private:
   void writeOut();
+  void write(const std::string& bytes);
+  /// Brings the echo on the terminal to the reply as it stands.
+  void echoReply();
+  /// Moves the terminal's cursor behind the echo, which is then finished.
+  void endEcho();
 
   int fileDescriptor_;
+  bool echoReplies_;
   Transcript transcript_;
   FrameClock clock_;
+  bool atLineStart_ = true;     // nothing written yet, or a line end last
+  bool echoing_ = false;        // a reply is echoed and not finished
+  std::string echoed_;          // the reply's codes as the terminal shows them
+  std::size_t echoCursor_ = 0;  // where among them the terminal's cursor stands
 };
 
 }  // namespace bbs

@@ -1,5 +1,6 @@
 #include "console/terminal/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
@@ -31,6 +32,16 @@ struct ActiveSession {
   int screen = -1;
   bool haveModes = false;
   termios modes{};
+  termios raw{};
+  std::size_t cookedTypeAhead = 0;
+  volatile sig_atomic_t redrawWanted = 0;
+  int wakeRead = -1;   // the redraw pipe, kept open for the process
+  int wakeWrite = -1;
+  struct sigaction previousStop {};
+  struct sigaction previousContinue {};
+  struct sigaction previousResize {};
+  void (*redrawHook)(void*) = nullptr;
+  void* redrawHookContext = nullptr;
   char emergency[256];
   std::size_t emergencyLength = 0;
   struct sigaction previous[kSignalCount];
@@ -61,7 +72,57 @@ void restoreHandlers() {
   for (int i = 0; i < kSignalCount; ++i) {
     ::sigaction(kHandledSignals[i], &active.previous[i], nullptr);
   }
+  ::sigaction(SIGTSTP, &active.previousStop, nullptr);
+  ::sigaction(SIGCONT, &active.previousContinue, nullptr);
+  ::sigaction(SIGWINCH, &active.previousResize, nullptr);
   std::set_terminate(active.previousTerminate);
+}
+
+/// Asks for a redraw: the flag, and a byte that ends a key wait.
+void wantRedraw() {
+  active.redrawWanted = 1;
+  if (active.wakeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t wrote = ::write(active.wakeWrite, &byte, 1);
+  }
+}
+
+void onResize(int) {
+  const int savedErrno = errno;
+  if (active.armed) wantRedraw();
+  errno = savedErrno;
+}
+
+/// A continue, after our own stop or anyone's: raw mode again, and the
+/// screen drawn again, as the terminal may show anything by now.
+void onContinue(int) {
+  const int savedErrno = errno;
+  if (active.armed) {
+    if (active.haveModes) ::tcsetattr(active.keyboard, TCSADRAIN, &active.raw);
+    wantRedraw();
+  }
+  errno = savedErrno;
+}
+
+/// A stop from outside: the terminal as the shell wants it, then the stop
+/// itself with the signal's usual action; the continue comes back here.
+void onStop(int signalNumber) {
+  const int savedErrno = errno;
+  if (active.armed) putTerminalBack(true);
+  struct sigaction usual {};
+  usual.sa_handler = SIG_DFL;
+  sigemptyset(&usual.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(signalNumber, &usual, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signalNumber);
+  // Continued: onContinue has set raw mode again.
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  ::sigaction(signalNumber, &ours, nullptr);
+  errno = savedErrno;
 }
 
 /// The stop watcher's emergency: the modes back before the process ends.
@@ -136,6 +197,25 @@ std::shared_ptr<TerminalSession> TerminalSession::open(int keyboardDescriptor,
   for (int i = 0; i < kSignalCount; ++i) {
     ::sigaction(kHandledSignals[i], &handler, &active.previous[i]);
   }
+  handler.sa_handler = onStop;
+  ::sigaction(SIGTSTP, &handler, &active.previousStop);
+  handler.sa_handler = onContinue;
+  ::sigaction(SIGCONT, &handler, &active.previousContinue);
+  handler.sa_handler = onResize;
+  ::sigaction(SIGWINCH, &handler, &active.previousResize);
+  if (active.wakeRead < 0) {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      for (int end : ends) {
+        ::fcntl(end, F_SETFL, O_NONBLOCK);
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+      }
+      active.wakeRead = ends[0];
+      active.wakeWrite = ends[1];
+    }
+  }
+  active.redrawWanted = 0;
+  active.redrawHook = nullptr;
   active.previousTerminate = std::set_terminate(onTerminate);
   watchStopSignals();
   setEmergencyStopHook(onImmediateStop);
@@ -145,14 +225,23 @@ std::shared_ptr<TerminalSession> TerminalSession::open(int keyboardDescriptor,
   }
   active.armed = 1;
 
+  active.cookedTypeAhead = 0;
   if (active.haveModes) {
-    termios raw = active.modes;
+    termios& raw = active.raw;
+    raw = active.modes;
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR |
                                           BRKINT | ISTRIP | PARMRK);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(keyboardDescriptor, TCSADRAIN, &raw);
+    // Whatever waits now was typed under the saved modes: a line that was
+    // still being typed becomes readable as raw mode starts.
+    int waiting = 0;
+    if ((active.modes.c_iflag & ICRNL) != 0 &&
+        ::ioctl(keyboardDescriptor, FIONREAD, &waiting) == 0 && waiting > 0) {
+      active.cookedTypeAhead = static_cast<std::size_t>(waiting);
+    }
   }
   return std::shared_ptr<TerminalSession>(new TerminalSession());
 }
@@ -169,8 +258,35 @@ void TerminalSession::restore() {
   if (!active.armed) return;
   active.armed = 0;
   active.endHook = nullptr;
+  active.redrawHook = nullptr;
   putTerminalBack(false);
   restoreHandlers();
+}
+
+std::size_t TerminalSession::cookedTypeAhead() const { return active.cookedTypeAhead; }
+
+void TerminalSession::setRedrawHook(void (*hook)(void*), void* context) {
+  active.redrawHook = hook;
+  active.redrawHookContext = context;
+}
+
+int TerminalSession::wakeDescriptor() const { return active.wakeRead; }
+
+bool TerminalSession::redrawWanted() { return active.redrawWanted != 0; }
+
+void TerminalSession::redrawIfWanted() {
+  if (!active.redrawWanted) return;
+  active.redrawWanted = 0;
+  char drained[64];
+  while (active.wakeRead >= 0 && ::read(active.wakeRead, drained, sizeof drained) > 0) {
+  }
+  if (active.armed && active.redrawHook != nullptr) active.redrawHook(active.redrawHookContext);
+}
+
+std::string tooSmallNotice(int columns, int rows) {
+  return "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+         "; this program needs " + std::to_string(kMinimumColumns) + "x" +
+         std::to_string(kMinimumRows) + ".";
 }
 
 bool terminalSize(int descriptor, int& columns, int& rows) {

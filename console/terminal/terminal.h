@@ -16,10 +16,19 @@
 // follows.  A session also watches the stop signals (stop_signals.h): the
 // program stops at its next stop point and puts the terminal back on its
 // way out, or, at a second signal, the session puts it back at once.
+//
+// The session also keeps the terminal through a stop and a resize.  A stop
+// sent from outside (SIGTSTP; Ctrl-Z is a key in raw mode) puts the modes
+// and the emergency bytes back before the process stops; a continue
+// (SIGCONT) sets raw mode again.  Both a continue and a resize (SIGWINCH)
+// ask for the whole screen to be drawn again: the flag is set and a byte
+// written to the wake descriptor, so that a key wait ends and calls
+// redrawIfWanted(), which calls the redraw hook.
 #pragma once
 
 #include <termios.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -48,9 +57,31 @@ class TerminalSession {
   /// back as they were; does nothing the second time.
   void restore();
 
+  /// The bytes that were waiting when raw mode was set, cooked by the
+  /// terminal with CR turned into LF; 0 when its modes did not do that.
+  std::size_t cookedTypeAhead() const;
+
+  /// The function that draws the whole screen again (null: none).
+  void setRedrawHook(void (*hook)(void* context), void* context);
+  /// Readable when a redraw is wanted; -1 when there is no such descriptor.
+  int wakeDescriptor() const;
+  /// True when a resize or a continue asked for a redraw not yet done.
+  static bool redrawWanted();
+  /// Calls the redraw hook once if a redraw is wanted.
+  void redrawIfWanted();
+
  private:
   TerminalSession() = default;
 };
+
+/// The smallest terminal the screen fits: 80 columns and 24 rows (on 24
+/// rows, row 25 stays out of the terminal).
+inline constexpr int kMinimumColumns = 80;
+inline constexpr int kMinimumRows = 24;
+
+/// The one-line notice for a terminal smaller than that, short enough to
+/// stand on one row of a narrow terminal.
+std::string tooSmallNotice(int columns, int rows);
 
 /// The terminal's size in columns and rows; false when it cannot be told.
 bool terminalSize(int descriptor, int& columns, int& rows);

@@ -10,10 +10,34 @@ namespace {
 std::string stringCapability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  return withoutPadding(value);
 }
 
 }  // namespace
+
+std::string withoutPadding(std::string_view capability) {
+  std::string result;
+  result.reserve(capability.size());
+  for (std::size_t at = 0; at < capability.size();) {
+    if (capability.substr(at, 2) == "$<") {
+      // $< digits, an optional decimal, then * and / in either order, >.
+      std::size_t end = at + 2;
+      bool digits = false;
+      while (end < capability.size() &&
+             ((capability[end] >= '0' && capability[end] <= '9') || capability[end] == '.')) {
+        digits = digits || capability[end] != '.';
+        ++end;
+      }
+      while (end < capability.size() && (capability[end] == '*' || capability[end] == '/')) ++end;
+      if (digits && end < capability.size() && capability[end] == '>') {
+        at = end + 1;
+        continue;
+      }
+    }
+    result += capability[at++];
+  }
+  return result;
+}
 
 std::optional<TerminalCapabilities> TerminalCapabilities::load(
     const char* terminalType, int fileDescriptor, bool utf8) {

@@ -1,10 +1,12 @@
 // The escape sequences of the terminal, read from its terminfo entry
 // (ncurses' terminfo layer: setupterm, tigetstr, tigetnum), and the filling
-// in of their parameters (tiparm).  The only file that speaks to terminfo.
+// in of their parameters (tiparm), each string without its padding
+// specifications.  The only file that speaks to terminfo's output side.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace bbs {
 
@@ -31,6 +33,10 @@ struct TerminalCapabilities {
   static std::optional<TerminalCapabilities> load(const char* terminalType,
                                                   int fileDescriptor, bool utf8);
 };
+
+/// The capability without its padding specifications ("$<5>", "$<2*/>"):
+/// delays that a terminal emulator does not need and must never see.
+std::string withoutPadding(std::string_view capability);
 
 /// Appends the capability with its parameters filled in; nothing when the
 /// terminal lacks it (an empty format) or the format is malformed.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace bbs {
@@ -12,7 +13,44 @@ TerminalDisplay::TerminalDisplay(int descriptor, TerminalCapabilities capabiliti
       capabilities_(std::move(capabilities)),
       session_(std::move(session)) {
   bytes_.reserve(64 * 1024);
-  if (session_) session_->setEndHook(&TerminalDisplay::endFromCrash, this);
+  if (session_) {
+    session_->setEndHook(&TerminalDisplay::endFromCrash, this);
+    session_->setRedrawHook(&TerminalDisplay::redrawFromSession, this);
+  }
+  tooSmall_ = !measure();
+}
+
+bool TerminalDisplay::measure() {
+  if (!terminalSize(descriptor_, columns_, rows_)) {
+    shadow_.rows = Screen::kRows;  // a size nobody can tell: assume the screen fits
+    return true;
+  }
+  shadow_.rows = std::min(rows_, Screen::kRows);
+  return columns_ >= kMinimumColumns && rows_ >= kMinimumRows;
+}
+
+void TerminalDisplay::redraw() {
+  if (finished_) return;
+  tooSmall_ = !measure();
+  // Nothing the terminal shows is known any more.
+  TerminalShadow unknown;
+  unknown.beeps = shadow_.beeps;
+  unknown.rows = shadow_.rows;
+  shadow_ = unknown;
+  if (tooSmall_) {
+    bytes_ += capabilities_.resetAttributes;
+    bytes_ += capabilities_.clearScreen;
+    bytes_ += tooSmallNotice(columns_, rows_);
+    writeOut();
+    return;
+  }
+  if (lastScreen_ != nullptr) renderFrame(capabilities_, shadow_, *lastScreen_, cursor_, bytes_);
+  writeOut();
+  clock_.shown();
+}
+
+void TerminalDisplay::redrawFromSession(void* display) {
+  static_cast<TerminalDisplay*>(display)->redraw();
 }
 
 TerminalDisplay::~TerminalDisplay() {
@@ -37,7 +75,8 @@ void TerminalDisplay::update(const Screen& screen) {
   // operations, a matter of microseconds while the program prints.
   if (++updatesSinceClock_ < kUpdatesPerClockReading) return;
   updatesSinceClock_ = 0;
-  if (!clock_.due()) return;
+  if (TerminalSession::redrawWanted() && session_) session_->redrawIfWanted();
+  if (tooSmall_ || !clock_.due()) return;
   // While the program prints the cursor stays hidden.
   renderFrame(capabilities_, shadow_, screen, CursorShape::Hidden, bytes_);
   writeOut();
@@ -47,6 +86,8 @@ void TerminalDisplay::update(const Screen& screen) {
 void TerminalDisplay::show(const Screen& screen, CursorShape cursor) {
   lastScreen_ = &screen;
   cursor_ = cursor;
+  if (TerminalSession::redrawWanted() && session_) session_->redrawIfWanted();
+  if (tooSmall_) return;
   renderFrame(capabilities_, shadow_, screen, cursor, bytes_);
   writeOut();
   clock_.shown();
@@ -55,7 +96,11 @@ void TerminalDisplay::show(const Screen& screen, CursorShape cursor) {
 void TerminalDisplay::finish(const Screen& screen) {
   if (finished_) return;
   finished_ = true;
-  renderEnd(capabilities_, shadow_, screen, bytes_);
+  if (tooSmall_) {
+    bytes_ += emergencyEndBytes(capabilities_);
+  } else {
+    renderEnd(capabilities_, shadow_, screen, bytes_);
+  }
   writeOut();
   if (session_) session_->restore();
 }

@@ -3,9 +3,15 @@
 // frame.  While the program prints, a frame is drawn at most once per
 // FrameClock interval; before every key wait and at the end the frame is
 // drawn whatever the time, so the terminal always ends up exact.  At the end
-// the attributes, the cursor (visible, its usual shape, at the model's
-// cursor) and the terminal's modes are put back, and the shell goes on
-// below what the program left on the screen.
+// the attributes, the cursor (visible, its usual shape) and the terminal's
+// modes are put back, and the shell goes on below what the program left on
+// the screen.
+//
+// A terminal of 24 rows shows rows 1 to 24.  When the session asks for a
+// redraw (a resize, a continue after a stop), the terminal is cleared and
+// the whole screen drawn again from the model, the cursor where the model
+// has it; while the terminal is smaller than 80x24 it shows a one-line
+// notice instead, and the screen comes back once it is large enough.
 #pragma once
 
 #include <memory>
@@ -30,8 +36,14 @@ class TerminalDisplay : public Display {
   void show(const Screen& screen, CursorShape cursor) override;
   void finish(const Screen& screen) override;
 
+  /// Measures the terminal and draws everything again (or the notice).
+  void redraw();
+
  private:
   static void endFromCrash(void* display);
+  static void redrawFromSession(void* display);
+  /// Takes the terminal's size; false when it is smaller than 80x24.
+  bool measure();
   void writeOut();
 
   int descriptor_;
@@ -46,6 +58,9 @@ class TerminalDisplay : public Display {
   const Screen* lastScreen_ = nullptr;
   CursorShape cursor_ = CursorShape::Hidden;
   bool finished_ = false;
+  bool tooSmall_ = false;  // the notice is shown instead of the screen
+  int columns_ = 0;        // the terminal's size when last measured
+  int rows_ = 0;
 };
 
 }  // namespace bbs

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to both key decoders: the byte rule of piped input
-// (ByteKeyDecoder) and the terminal's escape-sequence decoding (libtermkey
-// behind TerminalKeyDecoder).  Neither may crash or hang, and every key
+// (ByteKeyDecoder) and the terminal's escape-sequence decoding
+// (TerminalKeyDecoder with a terminal type's terminfo key strings).  Neither
+// may crash or hang, no sequence may stay pending after the wait, and every
+// key
 // they give is one the editor knows: a character key of any code, F1 to
 // F12 as a Function key, or another named key without a code, and never
 // the end of input.  The byte rule gives one character key per byte, Enter
@@ -12,10 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/screen/keyboard.h"
 #include "console/screen/keys.h"
-#include "console/terminal/terminal_keyboard.h"
+#include "console/terminal/key_decoder.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -51,11 +54,21 @@ void decodeBytes(std::string_view bytes) {
 }
 
 constexpr const char* kTerminalTypes[] = {"xterm", "xterm-256color", "linux",
-                                          "screen", "vt100", "rxvt"};
+                                          "screen", "vt100", "rxvt", ""};
+
+/// The key strings of each type, read from terminfo once.
+const std::vector<bbs::KeyString>& keyStrings(std::size_t type) {
+  static std::vector<std::vector<bbs::KeyString>> strings = [] {
+    std::vector<std::vector<bbs::KeyString>> all;
+    for (const char* name : kTerminalTypes) all.push_back(bbs::terminfoKeyStrings(name));
+    return all;
+  }();
+  return strings[type];
+}
 
 void decodeTerminal(std::string_view bytes, std::uint8_t kind, std::uint8_t seed) {
-  const char* type = kTerminalTypes[(kind >> 1) % std::size(kTerminalTypes)];
-  bbs::TerminalKeyDecoder decoder(type, (kind & 1) != 0);
+  const std::size_t type = (kind >> 1) % std::size(kTerminalTypes);
+  bbs::TerminalKeyDecoder decoder((kind & 1) != 0, keyStrings(type));
   using Result = bbs::TerminalKeyDecoder::Result;
   unsigned random = seed;
   auto nextRandom = [&random] {
@@ -78,7 +91,6 @@ void decodeTerminal(std::string_view bytes, std::uint8_t kind, std::uint8_t seed
     for (;;) {
       Key key;
       Result result = decoder.next(key);
-      check(result != Result::End, "a decoder of fed bytes ended");
       // Sometimes the rest of a sequence comes in time, sometimes not.
       if (result == Result::Pending && (nextRandom() & 3) == 0) {
         result = decoder.flushPending(key);
@@ -93,6 +105,7 @@ void decodeTerminal(std::string_view bytes, std::uint8_t kind, std::uint8_t seed
     check(result != Result::Pending, "a sequence still pending after the wait");
     if (!take(result, key)) break;
   }
+  check(decoder.held() == 0, "bytes left over after the wait");
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ class ShortReadFileSystem : public bbs::FileSystem {
                                               bbs::FailureCode* failure) override {
     return disk_.openOrCreate(path, failure);
   }
+  std::unique_ptr<bbs::DiskFile> openExistingNoFollow(const bbs::Text& path,
+                                                      bbs::FailureCode* failure) override {
+    return openExisting(path, failure);
+  }
   std::unique_ptr<bbs::DiskFile> createAfresh(const bbs::Text& path,
                                               bbs::FailureCode* failure) override {
     return disk_.createAfresh(path, failure);

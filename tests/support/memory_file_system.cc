@@ -186,6 +186,11 @@ std::unique_ptr<DiskFile> MemoryFileSystem::openOrCreate(const Text& path,
   return std::make_unique<MemoryDiskFile>(*this, found->second, path);
 }
 
+std::unique_ptr<DiskFile> MemoryFileSystem::openExistingNoFollow(const Text& path,
+                                                                 FailureCode* failure) {
+  return openExisting(path, failure);
+}
+
 std::unique_ptr<DiskFile> MemoryFileSystem::createAfresh(const Text& path,
                                                          FailureCode* failure) {
   log_.push_back("create-afresh " + path);

@@ -72,6 +72,9 @@ class MemoryFileSystem : public FileSystem {
                                          FailureCode* failure) override;
   std::unique_ptr<DiskFile> openOrCreate(const Text& path,
                                          FailureCode* failure) override;
+  /// The same as openExisting: this disk has no links.
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
+                                                 FailureCode* failure) override;
   std::unique_ptr<DiskFile> createAfresh(const Text& path,
                                          FailureCode* failure) override;
   bool sameFile(const Text& first, const Text& second) override;
