@@ -1,7 +1,10 @@
-# The front door: `make` builds, `make test` prepares the machine, builds and
-# runs every test and then the fuzzers, `make fuzz` runs the fuzzers alone
-# (FUZZ_SECONDS each), `make bench` runs the benchmarks.  CMake does the real
-# work.
+# The front door: `make` installs what the build needs (as root; otherwise
+# it names it) and builds the programs, `make test` prepares the machine for
+# the tests too, builds and runs every test and then the fuzzers, `make fuzz`
+# runs the fuzzers alone (FUZZ_SECONDS each), `make bench` runs the
+# benchmarks, `make install` puts the programs and their manual pages under
+# PREFIX (default /usr/local; DESTDIR for a staging folder), `make uninstall`
+# takes them away.  CMake does the real work.
 
 # SANITIZE=1: the same build and tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
@@ -17,15 +20,26 @@ FUZZ_SECONDS ?= 30
 # The build tool of the Makefile generator inherits this; Ninja ignores it.
 MAKEFLAGS += --no-print-directory
 
+PREFIX ?= /usr/local
+DESTDIR ?=
+INSTALLED = bin/catform bin/namefit share/man/man1/catform.1 share/man/man1/namefit.1
+
 WINDOWS_BUILD ?= build-windows
 
-.PHONY: all configure test deps fuzz bench clean windows test-windows
+.PHONY: all configure test deps build-deps fuzz bench install uninstall clean \
+  windows test-windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-configure:
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_OPTIONS)
+# A build configured before GoogleTest was there is configured again, so
+# that `make test` finds the tests.
+configure: build-deps
+	@[ -f $(BUILD)/CMakeCache.txt ] && ! grep -q '^GTest_DIR:PATH=.*NOTFOUND' $(BUILD)/CMakeCache.txt \
+	  || cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_OPTIONS)
+
+build-deps:
+	@tools/install-deps build
 
 deps:
 	@tools/install-deps
@@ -44,6 +58,12 @@ fuzz:
 bench: deps all
 	$(BUILD)/bin/benchmarks
 	bench/whole_program.sh $(BUILD)/bin
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
 
 # Windows: catform.exe and namefit.exe cross-built with mingw-w64 in
 # build-windows, and tested under Wine (tools/test-windows).

@@ -14,7 +14,8 @@ constexpr std::string_view lineNumberLabel =
 
 }  // namespace
 
-void runConversion(int listingType, Console& console, ChannelTable& channels) {
+void runConversion(int listingType, Console& console, ChannelTable& channels,
+                   DirListingCounts& counts) {
   long lineCounter = 0;
   // One buffer for every listing line and one for every DIR line, so that
   // a long listing costs no allocation per line once the longest line has
@@ -37,7 +38,7 @@ void runConversion(int listingType, Console& console, ChannelTable& channels) {
       channels.writeLine(workListingChannel, dirLine);
     }
   }
-  finishConversion(console, channels);
+  finishConversion(console, channels, counts);
 }
 
 }  // namespace bbs::catform

@@ -6,7 +6,7 @@
 
 namespace bbs::catform {
 
-std::vector<Text> filesWritten() {
+std::vector<FileName> filesWritten() {
   return {Text(workListingName), Text(dirListingName)};
 }
 
@@ -24,7 +24,8 @@ bool keepsLine(std::string_view line) {
   return true;
 }
 
-void finishConversion(Console& console, ChannelTable& channels) {
+void finishConversion(Console& console, ChannelTable& channels,
+                      DirListingCounts& counts) {
   // The display catches up with the screen at its own pace, and this pass
   // prints nothing for as long as it copies: show the last line number now.
   console.flush();
@@ -35,7 +36,9 @@ void finishConversion(Console& console, ChannelTable& channels) {
   Text line;  // one buffer for every line of the work listing
   while (!channels.atEnd(workListingReadChannel)) {
     channels.readLine(workListingReadChannel, line);
-    if (keepsLine(line)) channels.writeLine(dirListingChannel, line);
+    if (!keepsLine(line)) continue;
+    channels.writeLine(dirListingChannel, line);
+    ++(line.starts_with("!>") ? counts.extendedLines : counts.entries);
   }
   channels.closeChannel(workListingReadChannel);
   channels.closeChannel(dirListingChannel);

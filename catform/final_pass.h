@@ -25,18 +25,27 @@ inline constexpr std::string_view dirListingName = "new.dir";
 
 /// Every file CATFORM writes, its work listing included: the listing may be
 /// none of them.
-std::vector<Text> filesWritten();
+std::vector<FileName> filesWritten();
 
 /// True when the work listing's line reaches the DIR listing: it holds
 /// dropPattern nowhere.
 bool keepsLine(std::string_view line);
 
+/// What "new.dir" holds once the pass has written it.
+struct DirListingCounts {
+  /// Entry lines: every line but the extended ones.
+  long entries = 0;
+  /// Extended lines: those that begin with "!>".
+  long extendedLines = 0;
+};
+
 /// Closes both channels, copies the work listing to "new.dir" without the
-/// lines that hold dropPattern, deletes the work listing, sounds the bell,
-/// shows " Finished Conversion" and ends the program.  A failure to create
-/// "new.dir" or read the work listing ends the program with the failure
-/// report and leaves the work listing on disk; a deletion that fails is
-/// passed over.
-[[noreturn]] void finishConversion(Console& console, ChannelTable& channels);
+/// lines that hold dropPattern, counting what it writes in `counts`,
+/// deletes the work listing, sounds the bell, shows " Finished Conversion"
+/// and ends the program.  A failure to create "new.dir" or read the work
+/// listing ends the program with the failure report and leaves the work
+/// listing on disk; a deletion that fails is passed over.
+[[noreturn]] void finishConversion(Console& console, ChannelTable& channels,
+                                   DirListingCounts& counts);
 
 }  // namespace bbs::catform

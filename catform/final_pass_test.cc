@@ -49,10 +49,11 @@ TEST(FinalPass, ShowsTheLastLineNumberBeforeTheCopyBegins) {
   ScreenConsole console(std::move(recording), std::make_unique<ScriptedKeyboard>(),
                         ScreenConsole::Options{});
   ChannelTable channels(disk);
+  DirListingCounts counts;
   runProgram("CATFORM ", console, channels, [&] {
     channels.openForInput(1, "LIST.BBS");
     channels.openForOutput(2, "temp.$$$");
-    runConversion(1, console, channels);
+    runConversion(1, console, channels, counts);
   });
   const std::size_t copyBegins = firstLogged(disk, "create", "NEW.DIR");
   ASSERT_LT(copyBegins, disk.log().size());

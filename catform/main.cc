@@ -1,12 +1,51 @@
-// CATFORM: converts a FILES.BBS listing in the current directory into the
-// TBBS DIR listing NEW.DIR.  Takes no arguments; the operator answers its
-// prompts.  Exit code 0 after every end; 1 only when there is no console to
-// run on (a terminal smaller than 80x25), before any file is touched.
+// CATFORM: converts a FILES.BBS listing into the TBBS DIR listing NEW.DIR in
+// the current directory.  Without arguments the operator answers its
+// prompts (exit code 0 after every end; 1 only when there is no console to
+// run on, a terminal smaller than 80x25, before any file is touched); with
+// a listing and its type it converts without a screen (console/command_line.h).
 #include "catform/program.h"
-#include "console/program_main.h"
+#include "console/command_line.h"
 
-int main() {
-  return bbs::runMain("CATFORM ", [](bbs::Console& console, bbs::ChannelTable& channels) {
-    bbs::catform::runListingConverter(console, channels);
-  });
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: catform                      the dialogue, on an 80x25 screen\n"
+    "  or:  catform --type=N LISTING     the conversion alone\n"
+    "Convert the FILES.BBS listing LISTING into the TBBS DIR listing NEW.DIR.\n"
+    "\n"
+    "  -t, --type=N   the layout of the listing's lines:\n"
+    "                   1  name, size, date, description\n"
+    "                   2  name, [0], description\n"
+    "                   3  name, description\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "LISTING is a path, taken as it is.  Written in the current directory:\n"
+    "NEW.DIR (replaced), and the work listing TEMP.$$$, deleted at the end.\n"
+    "Standard output gets one line: what NEW.DIR holds.\n"
+    "\n"
+    "Exit status: 0 done; 1 a failure, said on standard error (what was\n"
+    "written before it stays on disk); 2 a usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bbs::catform::DirListingCounts counts;
+  bbs::CommandLineProgram program{
+      .name = "catform",
+      .moduleName = "CATFORM ",
+      .usage = kUsage,
+      .version = BBS_VERSION,
+      .takesListingType = true,
+      .listingReadings = 1,
+      .dialogue = [](bbs::Console& console,
+                     bbs::ChannelTable& channels) { bbs::catform::runListingConverter(console, channels); },
+      .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
+                     bbs::ChannelTable& channels) {
+        bbs::catform::convertListingFile(request.listing, request.listingType, counts, console,
+                                         channels);
+      },
+      .summary = [&] { return bbs::catform::summaryLine(counts); },
+  };
+  return bbs::programMain(argc, argv, program);
 }

@@ -1,9 +1,12 @@
 #include "catform/program.h"
 
+#include <string>
+
 #include "catform/channels.h"
 #include "catform/conversion_run.h"
 #include "catform/final_pass.h"
 #include "console/base/ends.h"
+#include "console/files/file_names.h"
 
 namespace bbs::catform {
 
@@ -86,10 +89,18 @@ void runListingConverter(Console& console, ChannelTable& channels) {
   console.clearScreen();
   drawMenuScreen(console);
   const Text listingName = askListingName(console);
+  DirListingCounts counts;
+  convertNamedListing(listingName, [&] { return askListingType(console); }, counts,
+                      console, channels);
+}
+
+void convertNamedListing(const FileName& listing, const std::function<int()>& chooseType,
+                         DirListingCounts& counts, Console& console,
+                         ChannelTable& channels) {
   // Before any file is created or cut: a listing that is one of the files
   // the run writes would be lost to it, and a second run in this folder
   // would write the same files.
-  channels.refuseIfWritten(listingName, filesWritten());
+  channels.refuseIfWritten(listing, filesWritten());
   channels.lockCurrentFolder();
   // The work listing is created before the listing is opened, so a listing
   // that cannot be opened leaves an empty work listing behind.
@@ -98,8 +109,23 @@ void runListingConverter(Console& console, ChannelTable& channels) {
   console.printText("This program will create a file named: ");
   console.printLine(Text(workListingName));
   console.printLine("");
-  channels.openForInput(listingChannel, listingName);
-  runConversion(askListingType(console), console, channels);
+  channels.openForInput(listingChannel, listing);
+  runConversion(chooseType(), console, channels, counts);
+}
+
+void convertListingFile(const Text& path, int listingType, DirListingCounts& counts,
+                        Console& console, ChannelTable& channels) {
+  convertNamedListing(FileName::systemPath(path), [=] { return listingType; }, counts,
+                      console, channels);
+}
+
+Text summaryLine(const DirListingCounts& counts) {
+  auto count = [](long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  return upperCaseLetters(Text(dirListingName)) + ": " +
+         count(counts.entries, "entry", "entries") + ", " +
+         count(counts.extendedLines, "extended line", "extended lines");
 }
 
 }  // namespace bbs::catform

@@ -9,8 +9,10 @@
 // number (type 1), and below the last of those the closing lines.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
+#include "catform/final_pass.h"
 #include "console/console.h"
 #include "console/files/text_channel.h"
 
@@ -30,5 +32,25 @@ void drawMenuScreen(Console& console);
 /// "x", the failure report, the break).
 [[noreturn]] void runListingConverter(Console& console,
                                       ChannelTable& channels);
+
+/// The run from the work listing's creation on, the same for the dialogue
+/// and the command line: creates the work listing and says so on row 7,
+/// opens the listing, takes its type from chooseType and runs the
+/// conversion, which counts the DIR listing's lines in `counts` and ends
+/// the program.
+[[noreturn]] void convertNamedListing(const FileName& listing,
+                                      const std::function<int()>& chooseType,
+                                      DirListingCounts& counts, Console& console,
+                                      ChannelTable& channels);
+
+/// The run from the command line: the listing is a path of the system taken
+/// as it is, the type one of 1 to 3; the files are the dialogue's.
+[[noreturn]] void convertListingFile(const Text& path, int listingType,
+                                     DirListingCounts& counts, Console& console,
+                                     ChannelTable& channels);
+
+/// The summary of a run from the command line:
+/// "NEW.DIR: 780 entries, 12 extended lines".
+Text summaryLine(const DirListingCounts& counts);
 
 }  // namespace bbs::catform

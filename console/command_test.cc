@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/failure_of.h"
 #include "tests/support/memory_file_system.h"
 #include "console/files/posix_file_system.h"
 #include "tests/support/test_console.h"
@@ -11,15 +12,10 @@
 namespace bbs {
 namespace {
 
-/// Runs the command and returns the failure code it raised, or 0.
-int failureOfCommand(const Text& command, FileSystem& files,
-                     testing::FakeConsole& console) {
-  try {
-    runCommand(command, files, console);
-  } catch (const Failure& failure) {
-    return static_cast<int>(failure.code);
-  }
-  return 0;
+/// Runs the command and returns the failure it raised.
+FailureCode failureOfCommand(const Text& command, FileSystem& files,
+                             testing::FakeConsole& console) {
+  return testing::failureOf([&] { runCommand(command, files, console); });
 }
 
 TEST(RunCommand, DeletesTheNamedFile) {
@@ -46,7 +42,7 @@ TEST(RunCommand, DeletesTheNamedFile) {
     testing::FakeConsole console;
     files.addFile("TEMP.$$$", "work");
     files.addFile("NEW.DIR", "result");
-    EXPECT_EQ(failureOfCommand(c.command, files, console), 0);
+    EXPECT_EQ(failureOfCommand(c.command, files, console), testing::kNoFailure);
     EXPECT_EQ(!files.hasFile("temp.$$$"), c.deleted);
     EXPECT_TRUE(files.hasFile("new.dir"));
     EXPECT_EQ(console.transcript(), "");
@@ -56,10 +52,10 @@ TEST(RunCommand, DeletesTheNamedFile) {
 TEST(RunCommand, CommandsThatCannotRun) {
   MemoryFileSystem files;
   testing::FakeConsole console;
-  const int illegal = static_cast<int>(FailureCode::IllegalFunctionCall);
+  const FailureCode illegal = FailureCode::IllegalFunctionCall;
   const Text longName = "Del " + Text(120, 'a');
   EXPECT_EQ(longName.size(), 124u);
-  EXPECT_EQ(failureOfCommand(longName, files, console), 0);
+  EXPECT_EQ(failureOfCommand(longName, files, console), testing::kNoFailure);
   EXPECT_EQ(failureOfCommand(longName + "a", files, console), illegal);
   EXPECT_EQ(failureOfCommand("Rename a b", files, console), illegal);
   EXPECT_EQ(failureOfCommand("Deltree x", files, console), illegal);
@@ -72,7 +68,7 @@ TEST(RunCommand, CommandsThatCannotRun) {
 TEST(RunCommand, MissingFileChangesNothing) {
   MemoryFileSystem files;
   testing::FakeConsole console;
-  EXPECT_EQ(failureOfCommand("Del change.tmp", files, console), 0);
+  EXPECT_EQ(failureOfCommand("Del change.tmp", files, console), testing::kNoFailure);
   EXPECT_THAT(files.log(), ::testing::ElementsAre("remove /WORK/CHANGE.TMP"));
 }
 

@@ -1,6 +1,7 @@
 #include "console/program_end.h"
 
 #include <chrono>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <thread>
@@ -55,7 +56,8 @@ void finishAbnormalEnd(Console& console, ChannelTable& channels) {
 }  // namespace
 
 int runProgram(const char* moduleName, Console& console,
-               ChannelTable& channels, const std::function<void()>& body) {
+               ChannelTable& channels, const std::function<void()>& body,
+               const CommandLineEnds* commandLine) {
   std::optional<Failure> failure;
   bool isBreak = false;
   bool isStop = false;
@@ -80,6 +82,23 @@ int runProgram(const char* moduleName, Console& console,
   } catch (const std::bad_alloc&) {
     failure = Failure{FailureCode::OutOfStringSpace,
                       callSiteAddress(CallSite::current())};
+  }
+  if (commandLine != nullptr) {
+    // No one waits at a screen: the channels closed, one line says why.
+    if (!failure && !isBreak) return 0;
+    closeAllIgnoringFailures(channels);
+    if (failure) {
+      std::fprintf(commandLine->errors, "%s: %s", commandLine->programName,
+                   failureMessage(static_cast<int>(failure->code)));
+      if (!failure->file.empty()) {
+        std::fprintf(commandLine->errors, ": %s", failure->file.c_str());
+      }
+      std::fputc('\n', commandLine->errors);
+    } else {
+      std::fprintf(commandLine->errors, "%s: *Break*\n", commandLine->programName);
+    }
+    std::fflush(commandLine->errors);
+    return 1;
   }
   if (failure) {
     try {

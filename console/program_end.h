@@ -3,9 +3,10 @@
 // the break typed at a prompt; and a fourth from outside, a stop signal
 // (stop_signals.h).  Each unwinds to runProgram, the one place that reports,
 // closes every channel so that what was written reaches the disk, and
-// returns exit code 0.
+// returns the exit code: 0 for the dialogue, whatever its end.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 
 #include "console/base/ends.h"
@@ -14,10 +15,26 @@
 
 namespace bbs {
 
+/// For a run from the command line, how its ends differ from the
+/// dialogue's: a failure, or a break, is one line on the error stream
+/// instead of the report on the console,
+///   catform: File not found: NONE.BBS
+/// (the program's name, the message, and the file concerned when there is
+/// one), and gives exit status 1; the regular end gives 0.
+struct CommandLineEnds {
+  /// The program's name in messages ("catform").
+  const char* programName;
+  /// Where the message goes (standard error).
+  std::FILE* errors;
+};
+
 /// Runs the program's body and carries out whichever end it takes; returns
-/// the exit code (always 0).  moduleName is the 8-character name shown in
-/// the failure report ("CATFORM ", "NAMEFIT ").
+/// the exit code: always 0 for the dialogue; for a run from the command
+/// line (commandLine given) 0 after the regular end, 1 after a failure or a
+/// break.  moduleName is the 8-character name shown in the failure report
+/// ("CATFORM ", "NAMEFIT ").  The channels are closed after every end.
 int runProgram(const char* moduleName, Console& console,
-               ChannelTable& channels, const std::function<void()>& body);
+               ChannelTable& channels, const std::function<void()>& body,
+               const CommandLineEnds* commandLine = nullptr);
 
 }  // namespace bbs

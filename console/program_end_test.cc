@@ -1,5 +1,7 @@
 #include "console/program_end.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -155,6 +157,56 @@ TEST_F(ProgramEndTest, FailureWhileClosingAfterAReportIsIgnored) {
 TEST_F(ProgramEndTest, OtherExceptionsPassThrough) {
   EXPECT_THROW(run([] { throw std::runtime_error("unforeseen"); }),
                std::runtime_error);
+}
+
+TEST_F(ProgramEndTest, FromTheCommandLineEndsSayWhyOnTheErrorStreamWithTheirStatus) {
+  struct Case {
+    const char* name;
+    std::function<void(ChannelTable&)> ending;
+    int exitCode;
+    std::string errors;
+  } cases[] = {
+      {"regular end", [](ChannelTable&) { endProgram(); }, 0, ""},
+      {"a listing that is not there",
+       [](ChannelTable& channels) { channels.openForInput(1, FileName::systemPath("none.bbs")); },
+       1, "catform: File not found: none.bbs\n"},
+      {"a name by the rules, shown as the file is spelt",
+       [](ChannelTable& channels) { channels.openForInput(1, "missing.bbs"); }, 1,
+       "catform: File not found: MISSING.BBS\n"},
+      {"a failure that concerns no file",
+       [](ChannelTable&) { raiseFailure(FailureCode::IllegalFunctionCall); }, 1,
+       "catform: Illegal function call\n"},
+      {"a break", [](ChannelTable&) { endOnBreak(); }, 1, "catform: *Break*\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    console.setInteractive(true);
+    // A temporary file rather than a memory stream, which Windows lacks.
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    const CommandLineEnds ends{"catform", errors};
+    const int exitCode = runProgram("CATFORM ", console, table, [&] {
+      table.openForOutput(2, "temp.$$$");
+      table.writeLine(2, "kept");
+      c.ending(table);
+    }, &ends);
+    std::rewind(errors);
+    std::string written;
+    for (int ch = std::fgetc(errors); ch != EOF; ch = std::fgetc(errors)) {
+      written += static_cast<char>(ch);
+    }
+    std::fclose(errors);
+    EXPECT_EQ(exitCode, c.exitCode);
+    EXPECT_EQ(written, c.errors);
+    // What was written reaches the disk; no report on the console, no key
+    // wait, whoever is at the terminal.
+    EXPECT_EQ(disk.contents("TEMP.$$$"), "kept\r\n");
+    EXPECT_EQ(disk.openFiles(), 0);
+    EXPECT_EQ(console.transcript(), "");
+    EXPECT_EQ(console.keyWaits(), 0);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct RunCounters {
   long linesProcessed = 0;
   /// Characters that the fold replaced by "_".
   long charsConverted = 0;
+  /// Change-list entries whose new name differs from the old.
+  long namesChanged = 0;
   /// Names given a unique name because their fold was another file's.
   long namesMadeUnique = 0;
   /// Changed entries left out of the rename batch (listed in Rname.txt).

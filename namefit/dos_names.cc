@@ -29,8 +29,6 @@ constexpr std::array<CharacterKind, 256> kCharacterKinds = [] {
   return table;
 }();
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 // The names DOS or Windows open as a device wherever they stand; byte 253
 // is the superscript two of code page 437, which Windows also reserves.
 bool isDeviceName(const Text& base) {
@@ -39,7 +37,7 @@ bool isDeviceName(const Text& base) {
   static constexpr std::array<const char*, 5> kFixed = {"CON", "PRN", "AUX",
                                                         "NUL", "CLOCK$"};
   Text name;
-  for (char c : base) name += upper(c);
+  for (char c : base) name += upperCaseLetter(c);
   for (const char* device : kFixed) {
     if (name == device) return true;
   }

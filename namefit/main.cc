@@ -1,13 +1,58 @@
 // NAMEFIT: folds the file names of a TBBS DIR listing toward ISO-9660 form
-// and writes the converted listing and the rename batch "Rname.bat".  Takes
-// no arguments; the operator answers its prompt.  Exit code 0 after every
-// end; 1 only when there is no console to run on (a terminal smaller than
-// 80x25), before any file is touched.
-#include "console/program_main.h"
+// and writes the converted listing and the rename batch "Rname.bat".
+// Without arguments the operator answers its prompt (exit code 0 after
+// every end; 1 only when there is no console to run on, a terminal smaller
+// than 80x25, before any file is touched); with a listing it converts
+// without a screen (console/command_line.h).
+#include <memory>
+
+#include "console/command_line.h"
 #include "namefit/program.h"
 
-int main() {
-  return bbs::runMain("NAMEFIT ", [](bbs::Console& console, bbs::ChannelTable& channels) {
-    bbs::namefit::runNameConverter(console, channels);
-  });
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: namefit              the dialogue, on an 80x25 screen\n"
+    "  or:  namefit LISTING      the conversion alone\n"
+    "Fold the file names of the TBBS DIR listing LISTING toward ISO-9660 form\n"
+    "and write the renames that give the listed files their new names.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "LISTING is a path, taken as it is.  Written:\n"
+    "  NAME.NEW    the converted listing, beside LISTING (NAME: the part of\n"
+    "              LISTING's file name before its first \".\", upper-cased)\n"
+    "  RNAME.BAT   the renames, a DOS batch, in the current directory\n"
+    "  RNAME.TXT   the renames left out of it, and why, in the current directory\n"
+    "  CHANGE.TMP  the work file, in the current directory, deleted at the end\n"
+    "Standard output gets one line: what was converted.\n"
+    "\n"
+    "Exit status: 0 done; 1 a failure, said on standard error (what was\n"
+    "written before it stays on disk); 2 a usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<bbs::namefit::ConversionState> state;
+  bbs::Text convertedListing;
+  bbs::CommandLineProgram program{
+      .name = "namefit",
+      .moduleName = "NAMEFIT ",
+      .usage = kUsage,
+      .version = BBS_VERSION,
+      .takesListingType = false,
+      // Once to claim the names the fold leaves alone, once to convert.
+      .listingReadings = 2,
+      .dialogue = [](bbs::Console& console,
+                     bbs::ChannelTable& channels) { bbs::namefit::runNameConverter(console, channels); },
+      .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
+                     bbs::ChannelTable& channels) {
+        state = std::make_unique<bbs::namefit::ConversionState>();
+        convertedListing = bbs::namefit::convertedListingPath(request.listing);
+        bbs::namefit::convertListingFile(request.listing, *state, console, channels);
+      },
+      .summary = [&] { return bbs::namefit::summaryLine(*state, convertedListing); },
+  };
+  return bbs::programMain(argc, argv, program);
 }

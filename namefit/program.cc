@@ -1,6 +1,7 @@
 #include "namefit/program.h"
 
 #include <algorithm>
+#include <string>
 
 #include "namefit/batch_lines.h"
 #include "namefit/change_list.h"
@@ -58,7 +59,7 @@ Text askForListingName(Console& console) {
 /// fitting name is renamed, and no rename has to wait for such a file to
 /// move out of its way (a batch then needs one run, whatever the order of
 /// the listing).  Reads the listing once on channel 1 and closes it.
-void claimNamesAlreadyFolded(const Text& listingName, ConversionState& state,
+void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state,
                              ChannelTable& channels) {
   channels.openForInput(kListingChannel, listingName);
   Text line;  // one buffer for every line of the listing
@@ -100,7 +101,7 @@ Text convertedListingName(const Text& reply) {
   return textConcat(textLeft(reply, textFind(reply, ".") - 1), ".NEW");
 }
 
-std::vector<Text> filesWritten(const Text& convertedListing) {
+std::vector<FileName> filesWritten(const FileName& convertedListing) {
   return {convertedListing, kChangeListName, kRenameBatchName, kLeftOutReportName};
 }
 
@@ -143,15 +144,20 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   // pass over the listing prints nothing: show the converted listing's name
   // now.
   console.flush();
+  convertNamedListing(reply, outputName, state, console, channels);
+}
 
+void convertNamedListing(const FileName& listing, const FileName& convertedListing,
+                         ConversionState& state, Console& console,
+                         ChannelTable& channels) {
   // Before any file is created or cut: a listing that is one of the files
   // the run writes would be lost to it, and a second run in this folder
   // would write the same files.
-  channels.refuseIfWritten(reply, filesWritten(outputName));
+  channels.refuseIfWritten(listing, filesWritten(convertedListing));
   channels.lockCurrentFolder();
-  claimNamesAlreadyFolded(reply, state, channels);
-  channels.openForInput(kListingChannel, reply);
-  channels.openForOutput(kConvertedListingChannel, outputName);
+  claimNamesAlreadyFolded(listing, state, channels);
+  channels.openForInput(kListingChannel, listing);
+  channels.openForOutput(kConvertedListingChannel, convertedListing);
   channels.openWorkFileForOutput(kChangeListChannel, kChangeListName);
   console.locate(13, 21);
   console.printLine("Lines Processed = ");
@@ -161,6 +167,38 @@ void runNameConverter(Console& console, ChannelTable& channels) {
   foldListing(state, console, channels);
   channels.closeAllChannels();
   writeRenameBatch(state, console, channels);
+}
+
+Text convertedListingPath(const Text& listingPath) {
+  const std::size_t nameStart = listingPath.rfind('/') + 1;  // 0 without a folder
+  const Text name = listingPath.substr(nameStart);
+  return listingPath.substr(0, nameStart) + upperCaseLetters(name.substr(0, name.find('.'))) +
+         ".NEW";
+}
+
+void convertListingFile(const Text& path, ConversionState& state, Console& console,
+                        ChannelTable& channels) {
+  const Text converted = convertedListingPath(path);
+  if (converted.ends_with("/.NEW") || converted == ".NEW") {
+    raiseFileFailure(FailureCode::BadFileName, converted);
+  }
+  convertNamedListing(FileName::systemPath(path), FileName::systemPath(converted), state,
+                      console, channels);
+}
+
+Text summaryLine(const ConversionState& state, const Text& convertedListing) {
+  const RunCounters& counters = state.counters;
+  auto count = [](long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  Text line = convertedListing + ": " + count(counters.linesProcessed, "line", "lines") +
+              ", " + count(counters.namesChanged, "name changed", "names changed") + ", " +
+              std::to_string(counters.namesMadeUnique) + " made unique, " +
+              std::to_string(counters.entriesLeftOut) + " left out";
+  if (counters.entriesLeftOut > 0) {
+    line += " (see " + upperCaseLetters(kLeftOutReportName) + ")";
+  }
+  return line;
 }
 
 }  // namespace bbs::namefit

@@ -43,7 +43,7 @@ Text convertedListingName(const Text& reply);
 /// Every file a run writes, work files included, by the names it opens them
 /// under, given the converted listing's: the listing may be none of them.
 /// A file that the run comes to write belongs here too.
-std::vector<Text> filesWritten(const Text& convertedListing);
+std::vector<FileName> filesWritten(const FileName& convertedListing);
 
 /// True when the line head holds "!>" or ";": such a line is copied whole.
 bool isMarkerLine(std::string_view lineHead);
@@ -51,6 +51,34 @@ bool isMarkerLine(std::string_view lineHead);
 /// Runs NAMEFIT from its banner to its end; never returns.  Failures and a
 /// break at the prompt end the program through raiseFailure and endOnBreak.
 [[noreturn]] void runNameConverter(Console& console, ChannelTable& channels);
+
+/// The run from the listing's first reading on, the same for the dialogue
+/// and the command line: the names already folded claimed, the three
+/// channels opened (the listing, the converted listing, the change list),
+/// the counter labels, the conversion pass and the rename batch, which ends
+/// the program.
+[[noreturn]] void convertNamedListing(const FileName& listing,
+                                      const FileName& convertedListing,
+                                      ConversionState& state, Console& console,
+                                      ChannelTable& channels);
+
+/// The converted listing of a run from the command line: beside the
+/// listing, named after the listing's own file name (its part before the
+/// first "."), letters upper-cased as the files the programs create are,
+/// then ".NEW": "dir/Listing-Of-1994.bbs" gives "dir/LISTING-OF-1994.NEW".
+Text convertedListingPath(const Text& listingPath);
+
+/// The run from the command line: the listing is a path of the system taken
+/// as it is; the converted listing goes beside it (convertedListingPath),
+/// the batch and the report to the current directory.  A listing whose file
+/// name begins with "." gives no name for the converted listing: "Bad file
+/// name", as the dialogue gives for such a reply.
+[[noreturn]] void convertListingFile(const Text& path, ConversionState& state,
+                                     Console& console, ChannelTable& channels);
+
+/// The summary of a run from the command line: "LIST.NEW: 842 lines, 15
+/// names changed, 2 made unique, 1 left out (see RNAME.TXT)".
+Text summaryLine(const ConversionState& state, const Text& convertedListing);
 
 /// Rows 13 and 14: the two counters behind their labels, numbers from
 /// column 38.  The characters count is printed only when it has changed;

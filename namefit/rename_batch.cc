@@ -45,6 +45,7 @@ void writeRenameBatch(ConversionState& state, Console& console,
     channels.readLine(kChangeListReadChannel, entryLine);
     const ChangeEntry entry = parseChangeEntry(entryLine);
     if (entry.oldName == entry.newName) continue;
+    ++state.counters.namesChanged;
     showBatchProgress(console, state.progress);
     writeRenameCommands(channels, state, entry.oldName, entry.newName);
   }

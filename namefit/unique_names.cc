@@ -44,10 +44,6 @@ struct UniqueNames::Shard {
 
 namespace {
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
 std::uint64_t hashOf(const unsigned char (&bytes)[UniqueNames::kLongestName],
                      std::size_t length) {
   // A name has at most 14 bytes: two words (the bytes past its length
@@ -260,7 +256,7 @@ ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
   }
   Slot claimed{};
   for (std::size_t i = 0; i < oldName.size(); ++i) {
-    claimed.oldUpper[i] = static_cast<unsigned char>(upper(oldName[i]));
+    claimed.oldUpper[i] = static_cast<unsigned char>(upperCaseLetter(oldName[i]));
   }
   claimed.meta = static_cast<std::uint16_t>(oldName.size());
   Key plain;

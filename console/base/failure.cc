@@ -51,4 +51,9 @@ void raiseFailure(FailureCode code, const CallSite& site) {
   throw Failure{code, callSiteAddress(site)};
 }
 
+void raiseFileFailure(FailureCode code, const std::string& file,
+                      const CallSite& site) {
+  throw Failure{code, callSiteAddress(site), file};
+}
+
 }  // namespace bbs

@@ -76,10 +76,17 @@ std::string callSiteAddress(const CallSite& site);
 struct Failure {
   FailureCode code;
   std::string address;
+  /// The file the failure concerns, as a run from the command line names it
+  /// in its message; empty when it concerns none.
+  std::string file = {};
 };
 
 /// Stops the failing operation and ends the program with the failure report.
 [[noreturn]] void raiseFailure(FailureCode code,
                                const CallSite& site = CallSite::current());
+
+/// raiseFailure for a failure that concerns one file.
+[[noreturn]] void raiseFileFailure(FailureCode code, const std::string& file,
+                                   const CallSite& site = CallSite::current());
 
 }  // namespace bbs

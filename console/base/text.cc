@@ -65,4 +65,10 @@ Text textTrimRight(const Text& text) {
   return last == Text::npos ? Text() : text.substr(0, last + 1);
 }
 
+Text upperCaseLetters(const Text& text) {
+  Text result = text;
+  for (char& c : result) c = upperCaseLetter(c);
+  return result;
+}
+
 }  // namespace bbs

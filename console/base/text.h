@@ -56,4 +56,13 @@ Text textTrimLeft(const Text& text);
 /// The text without its trailing blanks (character 32 only).
 Text textTrimRight(const Text& text);
 
+/// The character with the letters a to z changed to A to Z: the only case
+/// folding file names know (code page 437's other letters stay as they are).
+constexpr char upperCaseLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+/// The text with the letters a to z changed to A to Z.
+Text upperCaseLetters(const Text& text);
+
 }  // namespace bbs

@@ -34,7 +34,7 @@ TEST(TextFind, Cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(textFind(c.start, c.text, c.pattern), c.expected);
   }
-  EXPECT_EQ(failureOf([] { textFind(0, "abc", "a"); }), 5);
+  EXPECT_EQ(failureOf([] { textFind(0, "abc", "a"); }), FailureCode::IllegalFunctionCall);
   EXPECT_TRUE(textContains("  'System' x", "  'System'"));
   EXPECT_FALSE(textContains("", ""));
 }
@@ -81,9 +81,17 @@ TEST(TextFailures, IllegalFunctionCall) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(failureOf(c.action), 5);
+    EXPECT_EQ(failureOf(c.action), FailureCode::IllegalFunctionCall);
   }
   EXPECT_EQ(textConcat(Text(32766, 'a'), "b").size(), 32767u);
+}
+
+TEST(Text, UpperCasesTheLettersAToZOnly) {
+  // The neighbours of a and z, digits, and code page 437's own letters
+  // (a umlaut 132, e acute 130) stay as they are.
+  EXPECT_EQ(upperCaseLetters("azAZ`{@[09_.$"), "AZAZ`{@[09_.$");
+  EXPECT_EQ(upperCaseLetters("\x84\x82x"), "\x84\x82X");
+  EXPECT_EQ(upperCaseLetters(""), "");
 }
 
 TEST(Failure, MessagesAndAddresses) {

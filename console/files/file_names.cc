@@ -1,5 +1,6 @@
 #include "console/files/file_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -79,14 +80,6 @@ std::vector<Text> splitAtSeparators(std::string_view text) {
 
 }  // namespace
 
-Text upperCaseLetters(const Text& text) {
-  Text result = text;
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
   ResolvedName resolved;
   if (name.empty()) {
@@ -145,6 +138,64 @@ ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
   resolved.path = path;
   resolved.key = upperCaseLetters(path);
   return resolved;
+}
+
+Text FileName::shown() const { return isSystemPath ? text : upperCaseLetters(text); }
+
+ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory) {
+  ResolvedName resolved;
+  if (path.empty()) {
+    resolved.failure = FailureCode::BadFileNameOrNumber;
+    return resolved;
+  }
+  if (path.find('\0') != Text::npos) return resolved;
+  resolved.kind = ResolvedName::Kind::File;
+  resolved.path = path.front() == '/' ? path : currentDirectory + "/" + path;
+  const std::vector<Text> current = splitAtSeparators(currentDirectory);
+  if (!current.empty() && isDrive(current[0])) {
+    // A system with drives ("/C:/BBS"): "\" separates too, and the path's
+    // drive, or the current one, comes first.
+    Text given = path;
+    std::replace(given.begin(), given.end(), '\\', '/');
+    Text drive = current[0];
+    if (given.size() >= 2 && isDrive(given.substr(0, 2))) {
+      drive = upperCaseLetters(given.substr(0, 2));
+      given.erase(0, 2);
+    }
+    if (!given.empty() && given.front() == '/') {
+      resolved.path = "/" + drive + given;
+    } else if (drive == upperCaseLetters(current[0])) {
+      resolved.path = currentDirectory + "/" + given;
+    } else {
+      resolved.path = "/" + drive + "/" + given;
+    }
+  }
+  // The key follows ".." lexically, as the rules do for their names.
+  std::vector<std::string_view> components;
+  std::string_view rest = resolved.path;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view piece = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.push_back(piece);
+  }
+  Text normal;
+  for (std::string_view component : components) {
+    normal += '/';
+    normal += component;
+  }
+  resolved.key = upperCaseLetters(normal.empty() ? Text("/") : normal);
+  return resolved;
+}
+
+ResolvedName resolveName(const FileName& name, const Text& currentDirectory) {
+  return name.isSystemPath ? resolveSystemPath(name.text, currentDirectory)
+                           : resolveFileName(name.text, currentDirectory);
 }
 
 }  // namespace bbs

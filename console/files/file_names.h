@@ -64,12 +64,41 @@ struct ResolvedName {
   Text key;
 };
 
+/// A name handed to the channels: either a name the rules above apply to
+/// (a reply typed at a prompt, a fixed name such as "temp.$$$"), or a path
+/// of the system taken as it is (a listing named on the command line): any
+/// length, any letter case, blanks and folders, neither upper-cased, cut
+/// nor refused, taken from the current directory unless it starts with "/".
+struct FileName {
+  FileName(const Text& name) : text(name) {}
+  FileName(const char* name) : text(name) {}
+  static FileName systemPath(const Text& path) {
+    FileName name(path);
+    name.isSystemPath = true;
+    return name;
+  }
+  /// The name in failure messages: a system path as given, any other name
+  /// upper-cased, as the file it names is spelt.
+  Text shown() const;
+
+  Text text;
+  bool isSystemPath = false;
+};
+
+/// Resolves a system path: the path itself, made absolute, for the file
+/// system (which finds its components exactly as spelt first), and a key
+/// from its lexically normal form, so that it and a name by the rules that
+/// reach the same file compare equal.  Only the empty path is refused
+/// ("Bad file name or number"), and a NUL byte ("Bad file name").
+ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory);
+
+/// resolveFileName or resolveSystemPath, as the name says.
+ResolvedName resolveName(const FileName& name, const Text& currentDirectory);
+
 /// Applies the file-name rules to the name, taken from currentDirectory (an
 /// absolute "/"-separated path) unless it starts with a separator; never
 /// fails, an unusable name comes back as Kind::Invalid with its failure.
 ResolvedName resolveFileName(const Text& name, const Text& currentDirectory);
 
-/// The text with the letters a to z changed to A to Z.
-Text upperCaseLetters(const Text& text);
 
 }  // namespace bbs

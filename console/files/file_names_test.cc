@@ -134,5 +134,55 @@ TEST(ResolveFileName, FromTheRootDirectory) {
   EXPECT_EQ(resolveFileName("..", "/").path, "/");
 }
 
+TEST(ResolveSystemPath, KeepsThePathAndKeysItAsTheRulesKeyTheirNames) {
+  struct Case {
+    const char* given;
+    Text path;       // as the file system gets it
+    Text ruleName;   // a name by the rules for the same file, "" for none
+  } cases[] = {
+      {"Listing-Of-1994.bbs", "/work/Dir/Listing-Of-1994.bbs", ""},
+      {"my files/list one.dir", "/work/Dir/my files/list one.dir", ""},
+      {"new.dir", "/work/Dir/new.dir", "NEW.DIR"},
+      {"sub/../new.dir", "/work/Dir/sub/../new.dir", "new.dir"},
+      {"./a//b/./c.txt", "/work/Dir/./a//b/./c.txt", "a\\b\\c.txt"},
+      {"/abs/x.txt", "/abs/x.txt", "\\ABS\\X.TXT"},
+      {"../UP.TXT", "/work/Dir/../UP.TXT", "..\\up.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const ResolvedName resolved = resolveSystemPath(c.given, "/work/Dir");
+    EXPECT_EQ(resolved.kind, ResolvedName::Kind::File);
+    EXPECT_EQ(resolved.path, c.path);
+    if (!c.ruleName.empty()) {
+      EXPECT_EQ(resolved.key, resolveFileName(c.ruleName, "/work/Dir").key);
+    }
+  }
+  EXPECT_EQ(resolveSystemPath("", "/w").failure, FailureCode::BadFileNameOrNumber);
+  EXPECT_EQ(resolveSystemPath(Text("a\0b", 3), "/w").kind, ResolvedName::Kind::Invalid);
+}
+
+TEST(ResolveSystemPath, DrivesWhereTheCurrentDirectoryHasOne) {
+  struct Case {
+    const char* given;
+    Text path;
+    Text ruleName;
+  } cases[] = {
+      {"Files.bbs", "/C:/BBS/Files.bbs", "files.bbs"},
+      {"sub\\list one.bbs", "/C:/BBS/sub/list one.bbs", ""},
+      {"\\data\\x.txt", "/C:/data/x.txt", "\\data\\x.txt"},
+      {"c:\\data\\x.txt", "/C:/data/x.txt", "C:\\DATA\\X.TXT"},
+      {"D:\\Lists\\new.dir", "/D:/Lists/new.dir", "d:\\lists\\new.dir"},
+      {"c:new.dir", "/C:/BBS/new.dir", "new.dir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const ResolvedName resolved = resolveSystemPath(c.given, "/C:/BBS");
+    EXPECT_EQ(resolved.path, c.path);
+    if (!c.ruleName.empty()) {
+      EXPECT_EQ(resolved.key, resolveFileName(c.ruleName, "/C:/BBS").key);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bbs

@@ -20,10 +20,7 @@ bool sameIgnoringCase(const char* entry, const Text& component) {
   std::size_t i = 0;
   for (; entry[i] != '\0'; ++i) {
     if (i == component.size()) return false;
-    auto fold = [](char c) {
-      return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    };
-    if (fold(entry[i]) != fold(component[i])) return false;
+    if (upperCaseLetter(entry[i]) != upperCaseLetter(component[i])) return false;
   }
   return i == component.size();
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "console/files/text_channel.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/program_run.h"
 
 namespace bbs {
@@ -39,15 +40,15 @@ class PosixFileSystemTest : public ::testing::Test {
   Text at(const Text& name) const { return scratch.path().string() + "/" + name; }
 
   /// The failure of opening the path, or 0 when it opens.
-  int openFailure(const Text& path, bool forOutput) {
+  FailureCode openFailure(const Text& path, bool forOutput) {
     FailureCode failure = FailureCode::IllegalFunctionCall;
     auto file = forOutput ? files.openOrCreate(path, &failure)
                           : files.openExisting(path, &failure);
     if (file) {
       file->close(&failure);
-      return 0;
+      return testing::kNoFailure;
     }
-    return static_cast<int>(failure);
+    return failure;
   }
 
   /// Everything the file at the path holds, read through the file system.
@@ -148,7 +149,7 @@ TEST_F(PosixFileSystemTest, RefusalsMapToFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(openFailure(c.path, c.forOutput), static_cast<int>(c.failure));
+    EXPECT_EQ(openFailure(c.path, c.forOutput), c.failure);
   }
 }
 
@@ -157,15 +158,15 @@ TEST_F(PosixFileSystemTest, NoPermissionIsAnAccessError) {
   // mounted read-only: the same failure).
   if (fs::is_directory("/sys")) {
     EXPECT_EQ(openFailure("/SYS/NEW.TXT", true),
-              static_cast<int>(FailureCode::PathFileAccessError));
+              FailureCode::PathFileAccessError);
   }
   if (::geteuid() == 0) GTEST_SKIP() << "root is never refused by file modes";
   scratch.write("secret.txt", "x");
   ::chmod(at("secret.txt").c_str(), 0);
   EXPECT_EQ(openFailure(at("SECRET.TXT"), false),
-            static_cast<int>(FailureCode::PathFileAccessError));
+            FailureCode::PathFileAccessError);
   EXPECT_EQ(openFailure(at("SECRET.TXT"), true),
-            static_cast<int>(FailureCode::PathFileAccessError));
+            FailureCode::PathFileAccessError);
 }
 
 TEST_F(PosixFileSystemTest, FullDiskWhenWriting) {
@@ -182,7 +183,7 @@ TEST_F(PosixFileSystemTest, TooManyOpenFiles) {
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   scratch.write("a.txt", "x");
-  ASSERT_EQ(openFailure(at("A.TXT"), false), 0);
+  ASSERT_EQ(openFailure(at("A.TXT"), false), testing::kNoFailure);
   const int lowestFree = ::dup(0);
   ASSERT_GE(lowestFree, 0);
   ::close(lowestFree);
@@ -191,11 +192,11 @@ TEST_F(PosixFileSystemTest, TooManyOpenFiles) {
   struct rlimit tight = saved;
   tight.rlim_cur = static_cast<rlim_t>(lowestFree);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  const int forOutput = openFailure(at("A.TXT"), true);
-  const int forInput = openFailure(at("A.TXT"), false);
+  const FailureCode forOutput = openFailure(at("A.TXT"), true);
+  const FailureCode forInput = openFailure(at("A.TXT"), false);
   ::setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(forOutput, static_cast<int>(FailureCode::TooManyFiles));
-  EXPECT_EQ(forInput, static_cast<int>(FailureCode::TooManyFiles));
+  EXPECT_EQ(forOutput, FailureCode::TooManyFiles);
+  EXPECT_EQ(forInput, FailureCode::TooManyFiles);
 }
 
 TEST_F(PosixFileSystemTest, LockHeldByAnotherProcess) {
@@ -203,11 +204,11 @@ TEST_F(PosixFileSystemTest, LockHeldByAnotherProcess) {
   struct Case {
     const char* name;
     short lockType;
-    int inputFailure, outputFailure;
+    FailureCode inputFailure, outputFailure;
   } cases[] = {
-      {"write lock", F_WRLCK, static_cast<int>(FailureCode::PermissionDenied),
-       static_cast<int>(FailureCode::PermissionDenied)},
-      {"read lock", F_RDLCK, 0, static_cast<int>(FailureCode::PermissionDenied)},
+      {"write lock", F_WRLCK, FailureCode::PermissionDenied,
+       FailureCode::PermissionDenied},
+      {"read lock", F_RDLCK, testing::kNoFailure, FailureCode::PermissionDenied},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,7 +240,7 @@ TEST_F(PosixFileSystemTest, LockHeldByAnotherProcess) {
     ::waitpid(child, nullptr, 0);
     ::close(ready[0]);
   }
-  EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), 0) << "the lock went with its owner";
+  EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), testing::kNoFailure) << "the lock went with its owner";
 }
 
 TEST_F(PosixFileSystemTest, NothingIsWrittenOrReadBackThroughALink) {

@@ -61,6 +61,7 @@ struct TextChannel {
   int number = 0;
   bool isOutput = false;
   Text resolvedName;                 // key of the resolved name
+  Text shownName;                    // the name in failure messages
   std::unique_ptr<DiskFile> file;
   char buffer[kBufferSize];
   std::size_t next = 0;              // input: first byte not handed out
@@ -83,12 +84,12 @@ ChannelTable::~ChannelTable() {
   }
 }
 
-void ChannelTable::openForInput(int channel, const Text& name,
+void ChannelTable::openForInput(int channel, const FileName& name,
                                 const CallSite& site) {
   open(channel, name, OpenMode::Input, site);
 }
 
-void ChannelTable::openForOutput(int channel, const Text& name,
+void ChannelTable::openForOutput(int channel, const FileName& name,
                                  const CallSite& site) {
   open(channel, name, OpenMode::Output, site);
 }
@@ -103,16 +104,16 @@ void ChannelTable::openWorkFileForOutput(int channel, const Text& name,
   open(channel, name, OpenMode::WorkFile, site);
 }
 
-void ChannelTable::refuseIfWritten(const Text& name, const std::vector<Text>& written,
+void ChannelTable::refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
                                    const CallSite& site) {
   const Text directory = files_.currentDirectory();
-  const ResolvedName resolved = resolveFileName(name, directory);
+  const ResolvedName resolved = resolveName(name, directory);
   if (resolved.kind != ResolvedName::Kind::File) return;
-  for (const Text& other : written) {
-    const ResolvedName output = resolveFileName(other, directory);
+  for (const FileName& other : written) {
+    const ResolvedName output = resolveName(other, directory);
     if (output.kind != ResolvedName::Kind::File) continue;
     if (output.key == resolved.key || files_.sameFile(resolved.path, output.path)) {
-      raiseFailure(FailureCode::FileAlreadyOpen, site);
+      raiseFileFailure(FailureCode::FileAlreadyOpen, name.shown(), site);
     }
   }
 }
@@ -124,15 +125,17 @@ void ChannelTable::lockCurrentFolder(const CallSite& site) {
   if (!folderLock_) raiseFailure(failure, site);
 }
 
-void ChannelTable::open(int channel, const Text& name, OpenMode mode,
+void ChannelTable::open(int channel, const FileName& name, OpenMode mode,
                         const CallSite& site) {
   const bool forOutput = mode == OpenMode::Output || mode == OpenMode::WorkFile;
-  const ResolvedName resolved = resolveFileName(name, files_.currentDirectory());
-  if (resolved.kind == ResolvedName::Kind::Invalid) raiseFailure(resolved.failure, site);
-  if (channel < 1 || channel > 255) raiseFailure(FailureCode::BadFileNameOrNumber, site);
-  if (channels_[channel]) raiseFailure(FailureCode::FileAlreadyOpen, site);
+  const ResolvedName resolved = resolveName(name, files_.currentDirectory());
+  const Text shown = name.shown();
+  auto fail = [&](FailureCode failure) { raiseFileFailure(failure, shown, site); };
+  if (resolved.kind == ResolvedName::Kind::Invalid) fail(resolved.failure);
+  if (channel < 1 || channel > 255) fail(FailureCode::BadFileNameOrNumber);
+  if (channels_[channel]) fail(FailureCode::FileAlreadyOpen);
   if (resolved.kind == ResolvedName::Kind::Device) {
-    raiseFailure(FailureCode::DeviceUnavailable, site);
+    fail(FailureCode::DeviceUnavailable);
   }
   // A file being written may be open nowhere else; one being read may be
   // read on several channels.  Reading a file while a channel replaces it
@@ -140,14 +143,14 @@ void ChannelTable::open(int channel, const Text& name, OpenMode mode,
   for (const auto& other : channels_) {
     if (other && other->resolvedName == resolved.key &&
         (forOutput || other->isOutput)) {
-      raiseFailure(FailureCode::FileAlreadyOpen, site);
+      fail(FailureCode::FileAlreadyOpen);
     }
   }
   std::unique_ptr<TextChannel> opened;
   try {
     opened = std::make_unique<TextChannel>();
   } catch (const std::bad_alloc&) {
-    raiseFailure(FailureCode::OutOfMemory, site);
+    fail(FailureCode::OutOfMemory);
   }
   FailureCode failure = FailureCode::FileNotFound;
   switch (mode) {
@@ -158,10 +161,11 @@ void ChannelTable::open(int channel, const Text& name, OpenMode mode,
     case OpenMode::Output: opened->file = files_.openOrCreate(resolved.path, &failure); break;
     case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
   }
-  if (!opened->file) raiseFailure(failure, site);
+  if (!opened->file) fail(failure);
   opened->number = channel;
   opened->isOutput = forOutput;
   opened->resolvedName = resolved.key;
+  opened->shownName = shown;
   channels_[channel] = std::move(opened);
 }
 
@@ -185,7 +189,7 @@ void ChannelTable::failChannel(int channel, FailureCode failure,
     FailureCode ignored;
     failing->file->close(&ignored);
   }
-  raiseFailure(failure, site);
+  raiseFileFailure(failure, failing ? failing->shownName : Text(), site);
 }
 
 void ChannelTable::writeOut(TextChannel& channel, const CallSite& site) {
@@ -281,7 +285,7 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   stopIfSignalled();
   FailureCode failure = FailureCode::PathFileAccessError;
   const long count = channel.file->read(channel.buffer, kBufferSize, &failure);
-  if (count < 0) raiseFailure(failure, site);
+  if (count < 0) raiseFileFailure(failure, channel.shownName, site);
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
   if (count == 0) channel.endOfData = true;
@@ -322,7 +326,7 @@ void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
   line.clear();
   auto append = [&](const char* bytes, std::size_t size) {
     if (line.size() + size > kLongestLine) {
-      raiseFailure(FailureCode::IllegalFunctionCall, site);
+      raiseFileFailure(FailureCode::IllegalFunctionCall, input.shownName, site);
     }
     line.append(bytes, size);
   };
@@ -378,7 +382,7 @@ void ChannelTable::closeChannel(int channel, const CallSite& site) {
   std::unique_ptr<TextChannel> closing = std::move(channels_[channel]);
   FailureCode failure = FailureCode::PathFileAccessError;
   if (!closing->file->close(&failure) && closing->isOutput) {
-    raiseFailure(failure, site);
+    raiseFileFailure(failure, closing->shownName, site);
   }
 }
 

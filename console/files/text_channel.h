@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/base/failure.h"
+#include "console/files/file_names.h"
 #include "console/files/file_system.h"
 #include "console/base/text.h"
 
@@ -20,7 +21,10 @@ namespace bbs {
 /// One open channel.
 struct TextChannel;
 
-/// The table of channels 1 to 255, over one file system.
+/// The table of channels 1 to 255, over one file system.  A file is named by
+/// the file-name rules or, marked so, as a path of the system taken as it
+/// is (FileName, file_names.h); every failure that concerns a channel's file
+/// names it (Failure::file).
 class ChannelTable {
  public:
   explicit ChannelTable(FileSystem& files);
@@ -34,14 +38,14 @@ class ChannelTable {
   /// of the checks, for an empty or bad name, a channel outside 1-255 or
   /// already open, a device word, the same file open for output on another
   /// channel ("File already open"), and any refusal of the file system.
-  void openForInput(int channel, const Text& name,
+  void openForInput(int channel, const FileName& name,
                     const CallSite& site = CallSite::current());
 
   /// Opens the file for writing on the channel, creating it (upper-case
   /// name) if it does not exist; an existing file is cut to zero at the first
   /// write-out or at close.  Fails as openForInput does, and with "File
   /// already open" when another channel has the same file open.
-  void openForOutput(int channel, const Text& name,
+  void openForOutput(int channel, const FileName& name,
                      const CallSite& site = CallSite::current());
 
   /// openForInput for reading back a work file that the program made: never
@@ -63,7 +67,7 @@ class ChannelTable {
   /// name, through a link); called before any of them is created or cut,
   /// so that a listing is never lost to the program's own output.  A name
   /// that cannot be resolved passes: opening it reports that.
-  void refuseIfWritten(const Text& name, const std::vector<Text>& written,
+  void refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
                        const CallSite& site = CallSite::current());
 
   /// Takes the current directory for this run alone, before the run
@@ -114,7 +118,7 @@ class ChannelTable {
  private:
   enum class OpenMode { Input, WorkFileInput, Output, WorkFile };
   /// Opening in either direction, with the checks in their fixed order.
-  void open(int channel, const Text& name, OpenMode mode, const CallSite& site);
+  void open(int channel, const FileName& name, OpenMode mode, const CallSite& site);
   /// The open channel; "Bad file name or number" for any other number.
   TextChannel* openChannel(int channel, const CallSite& site);
   /// The open output channel; "Bad file mode" for an input channel.

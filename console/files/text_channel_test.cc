@@ -18,20 +18,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 using testing::failureOf;
-
-constexpr int kIllegalFunctionCall = 5;
-constexpr int kBadFileNameOrNumber = 52;
-constexpr int kFileNotFound = 53;
-constexpr int kBadFileMode = 54;
-constexpr int kFileAlreadyOpen = 55;
-constexpr int kDiskFull = 61;
-constexpr int kInputPastEnd = 62;
-constexpr int kBadFileName = 64;
-constexpr int kTooManyFiles = 67;
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kPathFileAccessError = 75;
-constexpr int kPathNotFound = 76;
+using testing::kNoFailure;
 
 class ChannelTest : public ::testing::Test {
  protected:
@@ -51,7 +38,7 @@ class ChannelTest : public ::testing::Test {
         lines.push_back(channels.readLine(1));
       }
     }
-    EXPECT_EQ(failureOf([&] { channels.readLine(1); }), kInputPastEnd);
+    EXPECT_EQ(failureOf([&] { channels.readLine(1); }), FailureCode::InputPastEndOfFile);
     channels.closeChannel(1);
     return lines;
   }
@@ -119,7 +106,7 @@ TEST_F(ChannelTest, LongestLine) {
 
   files.addFile("LONG.TXT", Text(32767, 'y') + "\r\n");
   channels.openForInput(3, "long.txt");
-  EXPECT_EQ(failureOf([&] { channels.readLine(3); }), kIllegalFunctionCall);
+  EXPECT_EQ(failureOf([&] { channels.readLine(3); }), FailureCode::IllegalFunctionCall);
 }
 
 TEST_F(ChannelTest, AtEndLooksWithoutTaking) {
@@ -267,26 +254,26 @@ TEST_F(ChannelTest, OrderOfOpeningChecks) {
     bool forOutput;
     int channel;
     Text name_;
-    int failure;
+    FailureCode failure;
   } cases[] = {
-      {"empty name before the channel number", false, 0, "", kBadFileNameOrNumber},
-      {"empty name before an open channel", true, 1, "", kBadFileNameOrNumber},
-      {"bad name before the channel number", false, 256, "a*b", kBadFileName},
-      {"bad name before an open channel", true, 1, "a;b", kBadFileName},
-      {"channel number 0", false, 0, "other.txt", kBadFileNameOrNumber},
-      {"channel number 256", true, 256, "other.txt", kBadFileNameOrNumber},
-      {"device word skips the name rules", false, 0, "KYBD:a*b", kBadFileNameOrNumber},
-      {"open channel before the device", false, 1, "scrn:", kFileAlreadyOpen},
-      {"device unavailable", false, 3, "Lpt1:", kDeviceUnavailable},
-      {"device before same file", true, 3, "COM1:change.tmp", kDeviceUnavailable},
-      {"channel open before the same file", true, 2, "change.tmp", kFileAlreadyOpen},
-      {"output of a file open for input", true, 3, "IN.txt", kFileAlreadyOpen},
-      {"output of a file open for output", true, 3, "./CHANGE.TMP", kFileAlreadyOpen},
-      {"input of a file open for output", false, 3, "change.TMP", kFileAlreadyOpen},
-      {"same file before the opening", true, 3, "change.tmp", kFileAlreadyOpen},
-      {"missing file", false, 3, "missing.txt", kFileNotFound},
-      {"missing directory", false, 3, "nodir/other.txt", kPathNotFound},
-      {"missing directory for output", true, 3, "nodir/new.txt", kPathNotFound},
+      {"empty name before the channel number", false, 0, "", FailureCode::BadFileNameOrNumber},
+      {"empty name before an open channel", true, 1, "", FailureCode::BadFileNameOrNumber},
+      {"bad name before the channel number", false, 256, "a*b", FailureCode::BadFileName},
+      {"bad name before an open channel", true, 1, "a;b", FailureCode::BadFileName},
+      {"channel number 0", false, 0, "other.txt", FailureCode::BadFileNameOrNumber},
+      {"channel number 256", true, 256, "other.txt", FailureCode::BadFileNameOrNumber},
+      {"device word skips the name rules", false, 0, "KYBD:a*b", FailureCode::BadFileNameOrNumber},
+      {"open channel before the device", false, 1, "scrn:", FailureCode::FileAlreadyOpen},
+      {"device unavailable", false, 3, "Lpt1:", FailureCode::DeviceUnavailable},
+      {"device before same file", true, 3, "COM1:change.tmp", FailureCode::DeviceUnavailable},
+      {"channel open before the same file", true, 2, "change.tmp", FailureCode::FileAlreadyOpen},
+      {"output of a file open for input", true, 3, "IN.txt", FailureCode::FileAlreadyOpen},
+      {"output of a file open for output", true, 3, "./CHANGE.TMP", FailureCode::FileAlreadyOpen},
+      {"input of a file open for output", false, 3, "change.TMP", FailureCode::FileAlreadyOpen},
+      {"same file before the opening", true, 3, "change.tmp", FailureCode::FileAlreadyOpen},
+      {"missing file", false, 3, "missing.txt", FailureCode::FileNotFound},
+      {"missing directory", false, 3, "nodir/other.txt", FailureCode::PathNotFound},
+      {"missing directory for output", true, 3, "nodir/new.txt", FailureCode::PathNotFound},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,7 +284,7 @@ TEST_F(ChannelTest, OrderOfOpeningChecks) {
               c.failure);
   }
   SCOPED_TRACE("input may share a file with other input channels");
-  EXPECT_EQ(failureOf([&] { channels.openForInput(3, "IN.TXT"); }), 0);
+  EXPECT_EQ(failureOf([&] { channels.openForInput(3, "IN.TXT"); }), kNoFailure);
 }
 
 TEST_F(ChannelTest, ChannelAndModeChecks) {
@@ -307,20 +294,20 @@ TEST_F(ChannelTest, ChannelAndModeChecks) {
   struct Case {
     const char* name;
     std::function<void()> action;
-    int failure;
+    FailureCode failure;
   } cases[] = {
-      {"write to an input channel", [&] { channels.writeText(1, "a"); }, kBadFileMode},
-      {"writeLine to an input channel", [&] { channels.writeLine(1, "a"); }, kBadFileMode},
-      {"writeZoned to an input channel", [&] { channels.writeZoned(1, "a"); }, kBadFileMode},
-      {"atEnd on an output channel", [&] { channels.atEnd(2); }, kBadFileMode},
-      {"readLine on an output channel", [&] { channels.readLine(2); }, kInputPastEnd},
-      {"write to a closed channel", [&] { channels.writeText(3, "a"); }, kBadFileNameOrNumber},
-      {"write to channel 0", [&] { channels.writeLine(0, "a"); }, kBadFileNameOrNumber},
-      {"readLine of channel 256", [&] { channels.readLine(256); }, kBadFileNameOrNumber},
-      {"readLine of a closed channel", [&] { channels.readLine(9); }, kBadFileNameOrNumber},
-      {"atEnd of a closed channel", [&] { channels.atEnd(9); }, kBadFileNameOrNumber},
-      {"closing a closed channel", [&] { channels.closeChannel(9); }, 0},
-      {"closing channel 0", [&] { channels.closeChannel(0); }, 0},
+      {"write to an input channel", [&] { channels.writeText(1, "a"); }, FailureCode::BadFileMode},
+      {"writeLine to an input channel", [&] { channels.writeLine(1, "a"); }, FailureCode::BadFileMode},
+      {"writeZoned to an input channel", [&] { channels.writeZoned(1, "a"); }, FailureCode::BadFileMode},
+      {"atEnd on an output channel", [&] { channels.atEnd(2); }, FailureCode::BadFileMode},
+      {"readLine on an output channel", [&] { channels.readLine(2); }, FailureCode::InputPastEndOfFile},
+      {"write to a closed channel", [&] { channels.writeText(3, "a"); }, FailureCode::BadFileNameOrNumber},
+      {"write to channel 0", [&] { channels.writeLine(0, "a"); }, FailureCode::BadFileNameOrNumber},
+      {"readLine of channel 256", [&] { channels.readLine(256); }, FailureCode::BadFileNameOrNumber},
+      {"readLine of a closed channel", [&] { channels.readLine(9); }, FailureCode::BadFileNameOrNumber},
+      {"atEnd of a closed channel", [&] { channels.atEnd(9); }, FailureCode::BadFileNameOrNumber},
+      {"closing a closed channel", [&] { channels.closeChannel(9); }, kNoFailure},
+      {"closing channel 0", [&] { channels.closeChannel(0); }, kNoFailure},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,11 +329,11 @@ TEST_F(ChannelTest, FailedWriteOutFreesTheChannelFirst) {
   files.limitDiskSpace(100);
   channels.openForOutput(2, "out.txt");
   channels.writeText(2, Text(512, 'a'));
-  EXPECT_EQ(failureOf([&] { channels.writeText(2, "b"); }), kDiskFull);
+  EXPECT_EQ(failureOf([&] { channels.writeText(2, "b"); }), FailureCode::DiskFull);
   EXPECT_EQ(files.openFiles(), 0);
   EXPECT_EQ(files.contents("OUT.TXT"), Text(100, 'a'));
-  EXPECT_EQ(failureOf([&] { channels.writeText(2, "b"); }), kBadFileNameOrNumber);
-  EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), 0);
+  EXPECT_EQ(failureOf([&] { channels.writeText(2, "b"); }), FailureCode::BadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), kNoFailure);
 }
 
 TEST_F(ChannelTest, FailedCloseFreesTheChannelAndOthersCloseLater) {
@@ -355,8 +342,8 @@ TEST_F(ChannelTest, FailedCloseFreesTheChannelAndOthersCloseLater) {
   channels.openForOutput(2, "two.txt");
   channels.writeText(1, "1");
   channels.writeText(2, "2");
-  EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), kPermissionDenied);
-  EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), 0);
+  EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), FailureCode::PermissionDenied);
+  EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), kNoFailure);
   EXPECT_EQ(files.openFiles(), 0);
   EXPECT_EQ(files.contents("ONE.TXT"), "1");
   EXPECT_EQ(files.contents("TWO.TXT"), "2");
@@ -366,20 +353,20 @@ TEST_F(ChannelTest, FullDiskAtCloseIsReported) {
   files.limitDiskSpace(3);
   channels.openForOutput(2, "out.txt");
   channels.writeLine(2, "abc");
-  EXPECT_EQ(failureOf([&] { channels.closeChannel(2); }), kDiskFull);
+  EXPECT_EQ(failureOf([&] { channels.closeChannel(2); }), FailureCode::DiskFull);
   EXPECT_EQ(files.openFiles(), 0);
   EXPECT_EQ(files.contents("OUT.TXT"), "abc");
 }
 
 TEST_F(ChannelTest, RefusalsOfTheFileSystemAreRaised) {
   files.refuseOpening("LOCKED.TXT", FailureCode::PermissionDenied);
-  EXPECT_EQ(failureOf([&] { channels.openForOutput(1, "locked.txt"); }), kPermissionDenied);
-  EXPECT_EQ(failureOf([&] { channels.openForInput(1, "locked.txt"); }), kPermissionDenied);
+  EXPECT_EQ(failureOf([&] { channels.openForOutput(1, "locked.txt"); }), FailureCode::PermissionDenied);
+  EXPECT_EQ(failureOf([&] { channels.openForInput(1, "locked.txt"); }), FailureCode::PermissionDenied);
   files.limitOpenFiles(0);
-  EXPECT_EQ(failureOf([&] { channels.openForOutput(1, "new.txt"); }), kTooManyFiles);
+  EXPECT_EQ(failureOf([&] { channels.openForOutput(1, "new.txt"); }), FailureCode::TooManyFiles);
   files.addDirectory("SUB");
   files.limitOpenFiles(10);
-  EXPECT_EQ(failureOf([&] { channels.openForInput(1, "sub"); }), kPathFileAccessError);
+  EXPECT_EQ(failureOf([&] { channels.openForInput(1, "sub"); }), FailureCode::PathFileAccessError);
 }
 
 TEST_F(ChannelTest, CallSitesGiveTheAddress) {

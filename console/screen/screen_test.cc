@@ -11,6 +11,8 @@ namespace bbs {
 namespace {
 
 using testing::failureOf;
+using testing::kNoFailure;
+constexpr FailureCode kIllegal = FailureCode::IllegalFunctionCall;
 
 /// A screen with the cursor placed anywhere, past-the-end column included.
 Screen screenAt(int row, int column) {
@@ -260,17 +262,17 @@ TEST(SetColour, RangesAndAttributes) {
   struct Case {
     const char* name;
     int foreground, background;
-    int expectedFailure;
+    FailureCode expectedFailure;
     int expectedAttribute;
   } cases[] = {
-      {"light grey on black", 7, 0, 0, 0x07},
-      {"bright white on brown", 15, 6, 0, 0x6F},
-      {"blinking red on light blue", 20, 9, 0, 0x94},
-      {"foreground 31 on 15", 31, 15, 0, 0xFF},
-      {"foreground 32", 32, 0, 5, 0x07},
-      {"foreground -1", -1, 0, 5, 0x07},
-      {"background 16", 7, 16, 5, 0x07},
-      {"background -1", 7, -1, 5, 0x07},
+      {"light grey on black", 7, 0, kNoFailure, 0x07},
+      {"bright white on brown", 15, 6, kNoFailure, 0x6F},
+      {"blinking red on light blue", 20, 9, kNoFailure, 0x94},
+      {"foreground 31 on 15", 31, 15, kNoFailure, 0xFF},
+      {"foreground 32", 32, 0, kIllegal, 0x07},
+      {"foreground -1", -1, 0, kIllegal, 0x07},
+      {"background 16", 7, 16, kIllegal, 0x07},
+      {"background -1", 7, -1, kIllegal, 0x07},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,23 +288,23 @@ TEST(Locate, Ranges) {
     const char* name;
     int row, column;
     bool keyLineShown;
-    int expectedFailure;
+    FailureCode expectedFailure;
   } cases[] = {
-      {"top left", 1, 1, false, 0},
-      {"row 24 column 80", 24, 80, false, 0},
-      {"row 25 with the soft-key line hidden", 25, 1, false, 0},
-      {"row 25 with the soft-key line shown", 25, 1, true, 5},
-      {"row 0", 0, 1, false, 5},
-      {"row 26", 26, 1, false, 5},
-      {"column 0", 1, 0, false, 5},
-      {"column 81", 1, 81, false, 5},
+      {"top left", 1, 1, false, kNoFailure},
+      {"row 24 column 80", 24, 80, false, kNoFailure},
+      {"row 25 with the soft-key line hidden", 25, 1, false, kNoFailure},
+      {"row 25 with the soft-key line shown", 25, 1, true, kIllegal},
+      {"row 0", 0, 1, false, kIllegal},
+      {"row 26", 26, 1, false, kIllegal},
+      {"column 0", 1, 0, false, kIllegal},
+      {"column 81", 1, 81, false, kIllegal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Screen screen = screenAt(10, 81);
     if (c.keyLineShown) screen.switchKeyLine();
     EXPECT_EQ(failureOf([&] { screen.locate(c.row, c.column); }), c.expectedFailure);
-    if (c.expectedFailure == 0) {
+    if (c.expectedFailure == kNoFailure) {
       EXPECT_CURSOR(screen, c.row, c.column);
     } else {
       EXPECT_CURSOR(screen, 10, 81);

@@ -24,10 +24,12 @@
 #include "tests/support/memory_file_system.h"
 #include "console/files/text_channel.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/support/failure_of.h"
 
 namespace {
 
 using bbs::fuzz::check;
+using bbs::testing::failureOf;
 
 constexpr std::size_t kLongestLine = 32766;
 constexpr char kCtrlZ = 26;
@@ -140,17 +142,6 @@ class ShortReadFileSystem : public bbs::FileSystem {
   std::uint8_t step_;
 };
 
-/// The failure code the action raised, or 0 when it raised none.
-template <typename Action>
-int failureOf(Action&& action) {
-  try {
-    action();
-  } catch (const bbs::Failure& failure) {
-    return static_cast<int>(failure.code);
-  }
-  return 0;
-}
-
 /// One channel's reading, checked against the expected lines.
 struct Reader {
   explicit Reader(int number) : channel(number) {}
@@ -182,14 +173,14 @@ struct Reader {
     done = true;
     if (expected.endsTooLong) {
       check(failureOf([&] { channels.readLine(channel); }) ==
-                static_cast<int>(bbs::FailureCode::IllegalFunctionCall),
+                bbs::FailureCode::IllegalFunctionCall,
             "a line over 32766 bytes is not \"Illegal function call\"");
       return;
     }
     check(channels.atEnd(channel), "atEnd false after the last line");
     check(channels.atEnd(channel), "atEnd changes when asked again");
     check(failureOf([&] { channels.readLine(channel); }) ==
-              static_cast<int>(bbs::FailureCode::InputPastEndOfFile),
+              bbs::FailureCode::InputPastEndOfFile,
           "reading past the end is not \"Input past end of file\"");
   }
 };

@@ -1,0 +1,81 @@
+// The command line of both programs.  Without arguments a program runs its
+// dialogue, exactly as it always does.  With arguments:
+//
+//   catform --help | -h          the usage text on standard output, exit 0
+//   catform --version            "catform 1.01", exit 0
+//   catform --type=N LISTING     (also -t N, --type N; N is 1, 2 or 3)
+//   namefit LISTING
+//
+// The last two run the same conversion as the dialogue with those replies,
+// the same files byte for byte, but without a screen: LISTING is a path of
+// the system taken as it is, nothing is asked, standard output gets only a
+// one-line summary at the end, and standard error a progress line when it
+// is a terminal.  Exit status 0 after the regular end, 1 after a failure
+// ("catform: File not found: NONE.BBS" on standard error), 2 for a usage
+// error (a one-line hint and "Try 'catform --help' for more information.").
+// "--" ends the options; options and the operand may come in any order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/base/text.h"
+#include "console/files/text_channel.h"
+
+namespace bbs {
+
+/// What a conversion from the command line is asked to do.
+struct ConversionRequest {
+  /// The listing, a path of the system taken as it is.
+  Text listing;
+  /// The listing type, 1 to 3, for a program that takes one; 0 otherwise.
+  int listingType = 0;
+};
+
+/// A command line, read.
+struct CommandLine {
+  enum class Action { Dialogue, Help, Version, Convert, UsageError };
+  Action action = Action::Dialogue;
+  /// For Convert.
+  ConversionRequest request;
+  /// For UsageError: what is wrong, one line without the program's name.
+  std::string problem;
+};
+
+/// Reads the arguments that follow the program's name.  No argument at all
+/// is the dialogue; a program that takes a listing type needs one with its
+/// listing, any other program refuses the option.
+CommandLine readCommandLine(const std::vector<std::string>& arguments,
+                            bool takesListingType);
+
+/// What a program's main() gives programMain.
+struct CommandLineProgram {
+  /// The name in messages, the usage text and the version ("catform").
+  const char* name;
+  /// The 8-character name of the dialogue's failure report ("CATFORM ").
+  const char* moduleName;
+  /// The text of --help.
+  const char* usage;
+  /// The version --version shows after the name.
+  const char* version;
+  /// True when the conversion needs a listing type (--type).
+  bool takesListingType;
+  /// How often the conversion reads the listing through, for the progress
+  /// line's percentage.
+  int listingReadings = 1;
+  /// The dialogue; it ends only through one of the program ends.
+  std::function<void(Console&, ChannelTable&)> dialogue;
+  /// The conversion of the requested listing; it ends as the dialogue does.
+  std::function<void(const ConversionRequest&, Console&, ChannelTable&)> convert;
+  /// The summary line printed after the conversion's regular end.
+  std::function<Text()> summary;
+};
+
+/// The whole process for the command line: reads it, then runs the
+/// dialogue (through runMain), prints the usage text or the version, runs
+/// the conversion, or reports a usage error.  Returns the exit status.
+int programMain(int argc, char** argv, const CommandLineProgram& program);
+
+}  // namespace bbs

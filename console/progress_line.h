@@ -1,0 +1,85 @@
+// The progress line of a run from the command line, on standard error when
+// that is a terminal:
+//
+//   catform: FILES.BBS 45%
+//
+// the share of the listing read so far.  A short run shows none: the line
+// appears once the run has lasted kFirstDraw, is redrawn in place (a
+// carriage return, then the line padded to the width of the last one) at
+// most every kRedraw, and only when its percentage has changed, and is
+// wiped at the end so that what follows starts on a clean row.
+//
+// The bytes read come from ProgressFileSystem, which passes every block
+// read from the listing's file on to the line and leaves every other file
+// and every other operation as they are.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/files/file_system.h"
+
+namespace bbs {
+
+class ProgressLine {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  using Writer = std::function<void(std::string_view)>;
+
+  static constexpr std::chrono::milliseconds kFirstDraw{500};
+  static constexpr std::chrono::milliseconds kRedraw{200};
+
+  /// A line for `total` bytes to read, labelled "catform: FILES.BBS";
+  /// writes through `write`, tells time by `clock`.
+  ProgressLine(std::string label, std::uint64_t total, Writer write,
+               Clock clock = std::chrono::steady_clock::now);
+
+  /// Counts bytes read, and draws the line when it is due.
+  void advance(std::uint64_t bytes);
+
+  /// Wipes the line if it was drawn; later calls do nothing.
+  void finish();
+
+ private:
+  void draw(int percent);
+
+  std::string label_;
+  std::uint64_t total_;
+  std::uint64_t read_ = 0;
+  Writer write_;
+  Clock clock_;
+  std::chrono::steady_clock::time_point nextDraw_;
+  int shownPercent_ = -1;
+  std::size_t shownWidth_ = 0;
+};
+
+/// A file system over another that tells the progress line of every byte
+/// read from the file at `listingPath` (as the channels pass it, resolved).
+class ProgressFileSystem : public FileSystem {
+ public:
+  ProgressFileSystem(FileSystem& files, Text listingPath, ProgressLine& progress);
+
+  Text currentDirectory() override;
+  std::unique_ptr<DiskFile> openExisting(const Text& path,
+                                         FailureCode* failure) override;
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
+                                                 FailureCode* failure) override;
+  std::unique_ptr<DiskFile> openOrCreate(const Text& path,
+                                         FailureCode* failure) override;
+  std::unique_ptr<DiskFile> createAfresh(const Text& path,
+                                         FailureCode* failure) override;
+  bool sameFile(const Text& first, const Text& second) override;
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
+                                         FailureCode* failure) override;
+  bool remove(const Text& path) override;
+
+ private:
+  FileSystem& files_;
+  Text listingPath_;
+  ProgressLine& progress_;
+};
+
+}  // namespace bbs

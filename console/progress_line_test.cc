@@ -1,0 +1,92 @@
+#include "console/progress_line.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/memory_file_system.h"
+#include "console/files/text_channel.h"
+
+namespace bbs {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A progress line over a clock the test moves, and what it wrote.
+struct Fixture {
+  explicit Fixture(std::uint64_t total)
+      : line("catform: L.BBS", total, [this](std::string_view bytes) { written += bytes; },
+             [this] { return now; }) {}
+
+  std::chrono::steady_clock::time_point now{};
+  std::string written;
+  ProgressLine line;
+};
+
+TEST(ProgressLine, DrawsOnlyOnceTheRunIsLongAndThenAtABoundedRate) {
+  Fixture f(1000);
+  f.line.advance(500);
+  f.now += ProgressLine::kFirstDraw - 1ms;
+  f.line.advance(100);
+  EXPECT_EQ(f.written, "") << "a short run shows nothing";
+  f.now += 1ms;
+  f.line.advance(100);
+  EXPECT_EQ(f.written, "\rcatform: L.BBS 70%");
+  f.written.clear();
+  f.now += ProgressLine::kRedraw - 1ms;
+  f.line.advance(100);
+  EXPECT_EQ(f.written, "") << "redrawn too soon";
+  f.now += 1ms;
+  f.line.advance(0);
+  EXPECT_EQ(f.written, "\rcatform: L.BBS 80%");
+  f.written.clear();
+  f.now += ProgressLine::kRedraw;
+  f.line.advance(0);
+  EXPECT_EQ(f.written, "") << "the same percentage again";
+  f.now += ProgressLine::kRedraw;
+  f.line.advance(5000);
+  EXPECT_EQ(f.written, "\rcatform: L.BBS 100%") << "never more than 100";
+  f.written.clear();
+  f.line.finish();
+  EXPECT_EQ(f.written, "\r" + std::string(19, ' ') + "\r") << "wiped to its widest";
+  f.written.clear();
+  f.now += ProgressLine::kRedraw;
+  f.line.advance(1);
+  f.line.finish();
+  EXPECT_EQ(f.written, "") << "nothing after the end";
+}
+
+TEST(ProgressLine, WithoutASizeOrADrawNothingIsWritten) {
+  Fixture noSize(0);
+  noSize.now += 10s;
+  noSize.line.advance(4096);
+  noSize.line.finish();
+  EXPECT_EQ(noSize.written, "");
+  Fixture quick(100);
+  quick.line.advance(100);
+  quick.line.finish();
+  EXPECT_EQ(quick.written, "");
+}
+
+TEST(ProgressFileSystem, CountsTheListingsReadsOnly) {
+  MemoryFileSystem disk;
+  disk.addFile("LIST.BBS", std::string(1300, 'x') + "\r\n");
+  disk.addFile("OTHER.BBS", std::string(700, 'y') + "\r\n");
+  std::chrono::steady_clock::time_point now{};
+  std::string written;
+  ProgressLine line("l", 2604, [&](std::string_view bytes) { written = bytes; },
+                    [&] { return now += 1s; });
+  ProgressFileSystem files(disk, "/WORK/LIST.BBS", line);
+  ChannelTable channels(files);
+  channels.openForInput(1, "OTHER.BBS");
+  channels.readLine(1);
+  EXPECT_EQ(written, "");
+  channels.openForInput(2, "list.bbs");
+  channels.readLine(2);
+  EXPECT_EQ(written, "\rl 50%") << "1302 of 2604 bytes: the listing read once of twice";
+  channels.openForOutput(3, "new.dir");
+  channels.writeLine(3, "out");
+  channels.closeAllChannels();
+  EXPECT_EQ(disk.contents("NEW.DIR"), "out\r\n");
+}
+
+}  // namespace
+}  // namespace bbs
