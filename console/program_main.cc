@@ -11,6 +11,9 @@
 #include "console/program_end.h"
 #include "console/base/stop_signals.h"
 #include "console/system_console.h"
+#ifndef _WIN32
+#include "console/terminal/terminal.h"
+#endif
 
 namespace bbs {
 
@@ -35,7 +38,11 @@ int runMain(const char* moduleName,
   {
     std::unique_ptr<Console> console = openSystemConsole();
     if (!console) return exitCode;
-    SystemFileSystem files;
+#ifdef _WIN32
+    WindowsFileSystem files;
+#else
+    PosixFileSystem files(localeUsesUtf8());
+#endif
     ChannelTable channels(files);
     exitCode = runProgram(moduleName, *console, channels,
                           [&] { body(*console, channels); });

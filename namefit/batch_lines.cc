@@ -4,8 +4,18 @@
 
 namespace bbs::namefit {
 
-Text batchPreamble() {
-  return "if \"%OS%\"==\"Windows_NT\" setlocal disabledelayedexpansion";
+const std::vector<Text>& batchPreambleLines() {
+  static const std::vector<Text> lines = {
+      "if \"%OS%\"==\"Windows_NT\" setlocal enableextensions disabledelayedexpansion",
+      "if \"%OS%\"==\"Windows_NT\" set DOSONLY=REM",
+      "goto RENAMES",
+      ":OWNNAME",
+      Text("for %%") + kBatchLoopVariable + " in (%3) do if /i \".\\%%" + kBatchLoopVariable +
+          "\"==\"%~1\" if not exist \"%~2\" ren \"%%" + kBatchLoopVariable + "\" \"%~2\"",
+      "goto :eof",
+      ":RENAMES",
+  };
+  return lines;
 }
 
 namespace {
@@ -28,21 +38,21 @@ Text noNameFreeReason() {
   return "every unique name of the new name's form is taken";
 }
 
-Text batchRenameLine(const Text& oldName, const Text& newName) {
+std::array<Text, 2> batchRenameLines(const Text& oldName, const Text& newName) {
   const Text oldForm = batchForm(oldName);
   const Text newForm = batchForm(newName);
-  // Built in one text: a line for every renamed file of a long listing.
-  Text line;
-  line.reserve(64 + 3 * (oldForm.size() + newForm.size()));
-  if (!holdsParenthesis(oldName) && !holdsParenthesis(newName)) {
-    line.append("if exist ").append(oldForm).append(" if not exist ");
-    line.append(newForm).append(" ");
-  }
-  const std::size_t renameStart = line.size();
-  line.append("Rename ").append(oldForm);
-  line.append(14 - (line.size() - renameStart) % 14, ' ');
-  line.append(newForm);
-  return line;
+  std::array<Text, 2> lines;
+  // Built in one text each: two lines for every renamed file of a long listing.
+  Text& dos = lines[0];
+  dos.reserve(64 + 2 * (oldForm.size() + newForm.size()));
+  dos.append("%DOSONLY% if exist ").append(oldForm).append(" if not exist ");
+  dos.append(newForm).append(" Rename ").append(oldForm).append(" ").append(newForm);
+  Text& cmd = lines[1];
+  cmd.reserve(64 + 4 * (oldName.size() + newName.size()));
+  cmd.append("if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\").append(batchCallForm(oldName));
+  cmd.append("\" \"").append(batchCallForm(newName)).append("\" ");
+  cmd.append(batchSearchPattern(oldName));
+  return lines;
 }
 
 Text batchEntryFault(const Text& oldName, const Text& newName) {

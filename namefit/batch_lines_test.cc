@@ -5,27 +5,34 @@
 namespace bbs::namefit {
 namespace {
 
-TEST(BatchLines, GuardedRenameKeepsItsLayout) {
+TEST(BatchLines, EachEntryGivesADosLineAndACmdLine) {
   struct Case {
     const char* name;
-    Text oldName, newName, line;
+    Text oldName, newName, dos, cmd;
   } cases[] = {
-      {"seven-character old name: new name in the third zone", "ABC~D.ZIP", "ABC_D.ZIP",
-       "if exist ABC~D.ZIP if not exist ABC_D.ZIP Rename ABC~D.ZIP" + Text(12, ' ') + "ABC_D.ZIP"},
-      {"short old name: new name in the second zone", "A~.ZIP", "A_.ZIP",
-       "if exist A~.ZIP if not exist A_.ZIP Rename A~.ZIP A_.ZIP"},
-      {"percent doubled everywhere", "P%Q.TXT", "P_Q.TXT",
-       "if exist P%%Q.TXT if not exist P_Q.TXT Rename P%%Q.TXT" + Text(13, ' ') + "P_Q.TXT"},
-      {"parentheses: no tests", "my(1).zip", "my_1_.zip", "Rename my(1).zip" + Text(12, ' ') + "my_1_.zip"},
+      {"plain names, one blank between them", "ABC~D.ZIP", "ABC_D.ZIP",
+       "%DOSONLY% if exist ABC~D.ZIP if not exist ABC_D.ZIP Rename ABC~D.ZIP ABC_D.ZIP",
+       "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\ABC~D.ZIP\" \"ABC_D.ZIP\" ABC~D.ZIP*"},
+      {"percent: doubled for a line, doubled again for a call, a wildcard in the pattern",
+       "P%Q.TXT", "P_Q.TXT",
+       "%DOSONLY% if exist P%%Q.TXT if not exist P_Q.TXT Rename P%%Q.TXT P_Q.TXT",
+       "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\P%%%%Q.TXT\" \"P_Q.TXT\" P?Q.TXT*"},
+      {"parentheses: quoted for cmd, wildcards in the pattern", "my(1).zip", "my_1_.zip",
+       "%DOSONLY% if exist my(1).zip if not exist my_1_.zip Rename my(1).zip my_1_.zip",
+       "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\my(1).zip\" \"my_1_.zip\" my?1?.zip*"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(batchRenameLine(c.oldName, c.newName), c.line);
+    const auto lines = batchRenameLines(c.oldName, c.newName);
+    EXPECT_EQ(lines[0], c.dos);
+    EXPECT_EQ(lines[1], c.cmd);
   }
-  EXPECT_EQ(batchPreamble(), "if \"%OS%\"==\"Windows_NT\" setlocal disabledelayedexpansion");
   // DOS reads at most 127 characters of a batch line: the longest names,
-  // every "%" doubled, still fit.
-  EXPECT_LE(batchRenameLine("%%%%%%%%.%%%", "________.___").size(), 127u);
+  // every "%" written four times, still fit, and so does every preamble line.
+  for (const Text& line : batchRenameLines("%%%%%%%%.%%%", "________.___")) {
+    EXPECT_LE(line.size(), 127u) << line;
+  }
+  for (const Text& line : batchPreambleLines()) EXPECT_LE(line.size(), 127u) << line;
 }
 
 TEST(BatchLines, EntryFaultNamesTheNameAtFault) {
@@ -40,6 +47,9 @@ TEST(BatchLines, EntryFaultNamesTheNameAtFault) {
             "the new name holds \"<\", which no DOS name may hold");
   EXPECT_EQ(batchEntryFault("CON~.TXT", "CON_.TXT"), "");
   EXPECT_EQ(batchEntryFault("NUL", "NUL"), "the old name is a device name");
+  EXPECT_EQ(batchEntryFault("A%jB.TXT", "A_JB.TXT"),
+            "the old name holds \"%j\", which the Windows command interpreter reads as a "
+            "variable there");
 }
 
 TEST(BatchLines, LeftOutLinesKeepTheZones) {

@@ -6,6 +6,7 @@
 //                                               listing (out)       (out)
 //   rename batch            the change list     "Rname.bat" (out)   "Rname.txt" (out)
 //                           read back (in)
+// and in the rename batch phase 4, "Rname.sh" (out), the rename script.
 //
 // Within a phase the channels are opened from 1 up, so that a missing input
 // file creates nothing.
@@ -20,5 +21,6 @@ inline constexpr int kChangeListChannel = 3;
 inline constexpr int kChangeListReadChannel = 1;
 inline constexpr int kRenameBatchChannel = 2;
 inline constexpr int kLeftOutReportChannel = 3;
+inline constexpr int kRenameScriptChannel = 4;
 
 }  // namespace bbs::namefit

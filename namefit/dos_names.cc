@@ -1,6 +1,5 @@
 #include "namefit/dos_names.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -66,6 +65,12 @@ NameFault characterFault(const Text& name, std::size_t* where) {
     *where = firstOperator;
     return NameFault::CommandOperator;
   }
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    if (name[i] == '%' && (name[i + 1] == '~' || name[i + 1] == kBatchLoopVariable)) {
+      *where = i;
+      return NameFault::LoopVariable;
+    }
+  }
   return NameFault::None;
 }
 
@@ -100,7 +105,8 @@ NameFault batchNameFault(const Text& name) {
 
 bool isDosShortName(const Text& name) {
   const NameFault fault = batchNameFault(name);
-  return fault == NameFault::None || fault == NameFault::CommandOperator;
+  return fault == NameFault::None || fault == NameFault::CommandOperator ||
+         fault == NameFault::LoopVariable;
 }
 
 Text nameFaultReason(NameFault fault, const Text& name) {
@@ -126,26 +132,46 @@ Text nameFaultReason(NameFault fault, const Text& name) {
       characterFault(name, &where);
       return "holds " + quoted(static_cast<unsigned char>(name[where])) +
              ", an operator of the Windows command interpreter";
+    case NameFault::LoopVariable:
+      characterFault(name, &where);
+      return "holds \"" + name.substr(where, 2) +
+             "\", which the Windows command interpreter reads as a variable there";
     case NameFault::DeviceName:
       return "is a device name";
   }
   return Text();
 }
 
-Text batchForm(const Text& name) {
+namespace {
+
+// The name with every "%" written `percents` times.
+Text withPercentsWritten(const Text& name, std::size_t percents) {
   if (name.find('%') == Text::npos) return name;
   Text form;
-  form.reserve(name.size() + 8);
+  form.reserve(name.size() + 8 * percents);
   for (char c : name) {
-    form += c;
-    if (c == '%') form += '%';
+    if (c == '%') {
+      form.append(percents, '%');
+    } else {
+      form += c;
+    }
   }
   return form;
 }
 
-bool holdsParenthesis(const Text& name) {
-  return std::any_of(name.begin(), name.end(),
-                     [](char c) { return c == '(' || c == ')'; });
+}  // namespace
+
+Text batchForm(const Text& name) { return withPercentsWritten(name, 2); }
+
+Text batchCallForm(const Text& name) { return withPercentsWritten(name, 4); }
+
+Text batchSearchPattern(const Text& name) {
+  Text pattern = name;
+  for (char& c : pattern) {
+    if (c == '(' || c == ')' || c == '%') c = '?';
+  }
+  pattern += '*';
+  return pattern;
 }
 
 }  // namespace bbs::namefit

@@ -12,9 +12,9 @@
 //     CONIN$, CONOUT$), with or without an extension;
 //   - without "&" or "^": valid in DOS names, but the Windows interpreter
 //     reads them as operators, and its "^" escape would reach DOS literally.
-// "%" is written "%%", which both interpreters read as one "%".  "(" and ")"
-// are read literally by both in a plain command, but Wine's cmd takes them
-// as a command group inside an IF, so such names need a line without IF.
+//   - without "%~" or "%j": the Windows interpreter's rename loop (see
+//     batch_lines.h) reads them in a name as its loop variable.
+// "%" is written "%%", which both interpreters read as one "%".
 #pragma once
 
 #include "console/base/text.h"
@@ -31,8 +31,14 @@ enum class NameFault {
   SecondDot,         // more than one dot
   BadCharacter,      // a character no DOS name may hold
   CommandOperator,   // "&" or "^"
+  LoopVariable,      // "%~" or "%j", read as the Windows rename loop's variable
   DeviceName,        // a device name, with or without an extension
 };
+
+/// The variable of the loop in which the Windows interpreter looks for a
+/// file under its own name; a name holding "%" followed by it, or by "~",
+/// would be read as that variable there.
+inline constexpr char kBatchLoopVariable = 'j';
 
 /// The first reason why the name cannot stand in the rename batch, or
 /// NameFault::None when it can.
@@ -49,7 +55,13 @@ Text nameFaultReason(NameFault fault, const Text& name);
 /// The name as a batch line must hold it: every "%" doubled.
 Text batchForm(const Text& name);
 
-/// True when the name holds "(" or ")", which must not stand inside an IF.
-bool holdsParenthesis(const Text& name);
+/// The name as the Windows interpreter must read it through a CALL, which
+/// reads percent signs once more: every "%" written "%%%%".
+Text batchCallForm(const Text& name);
+
+/// A wildcard pattern that matches the name (and others, which the loop then
+/// passes over): "(", ")" and "%" become "?", which a loop's set cannot hold
+/// as they are, and "*" is added so that the set always looks at the disk.
+Text batchSearchPattern(const Text& name);
 
 }  // namespace bbs::namefit

@@ -28,6 +28,9 @@ TEST(DosNames, FaultOfEachKindOfName) {
       {"two dots", "A.B.C", NameFault::SecondDot},
       {"ampersand", "A&B.TXT", NameFault::CommandOperator},
       {"caret", "A^B.TXT", NameFault::CommandOperator},
+      {"the Windows rename loop's variable", "A%jB.TXT", NameFault::LoopVariable},
+      {"a variable's modifiers", "A%~NX.TXT", NameFault::LoopVariable},
+      {"percent before another letter", "A%JB%.TXT", NameFault::None},
       {"device", "CON", NameFault::DeviceName},
       {"device with extension", "nul.txt", NameFault::DeviceName},
       {"numbered device", "COM4.ZIP", NameFault::DeviceName},
@@ -83,9 +86,6 @@ TEST(DosNames, BatchFormDoublesPercent) {
   EXPECT_EQ(batchForm("A%B.TXT"), "A%%B.TXT");
   EXPECT_EQ(batchForm("%%"), "%%%%");
   EXPECT_EQ(batchForm("PLAIN"), "PLAIN");
-  EXPECT_TRUE(holdsParenthesis("my(1).zip"));
-  EXPECT_TRUE(holdsParenthesis("A)"));
-  EXPECT_FALSE(holdsParenthesis("A_1_.ZIP"));
 }
 
 }  // namespace

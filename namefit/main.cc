@@ -1,5 +1,6 @@
 // NAMEFIT: folds the file names of a TBBS DIR listing toward ISO-9660 form
-// and writes the converted listing and the rename batch "Rname.bat".
+// and writes the converted listing, the rename batch "Rname.bat" and the
+// rename script "Rname.sh".
 // Without arguments the operator answers its prompt (exit code 0 after
 // every end; 1 only when there is no console to run on, a terminal smaller
 // than 80x25, before any file is touched); with a listing it converts
@@ -24,7 +25,8 @@ constexpr const char* kUsage =
     "  NAME.NEW    the converted listing, beside LISTING (NAME: the part of\n"
     "              LISTING's file name before its first \".\", upper-cased)\n"
     "  RNAME.BAT   the renames, a DOS batch, in the current directory\n"
-    "  RNAME.TXT   the renames left out of it, and why, in the current directory\n"
+    "  RNAME.SH    the renames, a POSIX sh script (sh RNAME.SH -h), likewise\n"
+    "  RNAME.TXT   the renames left out of them, and why, likewise\n"
     "  CHANGE.TMP  the work file, in the current directory, deleted at the end\n"
     "Standard output gets one line: what was converted.\n"
     "\n"

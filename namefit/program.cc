@@ -8,6 +8,7 @@
 #include "namefit/channels.h"
 #include "namefit/name_folding.h"
 #include "namefit/rename_batch.h"
+#include "namefit/rename_script.h"
 
 namespace bbs::namefit {
 
@@ -102,7 +103,8 @@ Text convertedListingName(const Text& reply) {
 }
 
 std::vector<FileName> filesWritten(const FileName& convertedListing) {
-  return {convertedListing, kChangeListName, kRenameBatchName, kLeftOutReportName};
+  return {convertedListing, kChangeListName, kRenameBatchName, kLeftOutReportName,
+          kRenameScriptName};
 }
 
 bool isMarkerLine(std::string_view lineHead) {

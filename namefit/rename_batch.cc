@@ -7,6 +7,7 @@
 #include "namefit/change_list.h"
 #include "namefit/channels.h"
 #include "namefit/progress_bar.h"
+#include "namefit/rename_script.h"
 
 namespace bbs::namefit {
 
@@ -17,21 +18,26 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
   if (newName.empty()) {
     reason = noNameFreeReason();
     shownName = applyFold(nameFieldFold(), oldName);
-  } else {
+  } else if (reason = scriptEntryFault(oldName, newName); reason.empty()) {
+    // The script takes every name a file can bear; the batch only DOS names.
+    writeRenameScriptLine(channels, oldName, newName);
     reason = batchEntryFault(oldName, newName);
+    if (!reason.empty()) reason += "; RNAME.SH renames it";
   }
   if (!reason.empty()) {
     ++state.counters.entriesLeftOut;
     channels.writeLine(kLeftOutReportChannel, leftOutLine(oldName, shownName, reason));
     return;
   }
-  // The first line of the batch, before its first rename only, so that a
+  // The preamble of the batch, before its first rename only, so that a
   // batch with nothing to rename stays empty.
   if (!state.batchPreambleWritten) {
-    channels.writeLine(kRenameBatchChannel, batchPreamble());
+    for (const Text& line : batchPreambleLines()) channels.writeLine(kRenameBatchChannel, line);
     state.batchPreambleWritten = true;
   }
-  channels.writeLine(kRenameBatchChannel, batchRenameLine(oldName, newName));
+  for (const Text& line : batchRenameLines(oldName, newName)) {
+    channels.writeLine(kRenameBatchChannel, line);
+  }
 }
 
 void writeRenameBatch(ConversionState& state, Console& console,
@@ -39,6 +45,7 @@ void writeRenameBatch(ConversionState& state, Console& console,
   channels.openWorkFileForInput(kChangeListReadChannel, kChangeListReadName);
   channels.openForOutput(kRenameBatchChannel, kRenameBatchName);
   channels.openForOutput(kLeftOutReportChannel, kLeftOutReportName);
+  beginRenameScript(channels);
   Text entryLine;  // one buffer for every entry of the change list
   while (!channels.atEnd(kChangeListReadChannel)) {
     state.progress.progressColumn = kProgressStartColumn;
@@ -49,6 +56,7 @@ void writeRenameBatch(ConversionState& state, Console& console,
     showBatchProgress(console, state.progress);
     writeRenameCommands(channels, state, entry.oldName, entry.newName);
   }
+  endRenameScript(channels);
   channels.closeAllChannels();
   runCommand(textConcat("Del ", kChangeListReadName), channels.files(), console);
   console.locate(20, 39);

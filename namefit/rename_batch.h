@@ -8,10 +8,14 @@
 // second run does nothing.  The batch has no other lines; when no name
 // changed it is empty.
 //
+// Every entry whose names a file can bear also goes to the rename script
+// "Rname.sh" (rename_script.h), for a POSIX shell.
+//
 // An entry whose names are not both DOS short names that either interpreter
 // reads as they are (dos_names.h), or that got no unique name, is left out
 // of the batch, counted, and written with its reason to "Rname.txt" beside
-// it (empty when nothing was left out).
+// it (empty when nothing was left out); the reason ends in "; RNAME.SH
+// renames it" when the script holds the entry.
 #pragma once
 
 #include "console/console.h"
@@ -24,18 +28,18 @@ namespace bbs::namefit {
 /// The name under which the batch is written.
 inline constexpr const char* kRenameBatchName = "Rname.bat";
 
-/// Writes one entry to the batch on channel 2, or, when it cannot stand
-/// there, to the report on channel 3, counting it in entriesLeftOut; an
-/// empty new name means that no unique name was free.  Channel failures end
-/// the program through raiseFailure.
+/// Writes one entry to the batch on channel 2 and the script on channel 4,
+/// or, where it cannot stand in the batch, to the report on channel 3,
+/// counting it in entriesLeftOut; an empty new name means that no unique
+/// name was free.  Channel failures end the program through raiseFailure.
 void writeRenameCommands(ChannelTable& channels, ConversionState& state,
                          const Text& oldName, const Text& newName);
 
-/// Reads the change list back, writes "Rname.bat" and "Rname.txt" with the
-/// progress block on row 18, closes every channel, deletes the change list,
-/// shows "Directory Processed ........." on row 20 and the names made unique
-/// and the entries left out on rows 21 and 22, and ends the program; it
-/// never returns.  Called with every channel closed.  A failure to open,
+/// Reads the change list back, writes "Rname.bat", "Rname.sh" and
+/// "Rname.txt" with the progress block on row 18, closes every channel,
+/// deletes the change list, shows "Directory Processed ........." on row
+/// 20 and the names made unique and the entries left out on rows 21 and
+/// 22, and ends the program; it never returns.  Called with every channel closed.  A failure to open,
 /// read or write ends the program with the failure report and leaves the
 /// change list on disk.
 [[noreturn]] void writeRenameBatch(ConversionState& state, Console& console,

@@ -14,7 +14,7 @@ TEST(BatchInterpreter, RenamesDeletesAndTests) {
   BatchDirectory directory(Files{{"A~B.TXT", "1"}, {"C_D.TXT", "2"}, {"C~D.TXT", "3"},
                                  {"P%Q.TXT", "4"}, {"old.txt", "5"}});
   const BatchRun run = runBatch(
-      "if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT      A_B.TXT\r\n"
+      "if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT\r\n"
       "if exist C~D.TXT if not exist C_D.TXT Rename C~D.TXT C_D.TXT\r\n"
       "if exist P%%Q.TXT if not exist P_Q.TXT Rename P%%Q.TXT P_Q.TXT\r\n"
       "rename OLD.TXT NEW.TXT\r\n"
@@ -45,6 +45,45 @@ TEST(BatchInterpreter, OnlyTheWindowsInterpreterSeesItsName) {
   EXPECT_EQ(runBatch("setlocal disabledelayedexpansion\r\n", any, BatchDialect::Dos)
                 .failures.size(),
             1u);
+}
+
+// A subroutine that renames a file found by a loop, called by cmd only; DOS
+// jumps over it and renames on a line that cmd reads as a remark.
+const char* const kSubroutineBatch =
+    "if \"%OS%\"==\"Windows_NT\" set SKIP=REM\r\n"
+    "goto MAIN\r\n"
+    ":SUB\r\n"
+    "for %%j in (%3) do if /i \"%%j\"==\"%~1\" if not exist \"%~2\" ren \"%%j\" \"%~2\"\r\n"
+    "goto :eof\r\n"
+    ":MAIN\r\n"
+    "%SKIP% if exist P%%Q.TXT Rename P%%Q.TXT DOS.TXT\r\n"
+    "if \"%OS%\"==\"Windows_NT\" call :SUB \"P%%%%Q.TXT\" \"CMD.TXT\" P?Q*\r\n"
+    "%SKIP% Rename my(1).zip my_1_.zip\r\n";
+
+TEST(BatchInterpreter, CmdCallsLoopsAndRemarksWhereDosJumps) {
+  const Files before = {{"P%Q.TXT", "p"}, {"PXQ.TXT", "x"}, {"my(1).zip", "m"}};
+  BatchDirectory dos(before);
+  const BatchRun dosRun = runBatch(kSubroutineBatch, dos, BatchDialect::Dos);
+  EXPECT_TRUE(dosRun.refused.empty()) << dosRun.refused.front();
+  EXPECT_EQ(dos.files(), (Files{{"DOS.TXT", "p"}, {"PXQ.TXT", "x"}, {"my_1_.zip", "m"}}));
+  BatchDirectory cmd(before);
+  const BatchRun cmdRun = runBatch(kSubroutineBatch, cmd, BatchDialect::WindowsCmd);
+  EXPECT_TRUE(cmdRun.refused.empty()) << cmdRun.refused.front();
+  // The loop sees both files the pattern matches and renames the one named.
+  EXPECT_EQ(cmd.files(), (Files{{"CMD.TXT", "p"}, {"PXQ.TXT", "x"}, {"my(1).zip", "m"}}));
+}
+
+TEST(BatchInterpreter, CmdPutsTheLoopVariableIntoAnArgumentThatHoldsIt) {
+  // The name "%j" that %~1 brings is read as the loop's variable, as cmd
+  // reads it, so the test holds for whichever file the loop finds first.
+  BatchDirectory directory(Files{{"%j", "wanted"}, {"!J", "other"}});
+  runBatch(
+      "call :SUB \"%%%%j\" \"_J\" ?j*\r\n"
+      "goto :eof\r\n"
+      ":SUB\r\n"
+      "for %%j in (%3) do if /i \"%%j\"==\"%~1\" if not exist \"%~2\" ren \"%%j\" \"%~2\"\r\n",
+      directory, BatchDialect::WindowsCmd);
+  EXPECT_EQ(directory.files(), (Files{{"%j", "wanted"}, {"_J", "other"}}));
 }
 
 TEST(BatchInterpreter, RefusesLinesThatCouldBeMisread) {
@@ -83,6 +122,11 @@ TEST(BatchInterpreter, RefusesLinesThatCouldBeMisread) {
       {"if without a command", "if exist A"},
       {"unknown test", "if errorlevel 1 del A"},
       {"longer than DOS reads", "rename A A_B" + std::string(120, ' ')},
+      {"blanks between the names of a rename", "rename A   A_C"},
+      {"a variable the batch does not set", "if \"%PROMPT%\"==\"\" rename A A_C"},
+      {"parenthesis in a for's command", "for %j in (A*) do rename A(1) A_1_"},
+      {"a for modifier", "for %j in (A*) do rename %~nxj A_C"},
+      {"quoted name with a blank", "rename \"A B\" A_C"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,6 +134,20 @@ TEST(BatchInterpreter, RefusesLinesThatCouldBeMisread) {
     const BatchRun run = runBatch(c.line + "\r\n", directory, BatchDialect::WindowsCmd);
     EXPECT_EQ(run.refused.size(), 1u);
     EXPECT_EQ(directory.files(), (Files{{"A", "a"}, {"A_B", "b"}}));
+  }
+  // What only cmd knows, carried out by DOS.
+  const Case dosCases[] = {
+      {"quoted name", "rename \"A\" A_C"},
+      {"if /i", "if /i \"A\"==\"a\" rename A A_C"},
+      {"argument without quotes", "if exist %~1 rename A A_C"},
+      {"for", "for %j in (A*) do rename %j A_C"},
+  };
+  for (const auto& c : dosCases) {
+    SCOPED_TRACE(std::string("DOS: ") + c.name);
+    BatchDirectory directory(Files{{"A", "a"}});
+    const BatchRun run = runBatch(c.line + "\r\n", directory, BatchDialect::Dos);
+    EXPECT_EQ(run.refused.size(), 1u);
+    EXPECT_EQ(directory.files(), (Files{{"A", "a"}}));
   }
   BatchDirectory directory(Files{{"my(1).zip", "z"}});
   EXPECT_TRUE(runBatch("Rename my(1).zip my_1_.zip\r\n", directory,

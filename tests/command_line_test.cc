@@ -138,7 +138,7 @@ TEST(CommandLine, UsageTextsNameTheOptionsTheFilesAndTheExitStatuses) {
     std::vector<std::string> mentions;
   } cases[] = {
       {"catform", {"--type=N", "-t", "--help", "--version", "NEW.DIR", "TEMP.$$$", "Exit status"}},
-      {"namefit", {"--help", "--version", "NAME.NEW", "RNAME.BAT", "RNAME.TXT", "CHANGE.TMP",
+      {"namefit", {"--help", "--version", "NAME.NEW", "RNAME.BAT", "RNAME.SH", "RNAME.TXT", "CHANGE.TMP",
                    "Exit status"}},
   };
   for (const Case& c : cases) {
@@ -326,6 +326,7 @@ TEST(CommandLine, ListingIsALongPathWithFoldersAndBlanksTakenAsItIs) {
     Files expected = files;
     expected[folder + "/LISTING-OF-1994.NEW"] = inPlace.at("LIST.NEW");
     expected["RNAME.BAT"] = inPlace.at("RNAME.BAT");
+    expected["RNAME.SH"] = inPlace.at("RNAME.SH");
     expected["RNAME.TXT"] = inPlace.at("RNAME.TXT");
     EXPECT_EQ(run.files, expected);
   }

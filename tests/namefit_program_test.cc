@@ -19,15 +19,44 @@ const std::string kLineEnd = "\r\n";
 
 std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
-/// The first line of a rename batch that renames anything.
-const std::string kBatchPreamble =
-    "if \"%OS%\"==\"Windows_NT\" setlocal disabledelayedexpansion";
+/// The lines that open a rename batch that renames anything.
+const std::vector<std::string> kBatchPreamble = {
+    "if \"%OS%\"==\"Windows_NT\" setlocal enableextensions disabledelayedexpansion",
+    "if \"%OS%\"==\"Windows_NT\" set DOSONLY=REM",
+    "goto RENAMES",
+    ":OWNNAME",
+    "for %%j in (%3) do if /i \".\\%%j\"==\"%~1\" if not exist \"%~2\" ren \"%%j\" \"%~2\"",
+    "goto :eof",
+    ":RENAMES"};
 
-/// A rename line behind the two tests that keep it from touching a file
-/// that is not there or replacing one that is.
-std::string guarded(const std::string& oldName, const std::string& newName,
-                    const std::string& renameLine) {
-  return "if exist " + oldName + " if not exist " + newName + " " + renameLine;
+/// Every "%" of the name written `count` times.
+std::string percents(const std::string& name, std::size_t count) {
+  std::string written;
+  for (char c : name) written += c == '%' ? std::string(count, '%') : std::string(1, c);
+  return written;
+}
+
+/// The batch that renames each pair's old name to its new one: the
+/// preamble, then for each a DOS line behind the two tests that keep it
+/// from touching a file that is not there or replacing one that is, and a
+/// call of the subroutine for cmd, with a pattern that has "?" for "(", ")"
+/// and "%".
+std::vector<std::string> batchOf(
+    const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::vector<std::string> lines = kBatchPreamble;
+  for (const auto& [oldName, newName] : renames) {
+    const std::string oldForm = percents(oldName, 2);
+    const std::string newForm = percents(newName, 2);
+    lines.push_back("%DOSONLY% if exist " + oldForm + " if not exist " + newForm + " Rename " +
+                    oldForm + " " + newForm);
+    std::string pattern = oldName + "*";
+    for (char& c : pattern) {
+      if (c == '(' || c == ')' || c == '%') c = '?';
+    }
+    lines.push_back("if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\" + percents(oldName, 4) +
+                    "\" \"" + percents(newName, 4) + "\" " + pattern);
+  }
+  return lines;
 }
 
 /// The lines joined, each ended by carriage return and line feed.
@@ -102,22 +131,20 @@ TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
       "A_1.TXT 2",
       "A_B 7",
   };
-  const std::vector<std::string> batch = {
-      kBatchPreamble,
-      guarded("ABC~D.ZIP", "ABC_D.ZIP", "Rename ABC~D.ZIP" + blanks(12) + "ABC_D.ZIP"),
-      guarded("ABC~D.ZIP", "ABC_D.ZIP", "Rename ABC~D.ZIP" + blanks(12) + "ABC_D.ZIP"),
-      guarded("FO~O.ZIP", "FO_O.ZIP", "Rename FO~O.ZIP" + blanks(13) + "FO_O.ZIP"),
-      // Wine's cmd reads parentheses inside an IF as a group: no tests here.
-      "Rename my(1).zip" + blanks(12) + "my_1_.zip",
-      guarded("READ-ME", "READ_ME", "Rename READ-ME" + blanks(14) + "READ_ME"),
+  const std::vector<std::string> batch = batchOf({
+      {"ABC~D.ZIP", "ABC_D.ZIP"},
+      {"ABC~D.ZIP", "ABC_D.ZIP"},
+      {"FO~O.ZIP", "FO_O.ZIP"},
+      {"my(1).zip", "my_1_.zip"},
+      {"READ-ME", "READ_ME"},
       // ABCDEFGH~J.ZIP is no DOS name: it is left out and reported.
-      guarded("X~Y.ZIP", "X_Y.ZIP", "Rename X~Y.ZIP" + blanks(14) + "X_Y.ZIP"),
-      guarded("LONG~1.ZIP", "LONG_1.ZIP", "Rename LONG~1.ZIP" + blanks(11) + "LONG_1.ZIP"),
-      guarded("A~B.TXT", "A_B.TXT", "Rename A~B.TXT" + blanks(14) + "A_B.TXT"),
+      {"X~Y.ZIP", "X_Y.ZIP"},
+      {"LONG~1.ZIP", "LONG_1.ZIP"},
+      {"A~B.TXT", "A_B.TXT"},
       // A!B.TXT folds to A_B.TXT too, which A~B.TXT already has.
-      guarded("A!B.TXT", "A_1.TXT", "Rename A!B.TXT" + blanks(14) + "A_1.TXT"),
-      guarded("A~B", "A_B", "Rename A~B" + blanks(4) + "A_B"),
-  };
+      {"A!B.TXT", "A_1.TXT"},
+      {"A~B", "A_B"},
+  });
 
   ScratchDirectory directory;
   directory.write("LIST.DIR", linesOf(listing));
@@ -129,9 +156,11 @@ TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
   EXPECT_EQ(directory.read("RNAME.BAT"), linesOf(batch));
   EXPECT_EQ(directory.read("RNAME.TXT"),
             linesOf({"ABCDEFGH~J.ZIP" + blanks(14) + "ABCDEFGH_J.ZIP" + blanks(14) +
-                     "the old name has more than 8 characters before its dot"}));
-  EXPECT_EQ(fileNames(directory), (std::vector<std::string>{
-                                      "LIST.DIR", "LIST.NEW", "RNAME.BAT", "RNAME.TXT"}));
+                     "the old name has more than 8 characters before its dot; RNAME.SH "
+                     "renames it"}));
+  EXPECT_EQ(fileNames(directory),
+            (std::vector<std::string>{"LIST.DIR", "LIST.NEW", "RNAME.BAT", "RNAME.SH",
+                                      "RNAME.TXT"}));
   EXPECT_NE(result.output.find("This program will create a file named: "
                                "LIST.NEW"),
             std::string::npos);
@@ -165,9 +194,7 @@ TEST(NamefitProgram, ReadsTheListingByTheLineEndRulesOfTextFiles) {
   EXPECT_EQ(directory.read("ENDS.NEW"),
             linesOf({"A_1 x", "B_2 y", "C_3 z"}));
   EXPECT_EQ(directory.read("RNAME.BAT"),
-            linesOf({kBatchPreamble, guarded("A~1", "A_1", "Rename A~1" + blanks(4) + "A_1"),
-                     guarded("B~2", "B_2", "Rename B~2" + blanks(4) + "B_2"),
-                     guarded("C~3", "C_3", "Rename C~3" + blanks(4) + "C_3")}));
+            linesOf(batchOf({{"A~1", "A_1"}, {"B~2", "B_2"}, {"C~3", "C_3"}})));
 }
 
 // ---------------------------------------------------------------------------
@@ -199,11 +226,10 @@ TEST(NamefitProgram, FindsTheListingWithoutRegardToCaseAndCreatesUpperCaseNames)
                                "list.NEW"),
             std::string::npos);
   EXPECT_EQ(fileNames(directory),
-            (std::vector<std::string>{"LIST.NEW", "RNAME.BAT", "RNAME.TXT", "list.dir"}));
+            (std::vector<std::string>{"LIST.NEW", "RNAME.BAT", "RNAME.SH", "RNAME.TXT", "list.dir"}));
   EXPECT_EQ(directory.read("LIST.NEW"), linesOf({"a_b.zip 1"}));
   EXPECT_EQ(directory.read("RNAME.BAT"),
-            linesOf({kBatchPreamble,
-                     guarded("a~b.zip", "a_b.zip", "Rename a~b.zip" + blanks(14) + "a_b.zip")}));
+            linesOf(batchOf({{"a~b.zip", "a_b.zip"}})));
 }
 
 TEST(NamefitProgram, ReportsFailuresToOpenAndLeavesFilesAlone) {
@@ -299,6 +325,7 @@ struct ExpectedFiles {
 ExpectedFiles convertedByTheRules(const std::string& dirListing) {
   const std::string replaced = "~`!@#$%^&*()+=-\\/'{}[]?";
   ExpectedFiles expected;
+  std::vector<std::pair<std::string, std::string>> renames;
   for (const std::string& line : splitLines(dirListing)) {
     const std::string head = line.substr(0, 200);
     const auto nameEnd = head.substr(0, 15).find(' ');
@@ -322,18 +349,10 @@ ExpectedFiles convertedByTheRules(const std::string& dirListing) {
     const std::string newName = folded.substr(0, nameEnd);
     if (oldName == newName) continue;
     // The real listings hold no two names that fold to one, and no name
-    // that a batch could not hold, so every changed name gets its line.
-    std::size_t column = 7;  // after "Rename "
-    for (unsigned char c : oldName) column += c >= 32 ? 1 : 0;
-    const std::string renameLine =
-        "Rename " + oldName + blanks(14 - column % 14) + newName;
-    if (expected.renameBatch.empty()) expected.renameBatch = kBatchPreamble + kLineEnd;
-    expected.renameBatch +=
-        (oldName.find_first_of("()") == std::string::npos
-             ? guarded(oldName, newName, renameLine)
-             : renameLine) +
-        kLineEnd;
+    // that a batch could not hold, so every changed name gets its lines.
+    renames.emplace_back(oldName, newName);
   }
+  if (!renames.empty()) expected.renameBatch = linesOf(batchOf(renames));
   return expected;
 }
 

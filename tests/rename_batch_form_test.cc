@@ -3,6 +3,10 @@
 // files, lose no content, and do nothing on a second run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
 #include "namefit/batch_lines.h"
 #include "tests/support/batch_interpreter.h"
 #include "tests/support/program_run.h"
@@ -28,8 +32,11 @@ std::string sampleBatch() {
       {"A~B.TXT", "A_B.TXT"}, {"A!B.TXT", "A_1.TXT"},     {"C~D.TXT", "C_D.TXT"},
       {"P%Q.TXT", "P_Q.TXT"}, {"E!F!G.TXT", "E_F_G.TXT"}, {"my(1).zip", "my_1_.zip"},
       {"h~i.zip", "h_i.zip"}, {"H!I.ZIP", "H_1.ZIP"}};
-  std::string batch = namefit::batchPreamble() + "\r\n";
-  for (const auto& [from, to] : entries) batch += namefit::batchRenameLine(from, to) + "\r\n";
+  std::string batch;
+  for (const auto& line : namefit::batchPreambleLines()) batch += line + "\r\n";
+  for (const auto& [from, to] : entries) {
+    for (const auto& line : namefit::batchRenameLines(from, to)) batch += line + "\r\n";
+  }
   return batch;
 }
 
@@ -65,6 +72,62 @@ TEST(RenameBatchForm, WineCmdLosesNothing) {
     EXPECT_EQ(withoutBatch(scratch.files()), kAfter) << first.output;
     const WineRun second = runUnderWineCmd(scratch.path(), "RNAME.BAT", delayedExpansion);
     EXPECT_EQ(withoutBatch(scratch.files()), kAfter) << second.output;
+  }
+}
+
+// The short aliases Wine's file system gives the long names, as "dir /x"
+// shows them: long name to alias.
+Files wineAliases(const ScratchDirectory& scratch, const Files& longNamed) {
+  scratch.write("DIRX.BAT", "@dir /x\r\n");
+  const WineRun listed = runUnderWineCmd(scratch.path(), "DIRX.BAT");
+  std::filesystem::remove(scratch.path() / "DIRX.BAT");
+  Files aliases;
+  std::istringstream lines(listed.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const auto& [name, content] : longNamed) {
+      const auto at = line.rfind(" " + name);
+      if (at == std::string::npos || at + 1 + name.size() != line.size()) continue;
+      const auto start = line.rfind(' ', at - 1);
+      aliases[name] = line.substr(start + 1, at - start - 1);
+    }
+  }
+  return aliases;
+}
+
+TEST(RenameBatchForm, WineCmdLeavesALongNameListedByItsAliasAlone) {
+  std::string whyNot;
+  if (!wineCmdAvailable(&whyNot)) GTEST_SKIP() << whyNot;
+  ScratchDirectory scratch;
+  const Files longNamed = {{"My Long Document.zip", "long"}, {"my (long) file.zip", "paren"}};
+  for (const auto& [name, content] : longNamed) scratch.write(name, content);
+  // A listing that names each long-named file by its alias, and a file whose
+  // own name is listed beside them.
+  std::string listing = "A~B.ZIP 1 own name\r\n";
+  for (const auto& [name, alias] : wineAliases(scratch, longNamed)) {
+    ASSERT_NE(alias.find('~'), std::string::npos) << name << " has no alias: " << alias;
+    listing += alias + " 1 listed by its alias\r\n";
+  }
+  ASSERT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;
+  scratch.write("A~B.ZIP", "own");
+  scratch.write("LIST.DIR", listing);
+  const ProgramResult namefit = runProgramIn(scratch, "namefit", "LIST.DIR\r");
+  ASSERT_EQ(namefit.exitCode, 0) << namefit.output;
+  // What NAMEFIT wrote (the batch, the listings, the reports) is left out of
+  // the comparison.
+  std::vector<std::string> written;
+  for (const auto& [name, bytes] : scratch.files()) {
+    if (name != "A~B.ZIP" && longNamed.count(name) == 0) written.push_back(name);
+  }
+  Files expected = longNamed;
+  expected["A_B.ZIP"] = "own";
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const WineRun done = runUnderWineCmd(scratch.path(), "RNAME.BAT");
+    EXPECT_EQ(done.exitCode, 0) << done.output;
+    Files after = scratch.files();
+    for (const std::string& name : written) after.erase(name);
+    EXPECT_EQ(after, expected) << done.output << scratch.read("RNAME.BAT");
   }
 }
 

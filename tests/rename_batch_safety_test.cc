@@ -7,6 +7,8 @@
 // interpreter could misread.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "namefit/batch_lines.h"
 #include "tests/support/batch_interpreter.h"
+#include "tests/support/dosbox.h"
 #include "tests/support/memory_use.h"
 #include "tests/support/program_run.h"
 #include "tests/support/wine_cmd.h"
@@ -37,7 +41,7 @@ struct Scenario {
   std::vector<std::string> listing;
   Files before;
   Files after;
-  bool wine = true;  // false when Unix names cannot stand for the DOS ones
+  bool onDisk = true;  // false when Unix names cannot stand for the DOS ones
 };
 
 /// What NAMEFIT wrote for a listing.
@@ -111,9 +115,11 @@ const std::vector<Scenario>& scenarios() {
        {{"X~Y.ZIP", "x"}},
        {{"X_Y.ZIP", "x"}}},
       {"percent signs",
-       {"P%Q.TXT 1", "A%1.TXT 2", "%%.ZIP 3", "B%PATH%.Z 4"},
-       {{"P%Q.TXT", "p"}, {"A%1.TXT", "a"}, {"%%.ZIP", "z"}, {"B%PATH%.Z", "b"}},
-       {{"P_Q.TXT", "p"}, {"A_1.TXT", "a"}, {"__.ZIP", "z"}, {"B_PATH_.Z", "b"}}},
+       {"P%Q.TXT 1", "A%1.TXT 2", "%%.ZIP 3", "B%PATH%.Z 4", "Q%j.T 5", "%~NX.T 6"},
+       {{"P%Q.TXT", "p"}, {"A%1.TXT", "a"}, {"%%.ZIP", "z"}, {"B%PATH%.Z", "b"},
+        {"Q%j.T", "q"}, {"%~NX.T", "n"}},
+       {{"P_Q.TXT", "p"}, {"A_1.TXT", "a"}, {"__.ZIP", "z"}, {"B_PATH_.Z", "b"},
+        {"Q%j.T", "q"}, {"%~NX.T", "n"}}},
       {"exclamation marks and parentheses",
        {"E!F!G.TXT 1", "my(1).zip 2", "(X)DEL 3"},
        {{"E!F!G.TXT", "e"}, {"EG.TXT", "other"}, {"my(1).zip", "m"}, {"(X)DEL", "x"}},
@@ -147,6 +153,15 @@ const std::vector<Scenario>& scenarios() {
        {"ABCDEFGH~J.ZIP 1", "A~B.HTML 2", "A~B 3"},
        {{"ABCDEFGH~J.ZIP", "1"}, {"A~B.HTML", "2"}, {"A~B", "3"}},
        {{"ABCDEFGH~J.ZIP", "1"}, {"A~B.HTML", "2"}, {"A_B", "3"}}},
+      {"names of every length from 1 to 12",
+       {"~ 1", "A~ 2", "AB~ 3", "ABC~ 4", "ABCD~ 5", "ABCDE~ 6", "ABCDEF~ 7", "ABCDEFG~ 8",
+        "ABCDE~.Z 9", "ABCDEF~.Z 10", "ABCDEFG~.Z 11", "ABCDEFG~.ZI 12", "ABCDEFG~.ZIP 13"},
+       {{"~", "1"}, {"A~", "2"}, {"AB~", "3"}, {"ABC~", "4"}, {"ABCD~", "5"}, {"ABCDE~", "6"},
+        {"ABCDEF~", "7"}, {"ABCDEFG~", "8"}, {"ABCDE~.Z", "9"}, {"ABCDEF~.Z", "10"},
+        {"ABCDEFG~.Z", "11"}, {"ABCDEFG~.ZI", "12"}, {"ABCDEFG~.ZIP", "13"}},
+       {{"_", "1"}, {"A_", "2"}, {"AB_", "3"}, {"ABC_", "4"}, {"ABCD_", "5"}, {"ABCDE_", "6"},
+        {"ABCDEF_", "7"}, {"ABCDEFG_", "8"}, {"ABCDE_.Z", "9"}, {"ABCDEF_.Z", "10"},
+        {"ABCDEFG_.Z", "11"}, {"ABCDEFG_.ZI", "12"}, {"ABCDEFG_.ZIP", "13"}}},
       {"the plain cases rename every file",
        {"ABC~D.ZIP 1024 Text", "FO~O.ZIP FO~O.ZIP 'System' (new) text",
         "!>extended ~ text (kept)", "README.TXT 1234 nothing to fold", "my(1).zip 5",
@@ -174,34 +189,42 @@ TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
       runNamefitOn({"A~B.TXT 1 first", "A!B.TXT 2 second", "A~B.TXT 1 again"});
   EXPECT_EQ(written.converted,
             linesOf({"A_B.TXT 1 first", "A_1.TXT 2 second", "A_B.TXT 1 again"}));
-  EXPECT_EQ(written.batch,
-            linesOf({"if \"%OS%\"==\"Windows_NT\" setlocal disabledelayedexpansion",
-                     "if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT" +
-                         std::string(14, ' ') + "A_B.TXT",
-                     "if exist A!B.TXT if not exist A_1.TXT Rename A!B.TXT" +
-                         std::string(14, ' ') + "A_1.TXT",
-                     "if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT" +
-                         std::string(14, ' ') + "A_B.TXT"}));
+  std::vector<std::string> batch(namefit::batchPreambleLines().begin(),
+                                 namefit::batchPreambleLines().end());
+  for (const auto& line : {
+           "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
+           "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\A~B.TXT\" \"A_B.TXT\" A~B.TXT*",
+           "%DOSONLY% if exist A!B.TXT if not exist A_1.TXT Rename A!B.TXT A_1.TXT",
+           "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\A!B.TXT\" \"A_1.TXT\" A!B.TXT*",
+           "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
+           "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\A~B.TXT\" \"A_B.TXT\" A~B.TXT*"}) {
+    batch.push_back(line);
+  }
+  EXPECT_EQ(written.batch, linesOf(batch));
   EXPECT_EQ(written.report, "");
   EXPECT_NE(written.screen.find("Names Made Unique = \n 1 \n"), std::string::npos);
   EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 0 \n"), std::string::npos);
 }
 
 TEST(RenameBatchSafety, EntriesLeftOutAreCountedAndReported) {
-  const Written written =
-      runNamefitOn({"A&B.TXT 1", "A+B.TXT 2", "NUL.~XT 3", "LONGNAME~.ZIP 4", "OK~ 5"});
-  EXPECT_EQ(written.converted,
-            linesOf({"A_B.TXT 1", "A_1.TXT 2", "NUL._XT 3", "LONGNAME_.ZIP 4", "OK_ 5"}));
+  const Written written = runNamefitOn(
+      {"A&B.TXT 1", "A+B.TXT 2", "NUL.~XT 3", "LONGNAME~.ZIP 4", "OK~ 5", "A/B~.TXT 6"});
+  EXPECT_EQ(written.converted, linesOf({"A_B.TXT 1", "A_1.TXT 2", "NUL._XT 3",
+                                        "LONGNAME_.ZIP 4", "OK_ 5", "A_B_.TXT 6"}));
+  // Only a name no file can bear is left out of the rename script too.
   EXPECT_EQ(written.report,
             linesOf({"A&B.TXT       A_B.TXT       the old name holds \"&\", an operator "
-                     "of the Windows command interpreter",
+                     "of the Windows command interpreter; RNAME.SH renames it",
                      "A+B.TXT       A_1.TXT       the old name holds \"+\", which no DOS "
-                     "name may hold",
-                     "NUL.~XT       NUL._XT       the old name is a device name",
+                     "name may hold; RNAME.SH renames it",
+                     "NUL.~XT       NUL._XT       the old name is a device name; RNAME.SH "
+                     "renames it",
                      "LONGNAME~.ZIP LONGNAME_.ZIP the old name has more than 8 "
-                     "characters before its dot"}));
+                     "characters before its dot; RNAME.SH renames it",
+                     "A/B~.TXT      A_B_.TXT      the old name holds \"/\", which no file "
+                     "name may hold"}));
   EXPECT_NE(written.screen.find("Names Made Unique = \n 1 \n"), std::string::npos);
-  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 4 \n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 5 \n"), std::string::npos);
 }
 
 TEST(RenameBatchSafety, AFileWithoutAUniqueNameKeepsItsFoldInTheListing) {
@@ -228,35 +251,69 @@ Files filesIn(const std::filesystem::path& folder) {
   return files;
 }
 
-TEST(RenameBatchSafety, WineCmdCarriesOutEveryScenarioWithoutLoss) {
-  std::string whyNot;
-  if (!wineCmdAvailable(&whyNot)) GTEST_SKIP() << whyNot;
-  // One folder a scenario, each with its files and its batch, and one
-  // batch that calls them all, so that cmd starts once a run.
+/// One folder a scenario, each with its files and its batch, and one batch
+/// that calls them all, so that an interpreter starts once a run.
+struct ScenarioFolders {
   ScratchDirectory disk;
-  std::string callAll;
   std::vector<std::pair<const Scenario*, std::string>> folders;
-  for (const Scenario& scenario : scenarios()) {
-    if (!scenario.wine) continue;
-    const std::string folder = "S" + std::to_string(folders.size() + 1);
-    std::filesystem::create_directory(disk.path() / folder);
-    for (const auto& [name, content] : scenario.before) disk.write(folder + "/" + name, content);
-    const Written written = runNamefitOn(scenario.listing);
-    disk.write(folder + "/RNAME.BAT", written.batch);
-    callAll += "cd " + folder + "\r\ncall RNAME.BAT\r\ncd ..\r\n";
-    folders.emplace_back(&scenario, folder);
+
+  ScenarioFolders() {
+    std::string callAll;
+    for (const Scenario& scenario : scenarios()) {
+      if (!scenario.onDisk) continue;
+      const std::string folder = "S" + std::to_string(folders.size() + 1);
+      std::filesystem::create_directory(disk.path() / folder);
+      for (const auto& [name, content] : scenario.before) disk.write(folder + "/" + name, content);
+      disk.write(folder + "/RNAME.BAT", runNamefitOn(scenario.listing).batch);
+      callAll += "cd " + folder + "\r\ncall RNAME.BAT\r\ncd ..\r\n";
+      folders.emplace_back(&scenario, folder);
+    }
+    disk.write("ALL.BAT", callAll);
   }
-  disk.write("ALL.BAT", callAll);
-  for (int run = 1; run <= 2; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    const WineRun done = runUnderWineCmd(disk.path(), "ALL.BAT");
-    EXPECT_EQ(done.exitCode, 0) << done.output;
+
+  /// Each scenario's files are what it must leave; names compared without
+  /// regard to case where the interpreter gives new names its own case.
+  void expectEveryScenarioDone(bool anyCase, const std::string& output) const {
+    const auto keyed = [anyCase](const Files& files) {
+      if (!anyCase) return files;
+      Files upper;
+      for (const auto& [name, content] : files) {
+        std::string key = name;
+        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        upper[key] = content;
+      }
+      return upper;
+    };
     for (const auto& [scenario, folder] : folders) {
       SCOPED_TRACE(scenario->name);
       Files after = filesIn(disk.path() / folder);
       after.erase("RNAME.BAT");
-      EXPECT_EQ(after, scenario->after) << done.output;
+      EXPECT_EQ(keyed(after), keyed(scenario->after)) << output;
     }
+  }
+};
+
+TEST(RenameBatchSafety, WineCmdCarriesOutEveryScenarioWithoutLoss) {
+  std::string whyNot;
+  if (!wineCmdAvailable(&whyNot)) GTEST_SKIP() << whyNot;
+  const ScenarioFolders scenarioFolders;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const WineRun done = runUnderWineCmd(scenarioFolders.disk.path(), "ALL.BAT");
+    EXPECT_EQ(done.exitCode, 0) << done.output;
+    scenarioFolders.expectEveryScenarioDone(false, done.output);
+  }
+}
+
+TEST(RenameBatchSafety, DosboxCarriesOutEveryScenarioWithoutLoss) {
+  std::string whyNot;
+  if (!dosboxAvailable(&whyNot)) GTEST_SKIP() << whyNot;
+  const ScenarioFolders scenarioFolders;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_TRUE(runUnderDosbox(scenarioFolders.disk.path(), "ALL.BAT"));
+    // DOS names are upper case: DOSBox creates each new name so.
+    scenarioFolders.expectEveryScenarioDone(true, "");
   }
 }
 

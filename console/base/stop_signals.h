@@ -5,7 +5,8 @@
 // A stop must not lose what the program has written: the channels hold up
 // to a block each that is not on disk yet.  So the first such signal is only
 // noted, and the program stops at its next stop point: the start of every
-// readLine, which each conversion loop reaches once a line, and every wait
+// readLine, which each conversion loop reaches once a line, every block
+// read from a file (so that a line that never ends is no trap), and every wait
 // for a key.  There it ends like a break without "*Break*": the channels are
 // closed and written out, the terminal is put back, and then the signal is
 // passed on with its usual action, so that whoever sent it sees the process

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/base/cp437.h"
 #include "console/base/stop_signals.h"
 
 namespace bbs {
@@ -145,9 +146,9 @@ class PosixDiskFile : public DiskFile {
 /// Opens the located file and wraps it; null with the failure.  Output is
 /// never written through a link; input is read through one unless
 /// `noFollow`.
-std::unique_ptr<DiskFile> openLocated(const Text& path, bool forOutput,
+std::unique_ptr<DiskFile> openLocated(const Text& path, bool utf8Names, bool forOutput,
                                       FailureCode* failure, bool noFollow = false) {
-  const DiskLocation location = locateOnDisk(path);
+  const DiskLocation location = locateOnDisk(path, utf8Names);
   if (!location.ok) {
     *failure = location.failure;
     return nullptr;
@@ -296,29 +297,60 @@ FailureCode failureForTransferError(int error) {
   }
 }
 
-DiskLocation locateOnDisk(const Text& path) {
+Text utf8Spelling(const Text& component) {
+  Text spelling;
+  for (const char c : component) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 128) {
+      spelling += c;
+    } else {
+      spelling += cp437Utf8(code);
+    }
+  }
+  return spelling;
+}
+
+DiskLocation locateOnDisk(const Text& path, bool utf8Names) {
   DiskLocation location;
   const std::vector<Text> components = componentsOf(path);
   Text onDisk;  // "" stands for the root
   for (std::size_t i = 0; i < components.size(); ++i) {
     const bool isLast = i + 1 == components.size();
-    Text candidate = onDisk + "/" + components[i];
+    // Under a UTF-8 locale a component with code page 437 letters is also
+    // looked for, first, in their UTF-8 spelling, which a new file takes.
+    std::vector<Text> spellings{components[i]};
+    if (utf8Names) {
+      Text spelling = utf8Spelling(components[i]);
+      if (spelling != components[i]) spellings.insert(spellings.begin(), std::move(spelling));
+    }
+    Text candidate;
+    Text firstCandidate;  // where the first spelling led, found or not
     struct stat status {};
-    int result = ::stat(candidate.c_str(), &status);
-    if (result == -1 && errno == ENOENT) {
-      int listingError = 0;
-      if (auto match = findIgnoringCase(onDisk.empty() ? "/" : onDisk,
-                                        components[i], &listingError)) {
-        candidate = onDisk + "/" + *match;
-        result = ::stat(candidate.c_str(), &status);
-      } else if (listingError != 0) {
-        // Not knowing whether the file exists in another case, neither
-        // reading nor creating may go on.
-        location.failure = failureForOpenError(listingError, true);
-        return location;
-      } else {
-        errno = ENOENT;
+    int result = -1;
+    for (const Text& spelling : spellings) {
+      candidate = onDisk + "/" + spelling;
+      result = ::stat(candidate.c_str(), &status);
+      if (result == -1 && errno == ENOENT) {
+        int listingError = 0;
+        if (auto match = findIgnoringCase(onDisk.empty() ? "/" : onDisk, spelling,
+                                          &listingError)) {
+          candidate = onDisk + "/" + *match;
+          result = ::stat(candidate.c_str(), &status);
+        } else if (listingError != 0) {
+          // Not knowing whether the file exists in another case, neither
+          // reading nor creating may go on.
+          location.failure = failureForOpenError(listingError, true);
+          return location;
+        } else {
+          errno = ENOENT;
+        }
       }
+      if (result == 0 || errno != ENOENT) break;
+      if (firstCandidate.empty()) firstCandidate = candidate;
+    }
+    if (result == -1 && errno == ENOENT) {
+      candidate = firstCandidate;
+      errno = ENOENT;
     }
     if (result == -1) {
       if (errno == ENOENT && isLast) {
@@ -357,22 +389,22 @@ Text PosixFileSystem::currentDirectory() {
 
 std::unique_ptr<DiskFile> PosixFileSystem::openExisting(const Text& path,
                                                         FailureCode* failure) {
-  return openLocated(path, false, failure);
+  return openLocated(path, utf8Names_, false, failure);
 }
 
 std::unique_ptr<DiskFile> PosixFileSystem::openExistingNoFollow(const Text& path,
                                                                 FailureCode* failure) {
-  return openLocated(path, false, failure, true);
+  return openLocated(path, utf8Names_, false, failure, true);
 }
 
 std::unique_ptr<DiskFile> PosixFileSystem::openOrCreate(const Text& path,
                                                         FailureCode* failure) {
-  return openLocated(path, true, failure);
+  return openLocated(path, utf8Names_, true, failure);
 }
 
 std::unique_ptr<DiskFile> PosixFileSystem::createAfresh(const Text& path,
                                                         FailureCode* failure) {
-  const DiskLocation location = locateOnDisk(path);
+  const DiskLocation location = locateOnDisk(path, utf8Names_);
   if (!location.ok) {
     *failure = location.failure;
     return nullptr;
@@ -396,8 +428,8 @@ std::unique_ptr<DiskFile> PosixFileSystem::createAfresh(const Text& path,
 }
 
 bool PosixFileSystem::sameFile(const Text& first, const Text& second) {
-  const DiskLocation one = locateOnDisk(first);
-  const DiskLocation other = locateOnDisk(second);
+  const DiskLocation one = locateOnDisk(first, utf8Names_);
+  const DiskLocation other = locateOnDisk(second, utf8Names_);
   if (!one.ok || !one.exists || !other.ok || !other.exists) return false;
   struct stat oneStatus {};
   struct stat otherStatus {};
@@ -408,7 +440,7 @@ bool PosixFileSystem::sameFile(const Text& first, const Text& second) {
 
 std::unique_ptr<FolderLock> PosixFileSystem::lockFolder(const Text& directory,
                                                         FailureCode* failure) {
-  const DiskLocation location = locateOnDisk(directory);
+  const DiskLocation location = locateOnDisk(directory, utf8Names_);
   const int fd = location.ok && location.exists
                      ? ::open(location.diskPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                      : -1;
@@ -426,7 +458,7 @@ std::unique_ptr<FolderLock> PosixFileSystem::lockFolder(const Text& directory,
 }
 
 bool PosixFileSystem::remove(const Text& path) {
-  const DiskLocation location = locateOnDisk(path);
+  const DiskLocation location = locateOnDisk(path, utf8Names_);
   if (!location.ok || !location.exists) return false;
   struct stat status {};
   if (::lstat(location.diskPath.c_str(), &status) == -1 ||

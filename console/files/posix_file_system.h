@@ -28,6 +28,11 @@ namespace bbs {
 
 class PosixFileSystem : public FileSystem {
  public:
+  /// With UTF-8 names (a UTF-8 locale), names holding code page 437
+  /// characters from 128 up are found and created in their UTF-8 spelling
+  /// too (locateOnDisk).
+  explicit PosixFileSystem(bool utf8Names = false) : utf8Names_(utf8Names) {}
+
   /// The process's working directory; "/" when it cannot be named.
   Text currentDirectory() override;
 
@@ -62,6 +67,9 @@ class PosixFileSystem : public FileSystem {
 
   /// Unlinks the file that the path names; directories are never removed.
   bool remove(const Text& path) override;
+
+ private:
+  bool utf8Names_;
 };
 
 /// Where the resolved path is on disk, component by component.
@@ -75,7 +83,13 @@ struct DiskLocation {
 
 /// Finds every component of the absolute path without regard to case; a
 /// missing or non-directory component before the last gives "Path not found".
-DiskLocation locateOnDisk(const Text& path);
+/// With UTF-8 names, a component holding code page 437 characters from 128
+/// up is looked for in their UTF-8 spelling first, then as its bytes, and
+/// a missing last component is given the UTF-8 spelling.
+DiskLocation locateOnDisk(const Text& path, bool utf8Names = false);
+
+/// The component with each code page 437 character from 128 up in UTF-8.
+Text utf8Spelling(const Text& component);
 
 /// The failure for an errno from opening a file for input or for output.
 FailureCode failureForOpenError(int error, bool forOutput);

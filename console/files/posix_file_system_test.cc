@@ -87,6 +87,33 @@ TEST_F(PosixFileSystemTest, PrefersTheUpperCaseNameThenTheFirstInOrder) {
   EXPECT_EQ(readThrough(at("LIST.BBS")), "upper");
 }
 
+TEST_F(PosixFileSystemTest, Utf8LocalesFindAndCreateTheUtf8Spelling) {
+  const Text typed = "\x90T\x90.BBS";  // ÉTÉ.BBS in code page 437
+  const std::string utf8 = "\xc3\x89T\xc3\x89.BBS";
+  PosixFileSystem utf8Files(true);
+  FailureCode failure;
+  EXPECT_EQ(files.openExisting(at(typed), &failure), nullptr);
+  scratch.write(utf8, "utf-8 name");
+  EXPECT_EQ(files.openExisting(at(typed), &failure), nullptr) << "only under a UTF-8 locale";
+  auto found = utf8Files.openExisting(at(typed), &failure);
+  ASSERT_NE(found, nullptr);
+  found->close(&failure);
+  scratch.write(typed, "code page bytes");
+  auto both = utf8Files.openExisting(at(typed), &failure);  // the UTF-8 spelling first
+  ASSERT_NE(both, nullptr);
+  char bytes[16] = {};
+  EXPECT_EQ(both->read(bytes, sizeof bytes, &failure), 10);
+  EXPECT_EQ(std::string(bytes, 10), "utf-8 name");
+  both->close(&failure);
+  fs::remove(scratch.path() / utf8);
+  EXPECT_NE(utf8Files.openExisting(at(typed), &failure), nullptr) << "then the bytes";
+
+  auto created = utf8Files.openOrCreate(at("\x82T\x82.NEW"), &failure);  // éTé.NEW
+  ASSERT_NE(created, nullptr);
+  created->close(&failure);
+  EXPECT_TRUE(fs::exists(scratch.path() / "\xc3\xa9T\xc3\xa9.NEW"));
+}
+
 TEST_F(PosixFileSystemTest, CreatesTheUpperCaseNameOrWritesTheExistingFile) {
   FailureCode failure;
   auto created = files.openOrCreate(at("NEW.DIR"), &failure);

@@ -198,10 +198,20 @@ EditOutcome LineEditor::press(const Key& key) {
       if (editPosition_ > 0) --editPosition_;
       deleteAt(editPosition_, 1, firstChanged);
       break;
-    case Action::Tab:
-      while (typeCharacter(' ', firstChanged) && editPosition_ % 8 != 0) {
+    case Action::Tab: {
+      // All the blanks or none: a Tab that would take the reply past its
+      // limit beeps and types nothing.
+      const std::size_t blanks = 8 - editPosition_ % 8;
+      const std::size_t reach = editPosition_ + blanks;
+      const std::size_t growth =
+          insertMode_ ? blanks : (reach > reply_.size() ? reach - reply_.size() : 0);
+      if (reply_.size() + growth > kMaxReplyLength) {
+        screen_.beep();
+        break;
       }
+      for (std::size_t blank = 0; blank < blanks; ++blank) typeCharacter(' ', firstChanged);
       break;
+    }
     case Action::Left:
       if (editPosition_ > 0) --editPosition_;
       break;

@@ -138,11 +138,29 @@ TEST(LineEditor, ReplyLimitOf255) {
   EXPECT_EQ(editor.reply(), "y" + std::string(254, 'x'));
   EXPECT_EQ(screen.beepCount(), 3u);
 
-  Screen tabScreen;
-  LineEditor tabbing(tabScreen);
-  typeInto(tabbing, std::string(250, 'x') + "\t");
-  EXPECT_EQ(tabbing.reply(), std::string(250, 'x') + "     ");
-  EXPECT_EQ(tabScreen.beepCount(), 1u);
+  // A Tab types all its blanks or, past the limit, none.
+  struct TabCase {
+    const char* name;
+    std::string keys;
+    std::string reply;
+    unsigned beeps;
+  } tabCases[] = {
+      {"would pass the limit", std::string(250, 'x') + "\t", std::string(250, 'x'), 1},
+      {"fits", std::string(241, 'x') + "\t", std::string(241, 'x') + "       ", 0},
+      {"a multiple of 8 near the limit", std::string(248, 'x') + "\t", std::string(248, 'x'), 1},
+      {"overwrites within the reply", std::string(255, 'x') + "{Home}\t",
+       "        " + std::string(247, 'x'), 0},
+      {"inserting would pass it", std::string(250, 'x') + "{Home}{Ins}\t",
+       std::string(250, 'x'), 1},
+  };
+  for (const auto& c : tabCases) {
+    SCOPED_TRACE(c.name);
+    Screen tabScreen;
+    LineEditor tabbing(tabScreen);
+    typeInto(tabbing, c.keys);
+    EXPECT_EQ(tabbing.reply(), c.reply);
+    EXPECT_EQ(tabScreen.beepCount(), c.beeps);
+  }
 }
 
 TEST(LineEditor, EchoOverTheRow) {

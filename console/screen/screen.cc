@@ -100,7 +100,12 @@ void Screen::drawKeyLine() {
 }
 
 void Screen::noteRowChange(int newRow) {
-  if (transcript_ != nullptr && newRow != cursorRow_) transcript_->leaveRow();
+  if (transcript_ == nullptr) return;
+  if (newRow != cursorRow_) {
+    transcript_->leaveRow();
+  } else {
+    transcript_->moveWithinRow();
+  }
 }
 
 void Screen::clearScreen() {

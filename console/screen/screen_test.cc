@@ -377,5 +377,23 @@ TEST(Transcript, PrintedCharactersAndLineEnds) {
             "onetwo\n 42 \n" + std::string(80, 'w') + "\n" + std::string(5, 'w'));
 }
 
+TEST(Transcript, BlanksJustBeforeACursorMoveAreDropped) {
+  Transcript transcript;
+  Screen screen;
+  screen.setTranscript(&transcript);
+  screen.locate(8, 1);
+  screen.printText("rule");
+  screen.locate(9, 1);
+  screen.printText(std::string(79, ' '));  // blanking row 9
+  screen.locate(9, 1);
+  screen.printText("prompt ? ");
+  screen.printText("a  b  ");
+  screen.lineEnd();
+  screen.printText(std::string(80, ' '));
+  screen.locate(12, 1);
+  screen.printText("last");
+  EXPECT_EQ(transcript.text(), "rule\nprompt ? a  b  \nlast");
+}
+
 }  // namespace
 }  // namespace bbs

@@ -8,6 +8,9 @@
 // - Cursor moves, colours and clearing add nothing, except that a move to
 //   another row and a clearScreen end the stream's line first when it holds
 //   characters, so that texts meant for different rows never run together.
+//   Blanks printed just before a cursor move or a clear are dropped: they
+//   only blank cells (a row of blanks to clear it), and on a stream they
+//   would run into the text that follows.
 // - A beep adds nothing.
 // - While a reply is typed nothing goes in; once it is complete, the reply's
 //   characters go in once, behind its prompt and "? " (the edits that led to
@@ -31,29 +34,48 @@ class Transcript {
   /// A drawn character.
   void character(unsigned char code) {
     if (replying_) return;
+    if (code == ' ') {
+      ++heldBlanks_;
+      return;
+    }
+    releaseBlanks();
     characters_ += static_cast<char>(code);
     lineOpen_ = true;
   }
   /// A run of drawn characters.
   void characters(const char* codes, std::size_t length) {
     if (replying_ || length == 0) return;
-    characters_.append(codes, length);
-    lineOpen_ = true;
+    std::size_t end = length;
+    while (end > 0 && codes[end - 1] == ' ') --end;
+    if (end > 0) {
+      releaseBlanks();
+      characters_.append(codes, end);
+      lineOpen_ = true;
+    }
+    heldBlanks_ += length - end;
   }
   /// A line end of the screen.
   void lineEnd() {
     if (replying_) return;
+    releaseBlanks();
     characters_ += '\n';
     lineOpen_ = false;
   }
   /// The cursor goes to another row, or the screen is cleared: ends the
   /// line when it holds characters.
   void leaveRow() {
-    if (lineOpen_ && !replying_) lineEnd();
+    if (replying_) return;
+    heldBlanks_ = 0;
+    if (lineOpen_) lineEnd();
+  }
+  /// The cursor moves within its row.
+  void moveWithinRow() {
+    if (!replying_) heldBlanks_ = 0;
   }
 
   /// A reply is being typed: its echo and edits stay out.
   void beginReply() {
+    releaseBlanks();  // the prompt's own
     replying_ = true;
     reply_.clear();
     editPosition_ = 0;
@@ -92,7 +114,16 @@ class Transcript {
   std::string takeStreamBytes();
 
  private:
+  /// The blanks held back go in: something follows them on their line.
+  void releaseBlanks() {
+    if (heldBlanks_ == 0) return;
+    characters_.append(heldBlanks_, ' ');
+    heldBlanks_ = 0;
+    lineOpen_ = true;
+  }
+
   std::string characters_;
+  std::size_t heldBlanks_ = 0;  // blanks printed last, not yet in characters_
   bool lineOpen_ = false;  // characters were added since the last '\n'
   bool replying_ = false;
   bool echoed_ = false;

@@ -2,19 +2,28 @@
 // enough to carry out a rename batch over a directory held in memory and to
 // catch any line that could do something other than what it seems to.
 //
-// It knows "del" (and "erase"), "rename" (and "ren"), "if exist NAME cmd",
-// "if not exist NAME cmd", nested ifs, "if "A"=="B" cmd" over the variable
-// OS (set to Windows_NT by the Windows interpreter only), "setlocal"
-// (Windows only) and "%%".  Names match without regard to case; a rename
-// fails, changing nothing, when its source is missing or its target exists.
+// It knows "del" (and "erase"), "rename" (and "ren"), "rem", "set NAME=VALUE",
+// "goto LABEL" and labels, "if [not] exist NAME cmd", "if [not] "A"=="B" cmd"
+// and nested ifs, "%%" and the variables of the batch (OS, set to
+// Windows_NT by the Windows interpreter only, and those the batch sets).
+// The Windows interpreter (cmd) alone knows "setlocal", "if /i", quoted
+// names, "goto :eof", "call :LABEL ARGS" with %1-%9 and %~1-%~9 (a call
+// reads percent signs once more), and "for %X in (PATTERN) do cmd", whose
+// pattern lists the files of the directory that match it and whose
+// variable is put in wherever "%X" stands in the command, names that came
+// from %~1 included, as cmd does.  Names match without regard to case; a
+// rename fails, changing nothing, when its source is missing or its target
+// exists.
 //
 // Any line it does not understand exactly is refused, not carried out: a
 // single "%" that would start a variable, any of | < > & ^ (operators of one
-// interpreter or both), a quote outside the OS test, "(" or ")" inside an if
-// (Wine's cmd reads them as a command group there), separators , ; = and
-// tabs, control codes, wildcards, drive and path signs, device names, names
-// that are not DOS short names, lines longer than DOS reads (127
-// characters), and unknown commands.
+// interpreter or both), "(" or ")" outside quotes in an if or a for's
+// command under cmd (which reads them as a command group there, even where
+// the if is false), separators , ; and tabs, control codes, wildcards, drive
+// and path signs, device names, names that are not DOS short names, more
+// than one blank between the names of a rename (DOSBox reads the blanks as
+// part of the new name), lines longer than DOS reads (127 characters), and
+// unknown commands.
 #pragma once
 
 #include <map>
@@ -35,6 +44,9 @@ class BatchDirectory {
   bool has(const std::string& name) const;
   /// Every file, name as last given to it, to its content.
   std::map<std::string, std::string> files() const;
+  /// The names of the files that match the pattern, where "*" stands for
+  /// any characters and "?" for any one, without regard to case.
+  std::vector<std::string> matching(const std::string& pattern) const;
 
   /// Deletes the file; false when there is none.
   bool remove(const std::string& name);

@@ -90,6 +90,22 @@ void TmuxTerminal::press(const std::string& keyNames) const {
   tmux("send-keys -t test " + keyNames);
 }
 
+void TmuxTerminal::send(const std::string& bytes) const {
+  std::string hex;
+  char digits[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(digits, sizeof digits, "%02x ", c);
+    hex += digits;
+  }
+  tmux("send-keys -t test -H " + hex);
+}
+
+void TmuxTerminal::resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  tmux("resize-window -t test -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 std::vector<std::string> TmuxTerminal::screen() const {
   auto lines = splitLines(tmux("capture-pane -p -t test"));
   lines.resize(static_cast<std::size_t>(rows_));

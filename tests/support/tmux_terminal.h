@@ -31,6 +31,10 @@ class TmuxTerminal {
   void type(const std::string& characters) const;
   /// Presses named keys in tmux's words ("Enter", "C-c", "Left", "F1").
   void press(const std::string& keyNames) const;
+  /// Sends the bytes as they are, escape sequences included.
+  void send(const std::string& bytes) const;
+  /// Gives the window a new size, as a resized terminal emulator does.
+  void resize(int columns, int rows);
 
   /// The rows of the window as text (UTF-8), each padded to the full width.
   std::vector<std::string> screen() const;

@@ -1,0 +1,53 @@
+// The rename script "Rname.sh": the renames of the rename batch for a POSIX
+// shell (dash, bash, busybox sh, macOS's sh), run as "sh RNAME.SH" in the
+// folder of the listed files.  Its fixed part holds one function that does
+// a guarded rename and the options -n (dry run), -u (undo, last entry
+// first) and -h; then comes one line for each entry, in change-list order,
+// with the same names as the batch:
+//   r 'OLD' 'NEW'
+//   r 'OLD' 'NEW' 'OLD in UTF-8' 'NEW in UTF-8'   (names with bytes >= 128)
+// and last the line "finish", which does the undo, prints the count and
+// sets the exit status.  Lines end in a line feed alone.
+//
+// Every name stands in single quotes, a "'" in it written '\'', so that no
+// name can make a line do anything but its own rename.  An entry whose
+// names hold "/" or a control byte (0 to 31, 127) is left out: no single
+// file bears such a name.
+#pragma once
+
+#include "console/base/text.h"
+#include "console/files/text_channel.h"
+#include "namefit/channels.h"
+
+namespace bbs::namefit {
+
+/// The name under which the script is written.
+inline constexpr const char* kRenameScriptName = "Rname.sh";
+
+/// The script's fixed part, everything before the first entry line.
+Text renameScriptHead();
+
+/// The script's last line, after every entry line.
+Text renameScriptTail();
+
+/// The line of one entry whose names pass scriptEntryFault.
+Text renameScriptLine(const Text& oldName, const Text& newName);
+
+/// Why the entry cannot stand in the script, naming the name at fault;
+/// empty when it can.
+Text scriptEntryFault(const Text& oldName, const Text& newName);
+
+/// The text in single quotes for the shell, each "'" written '\''.
+Text shellQuoted(const Text& text);
+
+/// Opens the script on its channel and writes its fixed part.
+void beginRenameScript(ChannelTable& channels);
+
+/// Writes the entry's line to the script.
+void writeRenameScriptLine(ChannelTable& channels, const Text& oldName,
+                           const Text& newName);
+
+/// Writes the script's last line (the channel stays open).
+void endRenameScript(ChannelTable& channels);
+
+}  // namespace bbs::namefit

@@ -1,0 +1,254 @@
+// CATFORM in the terminals an operator meets: real terminal descriptions
+// with padding, a window of 80x24, replies typed before the start, a resize
+// and a stop from outside at a prompt, the other spellings of Home and End,
+// terminals of no or an unknown type, a UTF-8 file name, and where the shell
+// goes on after each kind of end.  Each runs in a private tmux window
+// (tests/support/tmux_terminal.h) and reads the screen as the operator would.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/catform_screen.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace bbs::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+constexpr const char* kListing = "FOO.ZIP     [0]    The first file\r\n";
+constexpr const char* kConverted = "FOO.ZIP FOO.ZIP 'System' The first file\r\n";
+
+/// The rows a type 2 run on LIST.BBS leaves, padded to 80 columns.
+Rows typeTwoScreen(std::size_t rows = 25) {
+  Rows expected = catformDialogueRows("2");
+  expected.push_back("");  // the bell
+  expected.push_back(" Finished Conversion");
+  expected.resize(rows);
+  for (auto& row : expected) row.resize(80, ' ');
+  return expected;
+}
+
+/// The shell command that runs CATFORM with the environment before it, then
+/// notes its status and keeps the window.
+std::string catformCommand(const std::string& environment, const std::string& before = "") {
+  return before + "env " + environment + " " + programPath("catform") +
+         "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
+}
+
+bool waitForFile(const ScratchDirectory& directory, const std::string& name) {
+  for (int waited = 0; waited < 20000; waited += 20) {
+    if (directory.has(name)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+/// Types the name, then type 2 at the second prompt, and waits for the end.
+void answerAndFinish(const TmuxTerminal& terminal, const ScratchDirectory& directory,
+                     const std::string& name = "LIST.BBS") {
+  terminal.type(name);
+  terminal.press("Enter");
+  ASSERT_TRUE(terminal.waitForText("This program will create a file named"));
+  terminal.type("2");
+  terminal.press("Enter");
+  ASSERT_TRUE(waitForFile(directory, "EXIT.TXT")) << "CATFORM did not end";
+  EXPECT_EQ(directory.read("EXIT.TXT"), "0\n");
+}
+
+void expectRows(const Rows& actual, const Rows& expected) {
+  ASSERT_GE(actual.size(), expected.size());
+  for (std::size_t row = 0; row < expected.size(); ++row) {
+    EXPECT_EQ(actual[row], expected[row]) << "row " << row + 1;
+  }
+}
+
+class TerminalKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not available";
+    directory.write("LIST.BBS", kListing);
+  }
+  ScratchDirectory directory;
+};
+
+TEST_F(TerminalKinds, RunsCompleteInRealDescriptionsAndIn80x24) {
+  struct Case {
+    const char* term;
+    int rows;
+  } cases[] = {{"vt100", 25}, {"vt220", 25}, {"ansi", 25}, {"linux", 25},
+               {"xterm-256color", 24}, {"vt100", 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.rows) + " rows");
+    ScratchDirectory run;
+    run.write("LIST.BBS", kListing);
+    TmuxTerminal terminal(catformCommand("TERM=" + std::string(c.term) + " LANG=C.UTF-8"),
+                          run.path(), 80, c.rows);
+    ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+    answerAndFinish(terminal, run);
+    const Rows screen = terminal.screen();
+    expectRows(screen, typeTwoScreen(static_cast<std::size_t>(c.rows)));
+    for (const auto& row : screen) EXPECT_EQ(row.find("$<"), std::string::npos) << row;
+    EXPECT_EQ(run.read("NEW.DIR"), kConverted);
+  }
+}
+
+TEST_F(TerminalKinds, RepliesTypedBeforeTheStartKeepTheirEnter) {
+  TmuxTerminal terminal(catformCommand("LANG=C.UTF-8", "sleep 1; "), directory.path());
+  terminal.type("LIST.BBS");
+  terminal.press("Enter");
+  terminal.type("2");
+  terminal.press("Enter");
+  ASSERT_TRUE(waitForFile(directory, "EXIT.TXT")) << "CATFORM did not end";
+  EXPECT_EQ(directory.read("EXIT.TXT"), "0\n");
+  EXPECT_EQ(directory.read("NEW.DIR"), kConverted);
+}
+
+TEST_F(TerminalKinds, AResizeAtAPromptRedrawsTheScreen) {
+  TmuxTerminal terminal(catformCommand("LANG=C.UTF-8"), directory.path());
+  ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+  terminal.type("LI");
+  terminal.resize(60, 20);
+  EXPECT_TRUE(terminal.waitForText("The terminal is 60x20; this program needs 80x24."));
+  terminal.resize(100, 30);
+  EXPECT_TRUE(terminal.waitForText("Name of .BBS File to Convert ? LI"));
+  EXPECT_EQ(terminal.cursorRow(), 7);
+  EXPECT_EQ(terminal.cursorColumn(), 34);
+  terminal.resize(80, 25);
+  answerAndFinish(terminal, directory, "ST.BBS");
+  expectRows(terminal.screen(), typeTwoScreen());
+}
+
+TEST_F(TerminalKinds, AStopFromOutsideGivesTheTerminalBackAndContinuesWhereItWas) {
+  // A shell with job control: the stop returns to it, fg continues the run.
+  const std::string command =
+      "set -m; stty -g > before.txt; env LANG=C.UTF-8 sh -c 'echo $$ > pid.txt; exec " +
+      programPath("catform") + "'; stty -g > stopped.txt; fg; echo $? > EXIT.TMP; "
+      "stty -g > after.txt; mv EXIT.TMP EXIT.TXT; exec sleep 120";
+  TmuxTerminal terminal(command, directory.path());
+  ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+  ASSERT_TRUE(waitForFile(directory, "pid.txt"));
+  terminal.type("LIST");
+  ASSERT_TRUE(terminal.waitForText("Convert ? LIST"));
+  ::kill(std::atoi(directory.read("pid.txt").c_str()), SIGTSTP);
+  ASSERT_TRUE(waitForFile(directory, "stopped.txt"));
+  // fg has continued it: the screen is drawn again and the reply goes on.
+  ASSERT_TRUE(terminal.waitForText("SELECTIONS :"));
+  answerAndFinish(terminal, directory, ".BBS");
+  EXPECT_EQ(directory.read("NEW.DIR"), kConverted);
+  ASSERT_TRUE(waitForFile(directory, "after.txt"));
+  EXPECT_EQ(directory.read("stopped.txt"), directory.read("before.txt"));
+  EXPECT_EQ(directory.read("after.txt"), directory.read("before.txt"));
+  expectRows(terminal.screen(), typeTwoScreen());
+}
+
+TEST_F(TerminalKinds, HomeAndEndInTheirOtherSpellings) {
+  for (const char* term : {"xterm", "xterm-256color", "screen"}) {
+    for (const auto& [home, end] : {std::pair{"\x1b[1~", "\x1b[4~"}, std::pair{"\x1b[7~", "\x1b[8~"},
+                                    std::pair{"\x1bOH", "\x1bOF"}}) {
+      SCOPED_TRACE(std::string(term) + " " + (home + 1));
+      ScratchDirectory run;
+      run.write("LIST.BBS", kListing);
+      TmuxTerminal terminal(catformCommand("TERM=" + std::string(term) + " LANG=C.UTF-8"),
+                            run.path());
+      ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+      terminal.type("IST.BB");
+      terminal.send(home);
+      terminal.press("IC");  // insert mode
+      terminal.type("L");
+      terminal.send(end);
+      terminal.type("S");
+      answerAndFinish(terminal, run, "");
+      EXPECT_EQ(run.read("NEW.DIR"), kConverted);
+    }
+  }
+}
+
+TEST_F(TerminalKinds, TerminalsOfNoOrAnUnknownTypeGetPlainLines) {
+  for (const char* environment : {"TERM=dumb", "-u TERM", "TERM=no-such-terminal"}) {
+    SCOPED_TRACE(environment);
+    ScratchDirectory run;
+    run.write("LIST.BBS", kListing);
+    TmuxTerminal terminal(catformCommand(std::string(environment) + " LANG=C.UTF-8"),
+                          run.path());
+    ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+    terminal.type("LIXT.BBS");
+    terminal.press("Left Left Left Left Left BSpace IC");
+    terminal.type("S");
+    // The reply stands as edited before Enter, with nothing but plain text.
+    EXPECT_TRUE(terminal.waitForText("Name of .BBS File to Convert ? LIST.BBS"));
+    EXPECT_EQ(terminal.cursorColumn(), 35);
+    terminal.press("End");
+    answerAndFinish(terminal, run, "");
+    EXPECT_TRUE(terminal.waitForText(" Finished Conversion"));
+    EXPECT_EQ(run.read("NEW.DIR"), kConverted);
+  }
+}
+
+TEST_F(TerminalKinds, TheShellGoesOnBelowTheScreenAtEveryEnd) {
+  struct Case {
+    const char* name;
+    const char* reply;     // typed at the name prompt, then the key of the end
+    const char* lastText;  // on the program's last row in use
+  } cases[] = {
+      {"break", "LIST", "SELECT NUMBER FOR FILES.BBS TYPE :"},
+      {"failure report", "MISSING.BBS\r", "SELECT NUMBER FOR FILES.BBS TYPE :"},
+      {"regular end", "LIST.BBS\r", " Finished Conversion"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory run;
+    run.write("LIST.BBS", kListing);
+    TmuxTerminal terminal(programPath("catform") + "; echo SHELL GOES ON; exec sleep 120",
+                          run.path());
+    ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+    terminal.type(c.reply);
+    if (std::string(c.name) == "break") terminal.press("C-c");
+    if (std::string(c.name) == "regular end") {
+      ASSERT_TRUE(terminal.waitForText("This program will create a file named"));
+      terminal.type("2");
+      terminal.press("Enter");
+    } else {
+      ASSERT_TRUE(terminal.waitForText("Hit any key"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      terminal.type("x");
+    }
+    ASSERT_TRUE(terminal.waitForText("SHELL GOES ON"));
+    const Rows screen = terminal.screen();
+    std::size_t shellRow = 0;
+    while (screen[shellRow].find("SHELL GOES ON") == std::string::npos) ++shellRow;
+    EXPECT_EQ(screen[shellRow].rfind("SHELL GOES ON", 0), 0u) << screen[shellRow];
+    ASSERT_GT(shellRow, 0u);
+    EXPECT_NE(screen[shellRow - 1].find(c.lastText), std::string::npos) << screen[shellRow - 1];
+  }
+}
+
+TEST_F(TerminalKinds, AListingWithAUtf8NameIsFoundAsTyped) {
+  directory.write("\xc3\x89T\xc3\x89.BBS", kListing);  // ÉTÉ.BBS
+  TmuxTerminal terminal(catformCommand("LANG=C.UTF-8"), directory.path());
+  ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+  answerAndFinish(terminal, directory, "\xc3\x89T\xc3\x89.BBS");
+  EXPECT_EQ(directory.read("NEW.DIR"), kConverted);
+}
+
+TEST(RedirectedOutput, EveryEndLeavesTheLastLineEnded) {
+  ScratchDirectory directory;
+  directory.write("LIST.BBS", kListing);
+  for (const char* keys : {"LIST", "MISSING.BBS\r", "LIST.BBS\r2\r"}) {
+    SCOPED_TRACE(keys);
+    const ProgramResult result = runProgramIn(directory, "catform", keys);
+    EXPECT_EQ(result.exitCode, 0);
+    ASSERT_FALSE(result.output.empty());
+    EXPECT_EQ(result.output.back(), '\n');
+  }
+}
+
+}  // namespace
+}  // namespace bbs::testing
