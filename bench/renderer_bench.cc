@@ -3,7 +3,7 @@
 // few cells of the counters and of the progress bar changed).
 #include <benchmark/benchmark.h>
 
-#include "bench/terminal_capabilities.h"
+#include "tests/support/xterm_capabilities.h"
 #include "console/terminal/renderer.h"
 #include "console/screen/screen.h"
 
@@ -28,7 +28,7 @@ Screen namefitScreen() {
 }
 
 void BM_FirstFrame(benchmark::State& state) {
-  const TerminalCapabilities capabilities = bench::xtermCapabilities();
+  const TerminalCapabilities capabilities = testing::xtermCapabilities();
   const Screen screen = namefitScreen();
   std::string out;
   for (auto _ : state) {
@@ -41,7 +41,7 @@ void BM_FirstFrame(benchmark::State& state) {
 BENCHMARK(BM_FirstFrame);
 
 void BM_UnchangedFrame(benchmark::State& state) {
-  const TerminalCapabilities capabilities = bench::xtermCapabilities();
+  const TerminalCapabilities capabilities = testing::xtermCapabilities();
   const Screen screen = namefitScreen();
   TerminalShadow shadow;
   std::string out;
@@ -55,7 +55,7 @@ void BM_UnchangedFrame(benchmark::State& state) {
 BENCHMARK(BM_UnchangedFrame);
 
 void BM_CatformLineFrame(benchmark::State& state) {
-  const TerminalCapabilities capabilities = bench::xtermCapabilities();
+  const TerminalCapabilities capabilities = testing::xtermCapabilities();
   Screen screen;
   TerminalShadow shadow;
   std::string out;
@@ -75,7 +75,7 @@ void BM_CatformLineFrame(benchmark::State& state) {
 BENCHMARK(BM_CatformLineFrame);
 
 void BM_NamefitLineFrame(benchmark::State& state) {
-  const TerminalCapabilities capabilities = bench::xtermCapabilities();
+  const TerminalCapabilities capabilities = testing::xtermCapabilities();
   Screen screen = namefitScreen();
   TerminalShadow shadow;
   std::string out;

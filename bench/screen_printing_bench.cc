@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/terminal_capabilities.h"
+#include "tests/support/xterm_capabilities.h"
 #include "tests/support/test_console.h"
 #include "console/terminal/terminal_display.h"
 #include "namefit/conversion_state.h"
@@ -52,7 +52,7 @@ std::unique_ptr<ScreenConsole> modelConsole() {
 /// A console drawing on a terminal that is /dev/null.
 std::unique_ptr<ScreenConsole> terminalConsole(int devNull) {
   return std::make_unique<ScreenConsole>(
-      std::make_unique<TerminalDisplay>(devNull, bench::xtermCapabilities(), nullptr),
+      std::make_unique<TerminalDisplay>(devNull, testing::xtermCapabilities(), nullptr),
       std::make_unique<ScriptedKeyboard>(), ScreenConsole::Options{});
 }
 

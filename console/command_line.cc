@@ -59,6 +59,17 @@ std::uint64_t listingSize(const Text& path) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+/// The listing's name on the progress line at most this long, so that the
+/// line stays on one row of an 80-column terminal and can be redrawn in
+/// place.
+constexpr std::size_t kLongestShownListing = 60;
+
+/// The text, or "..." and its end when it is longer than `longest`.
+std::string shortened(const std::string& text, std::size_t longest) {
+  if (text.size() <= longest) return text;
+  return "..." + text.substr(text.size() - (longest - 3));
+}
+
 /// Runs the conversion without a screen; returns the exit status.
 int runConversion(const CommandLineProgram& program,
                   const ConversionRequest& request) {
@@ -69,7 +80,7 @@ int runConversion(const CommandLineProgram& program,
   const Text listingPath = resolveSystemPath(request.listing, disk.currentDirectory()).path;
   const bool showProgress = ::isatty(STDERR_FILENO) != 0;
   ProgressLine progress(
-      std::string(program.name) + ": " + request.listing,
+      std::string(program.name) + ": " + shortened(request.listing, kLongestShownListing),
       showProgress ? listingSize(listingPath) * static_cast<std::uint64_t>(program.listingReadings) : 0,
       [](std::string_view bytes) {
         // The line is a courtesy: a write that fails changes nothing.
@@ -79,7 +90,7 @@ int runConversion(const CommandLineProgram& program,
   int status = 0;
   {
     ChannelTable channels(files);
-    const CommandLineEnds ends{program.name, stderr};
+    const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }};
     status = runProgram(program.moduleName, console, channels,
                         [&] { program.convert(request, console, channels); }, &ends);
   }

@@ -87,6 +87,7 @@ int runProgram(const char* moduleName, Console& console,
     // No one waits at a screen: the channels closed, one line says why.
     if (!failure && !isBreak) return 0;
     closeAllIgnoringFailures(channels);
+    if (commandLine->beforeMessage) commandLine->beforeMessage();
     if (failure) {
       std::fprintf(commandLine->errors, "%s: %s", commandLine->programName,
                    failureMessage(static_cast<int>(failure->code)));

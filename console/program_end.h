@@ -26,6 +26,8 @@ struct CommandLineEnds {
   const char* programName;
   /// Where the message goes (standard error).
   std::FILE* errors;
+  /// Called before the message is written (the progress line wipes itself).
+  std::function<void()> beforeMessage = {};
 };
 
 /// Runs the program's body and carries out whichever end it takes; returns

@@ -169,14 +169,14 @@ TEST_F(ProgramEndTest, FromTheCommandLineEndsSayWhyOnTheErrorStreamWithTheirStat
       {"regular end", [](ChannelTable&) { endProgram(); }, 0, ""},
       {"a listing that is not there",
        [](ChannelTable& channels) { channels.openForInput(1, FileName::systemPath("none.bbs")); },
-       1, "catform: File not found: none.bbs\n"},
+       1, "<wiped>catform: File not found: none.bbs\n"},
       {"a name by the rules, shown as the file is spelt",
        [](ChannelTable& channels) { channels.openForInput(1, "missing.bbs"); }, 1,
-       "catform: File not found: MISSING.BBS\n"},
+       "<wiped>catform: File not found: MISSING.BBS\n"},
       {"a failure that concerns no file",
        [](ChannelTable&) { raiseFailure(FailureCode::IllegalFunctionCall); }, 1,
-       "catform: Illegal function call\n"},
-      {"a break", [](ChannelTable&) { endOnBreak(); }, 1, "catform: *Break*\n"},
+       "<wiped>catform: Illegal function call\n"},
+      {"a break", [](ChannelTable&) { endOnBreak(); }, 1, "<wiped>catform: *Break*\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,7 +186,8 @@ TEST_F(ProgramEndTest, FromTheCommandLineEndsSayWhyOnTheErrorStreamWithTheirStat
     // A temporary file rather than a memory stream, which Windows lacks.
     std::FILE* errors = std::tmpfile();
     ASSERT_NE(errors, nullptr);
-    const CommandLineEnds ends{"catform", errors};
+    // The progress line goes before the message, never between its pieces.
+    const CommandLineEnds ends{"catform", errors, [&] { std::fputs("<wiped>", errors); }};
     const int exitCode = runProgram("CATFORM ", console, table, [&] {
       table.openForOutput(2, "temp.$$$");
       table.writeLine(2, "kept");

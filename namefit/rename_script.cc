@@ -12,8 +12,9 @@ constexpr const char* kHead = R"script(#!/bin/sh
 # names, as RNAME.BAT does under DOS.  Run it in the folder that holds them:
 #   sh RNAME.SH [-n] [-u] [-h]        (sh RNAME.SH -h tells more)
 # rename_guarded does one guarded rename; each line "r OLD NEW" at the end
-# is one listed file, with OLD and NEW again in UTF-8 where they hold bytes
-# of 128 and above (code page 437 in the listing).
+# is one listed file.  Names with bytes of 128 and above (code page 437 in
+# the listing) stand in "r8" lines as octal escapes, with their UTF-8
+# spelling after them, so that the script is plain ASCII in any locale.
 
 # Bytes are characters, and letter ranges and cases are those of ASCII.
 LC_ALL=C
@@ -59,7 +60,7 @@ exists() {
 
 # Sets other to the letter $1 in the other case; empty for a non-letter.
 other_case() {
-  other=
+  other=''
   case $pairs in
     *"$1"*)
       case $lowers in
@@ -74,12 +75,12 @@ other_case() {
 # The name becomes a pattern of [aA] for each letter and quoted text for
 # everything else, which the shell expands to the names in this folder.
 lookup() {
-  pattern= rest=$1 length=${#1}
+  pattern='' rest=$1 length=${#1}
   while [ -n "$rest" ]; do
     char=${rest%"${rest#?}"} rest=${rest#?}
     other_case "$char"
     if [ -n "$other" ]; then
-      pattern="$pattern[$char$other]"
+      pattern="${pattern}[$char$other]"
     elif [ "$char" = "'" ]; then
       pattern="$pattern\\'"
     else
@@ -87,7 +88,7 @@ lookup() {
     fi
   done
   eval "set -- $pattern"
-  matches=0 found=
+  matches=0 found=''
   for name do
     # A pattern that matches nothing stands for itself, longer than $1.
     if [ "${#name}" -eq "$length" ] && exists "$name"; then
@@ -100,7 +101,7 @@ lookup() {
 # letter; a letter that $1 lacks takes the case of all the letters of $1
 # when they share one.  $2 as it is when the two differ in length.
 recase() {
-  cased= model=$1 rest=$2 tone=
+  cased='' model=$1 rest=$2 tone=''
   case $1 in
     *[$lowers]*) case $1 in *[$uppers]*) ;; *) tone=lower ;; esac ;;
     *) tone=upper ;;
@@ -135,7 +136,7 @@ find_taken() {
 # before.  The new name takes the letter case of the file found.  Counts
 # the rename as done, done before, or left, and says why it is left.
 rename_guarded() {
-  from= to= candidates=1
+  from='' to='' candidates=1
   if exists "$1"; then
     from=$1 to=$2
   elif [ -n "$3" ] && exists "$3"; then
@@ -198,6 +199,16 @@ r() {
   fi
 }
 
+# One listed file whose names hold bytes of 128 and above: OLD NEW, then
+# both in UTF-8, each with \0ooo for such a byte and \\ for a backslash.
+r8() {
+  if [ $# -ne 4 ]; then r; return; fi
+  # The dot keeps a last byte that command substitution would drop.
+  set -- "$(printf '%b.' "$1")" "$(printf '%b.' "$2")" \
+    "$(printf '%b.' "$3")" "$(printf '%b.' "$4")"
+  r "${1%.}" "${2%.}" "${3%.}" "${4%.}"
+}
+
 # After the last entry: the undo, last entry first; the count; the status.
 finish() {
   while [ "$entries" -gt 0 ]; do
@@ -242,6 +253,27 @@ Text utf8Spelling(const Text& name) {
   return spelling;
 }
 
+/// The name as printf's %b reads it back: each byte of 128 and above as
+/// \0 and three octal digits, each backslash doubled.
+Text octalEscaped(const Text& name) {
+  Text escaped;
+  escaped.reserve(name.size() * 5);
+  for (const char c : name) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code >= 128) {
+      escaped += "\\0";
+      escaped += static_cast<char>('0' + (code >> 6));
+      escaped += static_cast<char>('0' + ((code >> 3) & 7));
+      escaped += static_cast<char>('0' + (code & 7));
+    } else if (c == '\\') {
+      escaped += "\\\\";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 /// Why the name cannot be one file's name in the script; empty when it can.
 Text nameFault(const Text& name) {
   for (const char c : name) {
@@ -274,10 +306,14 @@ Text shellQuoted(const Text& text) {
 }
 
 Text renameScriptLine(const Text& oldName, const Text& newName) {
-  Text line = "r " + shellQuoted(oldName) + " " + shellQuoted(newName);
+  Text line;
   if (holdsHighBytes(oldName) || holdsHighBytes(newName)) {
-    line += " " + shellQuoted(utf8Spelling(oldName)) + " " +
-            shellQuoted(utf8Spelling(newName));
+    line = "r8 " + shellQuoted(octalEscaped(oldName)) + " " +
+           shellQuoted(octalEscaped(newName)) + " " +
+           shellQuoted(octalEscaped(utf8Spelling(oldName))) + " " +
+           shellQuoted(octalEscaped(utf8Spelling(newName)));
+  } else {
+    line = "r " + shellQuoted(oldName) + " " + shellQuoted(newName);
   }
   line += '\n';
   return line;

@@ -5,9 +5,12 @@
 // first) and -h; then comes one line for each entry, in change-list order,
 // with the same names as the batch:
 //   r 'OLD' 'NEW'
-//   r 'OLD' 'NEW' 'OLD in UTF-8' 'NEW in UTF-8'   (names with bytes >= 128)
+//   r8 'OLD' 'NEW' 'OLD in UTF-8' 'NEW in UTF-8'   (names with bytes >= 128)
 // and last the line "finish", which does the undo, prints the count and
-// sets the exit status.  Lines end in a line feed alone.
+// sets the exit status.  In an r8 line each byte of 128 and above is
+// written \0ooo and each backslash \\ (printf's %b reads them back), so
+// that the script is plain ASCII, which every shell reads in any locale.
+// Lines end in a line feed alone.
 //
 // Every name stands in single quotes, a "'" in it written '\'', so that no
 // name can make a line do anything but its own rename.  An entry whose

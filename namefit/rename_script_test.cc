@@ -15,8 +15,10 @@ TEST(RenameScript, EntryLinesQuoteEveryNameAndAddTheUtf8Spelling) {
        "r 'IT'\\''S~' 'IT_S_'\n"},
       {"shell operators stay inside the quotes", "A;B&C|D", "A;B_C|D",
        "r 'A;B&C|D' 'A;B_C|D'\n"},
-      {"code page 437 bytes, then their UTF-8 spelling", "CAF\x82~", "CAF\x82_",
-       "r 'CAF\x82~' 'CAF\x82_' 'CAF\xc3\xa9~' 'CAF\xc3\xa9_'\n"},
+      {"code page 437 bytes, then their UTF-8 spelling, all in octal", "CAF\x82\\~",
+       "CAF\x82\\_",
+       "r8 'CAF\\0202\\\\~' 'CAF\\0202\\\\_' 'CAF\\0303\\0251\\\\~' "
+       "'CAF\\0303\\0251\\\\_'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

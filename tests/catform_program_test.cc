@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/catform_reference.h"
+#include "tests/support/lines.h"
 #include "tests/support/memory_use.h"
 #include "tests/support/program_run.h"
 
@@ -16,10 +18,8 @@ namespace {
 
 using Bytes = std::string;
 
-const Bytes crlf = "\r\n";
+const Bytes crlf = kCrLf;
 const Bytes marker = Bytes(31, ' ') + "| ";
-
-Bytes blanks(std::size_t n) { return Bytes(n, ' '); }
 
 /// The keys that name the listing and choose the type.
 Bytes keysFor(const Bytes& name, int listingType) {
@@ -182,76 +182,12 @@ TEST(CatformProgram, ListingsThatGiveAnEmptyDirListing) {
 
 // --- The real listings, against a small reference written for this test ---
 
-/// The DIR listing of a listing whose lines all end in CR LF (the last one
-/// may have none), computed straight from the line format.
-Bytes referenceDirListing(const Bytes& listing, int listingType) {
-  const std::size_t column = listingType == 1 ? 34 : listingType == 2 ? 20 : 15;
-  Bytes out;
-  std::size_t start = 0;
-  while (start < listing.size()) {
-    auto end = listing.find(crlf, start);
-    if (end == Bytes::npos) end = listing.size();
-    const Bytes line = listing.substr(start, end - start);
-    start = end + crlf.size();
-    Bytes dir;
-    if (line.find(marker) != Bytes::npos) {
-      dir = "!>" + (line.size() > 33 ? line.substr(33) : "");
-    } else if (line.empty()) {
-      continue;
-    } else {
-      const auto blank = line.substr(0, 13).find(' ');
-      const Bytes word = blank == Bytes::npos ? line.substr(0, 13) : line.substr(0, blank + 1);
-      dir = word + word + "'System' " + (line.size() >= column ? line.substr(column - 1) : "");
-    }
-    if (dir.find("  'System'") == Bytes::npos) out += dir + crlf;
-  }
-  return out;
-}
-
-/// True when the bytes end lines with CR LF only and hold no NUL or Ctrl-Z,
-/// the listings the reference understands.
-bool onlyCrLfLines(const Bytes& bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\0' || c == '\x1A') return false;
-    if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return false;
-    if (c == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
-  }
-  return true;
-}
-
-Bytes corpusListing(const std::string& name) {
-  std::FILE* file = std::fopen(corpusPath(name).c_str(), "rb");
-  EXPECT_NE(file, nullptr) << name;
-  Bytes bytes;
-  if (file == nullptr) return bytes;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  std::fclose(file);
-  return bytes;
-}
-
-/// The lines of a DIR listing, without their CR LF (the last one may have
-/// none, as the "<no NEW.DIR>" of a run that made no listing).
-std::vector<Bytes> dirLines(const Bytes& dir) {
-  std::vector<Bytes> lines;
-  std::size_t start = 0;
-  while (start < dir.size()) {
-    auto end = dir.find(crlf, start);
-    if (end == Bytes::npos) end = dir.size();
-    lines.push_back(dir.substr(start, end - start));
-    start = end + crlf.size();
-  }
-  return lines;
-}
-
 TEST(CatformProgram, RealListingsMatchTheReference) {
   if (!corpusAvailable()) GTEST_SKIP() << "no corpus of real listings at " CORPUS_DIR;
   for (const char* name : {"kurt-elliott-1_bfds_files-excerpt.bbs",
                            "ademko_edandd_files.bbs",
                            "korb_qa-portfolio_files.bbs"}) {
-    const Bytes listing = corpusListing(name);
+    const Bytes listing = corpusBytes(name);
     ASSERT_FALSE(listing.empty()) << name;
     ASSERT_TRUE(onlyCrLfLines(listing)) << name;
     for (int listingType = 1; listingType <= 3; ++listingType) {
@@ -266,8 +202,8 @@ TEST(CatformProgram, RealListingsHandChecked) {
   if (!corpusAvailable()) GTEST_SKIP() << "no corpus of real listings at " CORPUS_DIR;
   // A type 1 file echo: 62 entries, each followed by description lines
   // indented by 33 blanks without a bar, which are all dropped.
-  const auto echo = dirLines(convertWithCatform(
-      corpusListing("kurt-elliott-1_bfds_files-excerpt.bbs"), 1));
+  const auto echo = splitLines(convertWithCatform(
+      corpusBytes("kurt-elliott-1_bfds_files-excerpt.bbs"), 1));
   ASSERT_EQ(echo.size(), 62u);
   EXPECT_EQ(echo[0], "2all.zip 2all.zip 'System' 258 Bytes");
   EXPECT_EQ(echo[1], "4btmutil.zip 4btmutil.zip 'System'   6005 Bytes");
@@ -276,21 +212,21 @@ TEST(CatformProgram, RealListingsHandChecked) {
     EXPECT_NE(line[0], ' ');
     EXPECT_EQ(line.find("  'System'"), Bytes::npos);
   }
-  const auto echoType3 = dirLines(convertWithCatform(
-      corpusListing("kurt-elliott-1_bfds_files-excerpt.bbs"), 3));
+  const auto echoType3 = splitLines(convertWithCatform(
+      corpusBytes("kurt-elliott-1_bfds_files-excerpt.bbs"), 3));
   ASSERT_EQ(echoType3.size(), 62u);
   EXPECT_EQ(echoType3[0], "2all.zip 2all.zip 'System' 5/2010 06:34 PM  11258 Bytes");
 
   // Free text handed over by mistake: four entries; the indented last line
   // is dropped; the code page 437 bytes pass unchanged.
-  const auto text = dirLines(convertWithCatform(corpusListing("ademko_edandd_files.bbs"), 3));
+  const auto text = splitLines(convertWithCatform(corpusBytes("ademko_edandd_files.bbs"), 3));
   ASSERT_EQ(text.size(), 4u);
   EXPECT_EQ(text[0], "\xB0\xB1\xB2\xDB \xB0\xB1\xB2\xDB 'System' Dragons & Dungeons \xDB\xB2\xB1\xB0");
   EXPECT_EQ(text[1], "Version Version 'System' eta. A great D&D Kill");
 
   // Quoted long names: the name is cut at 13 columns or after its blank;
   // the last line has no line end and still converts.
-  const auto quoted = dirLines(convertWithCatform(corpusListing("korb_qa-portfolio_files.bbs"), 2));
+  const auto quoted = splitLines(convertWithCatform(corpusBytes("korb_qa-portfolio_files.bbs"), 2));
   ASSERT_EQ(quoted.size(), 24u);
   EXPECT_EQ(quoted[0].substr(0, 29), "\".github\" \".github\" 'System' ");
   EXPECT_EQ(quoted[3], "\"android-chro\"android-chro'System' x192.png\" Favicon 192 \xC3\x97 192 px");
@@ -385,15 +321,6 @@ TEST(CatformProgram, NamesBeginningWithXAreNames) {
   const auto result = runProgramIn(directory, "catform", keysFor("x.bbs", 3));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(directory.read("NEW.DIR"), "X.ZIP X.ZIP 'System' " + crlf);
-}
-
-/// How often the pattern occurs in the text.
-std::size_t occurrences(const Bytes& text, const Bytes& pattern) {
-  std::size_t count = 0;
-  for (auto at = text.find(pattern); at != Bytes::npos; at = text.find(pattern, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 TEST(CatformProgram, NamePromptAskedAgainForEmptyAndOverlongNames) {

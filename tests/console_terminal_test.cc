@@ -54,14 +54,7 @@ class ConsoleTerminalTest : public ::testing::Test {
   /// Waits for the demo and the second `stty -a`; the demo's exit status.
   int waitForEnd() {
     EXPECT_TRUE(waitForFinishedFile(directory.path() / "after.txt"));
-    EXPECT_TRUE(waitForFinishedFile(directory.path() / "status.txt"));
-    return std::atoi(fileBytes(directory.path() / "status.txt").c_str());
-  }
-
-  void expectModesRestored() {
-    const std::string before = fileBytes(directory.path() / "before.txt");
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(fileBytes(directory.path() / "after.txt"), before);
+    return waitForExitStatus(directory.path() / "status.txt");
   }
 
   /// The terminal's 25 rows and cursor must be those the model file holds.
@@ -96,7 +89,7 @@ TEST_F(ConsoleTerminalTest, ScreenIsTheModelAndModesComeBack) {
   EXPECT_EQ(waitForEnd(), 0);
   expectScreenIsTheModel(*terminal);
   EXPECT_TRUE(terminal->waitForText("Hello, Operator."));
-  expectModesRestored();
+  expectTerminalModesRestored(directory.path());
 
   const auto attributes = terminal->screenWithAttributes();
   bool brownOnGreen = false;
@@ -118,7 +111,7 @@ TEST_F(ConsoleTerminalTest, CtrlCAtThePromptIsABreak) {
   EXPECT_EQ(waitForEnd(), 0);
   EXPECT_TRUE(terminal->waitForText("Your name? abc*Break*"));
   expectScreenIsTheModel(*terminal);
-  expectModesRestored();
+  expectTerminalModesRestored(directory.path());
 }
 
 TEST_F(ConsoleTerminalTest, KeyWaitTakesALoneEscWithoutShowingIt) {
@@ -134,7 +127,7 @@ TEST_F(ConsoleTerminalTest, KeyWaitTakesALoneEscWithoutShowingIt) {
   EXPECT_EQ(waitForEnd(), 0);
   EXPECT_TRUE(terminal->waitForText("Key taken"));
   expectScreenIsTheModel(*terminal);
-  expectModesRestored();
+  expectTerminalModesRestored(directory.path());
 }
 
 TEST_F(ConsoleTerminalTest, SignalsFromOutsideRestoreTheModes) {
@@ -148,7 +141,7 @@ TEST_F(ConsoleTerminalTest, SignalsFromOutsideRestoreTheModes) {
     ASSERT_GT(pid, 0);
     ::kill(pid, signalNumber);
     EXPECT_EQ(waitForEnd(), 128 + signalNumber);
-    expectModesRestored();
+    expectTerminalModesRestored(directory.path());
   }
 }
 
@@ -160,7 +153,7 @@ TEST_F(ConsoleTerminalTest, ExceptionEscapingMainRestoresTheModes) {
   terminal->press("Enter");
   EXPECT_EQ(waitForEnd(), 128 + SIGABRT);
   EXPECT_TRUE(terminal->waitForText("Your name? x"));
-  expectModesRestored();
+  expectTerminalModesRestored(directory.path());
 }
 
 TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedBeforeAnything) {
@@ -169,7 +162,7 @@ TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedBeforeAnything) {
   // The whole refusal stands on one row even of so narrow a terminal.
   EXPECT_TRUE(terminal->waitForText("The terminal is 60x20; this program needs 80x24."));
   EXPECT_FALSE(std::filesystem::exists(directory.path() / "model.txt"));
-  expectModesRestored();
+  expectTerminalModesRestored(directory.path());
 }
 
 TEST(ConsoleStream, RedirectedOutputIsThePrintedCharacters) {

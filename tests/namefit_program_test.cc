@@ -5,19 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/catform_reference.h"
+#include "tests/support/lines.h"
 #include "tests/support/program_run.h"
 
 namespace bbs::testing {
 namespace {
-
-const std::string kLineEnd = "\r\n";
-
-std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
 /// The lines that open a rename batch that renames anything.
 const std::vector<std::string> kBatchPreamble = {
@@ -57,23 +53,6 @@ std::vector<std::string> batchOf(
                     "\" \"" + percents(newName, 4) + "\" " + pattern);
   }
   return lines;
-}
-
-/// The lines joined, each ended by carriage return and line feed.
-std::string linesOf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + kLineEnd;
-  return bytes;
-}
-
-/// How often the text occurs in the output.
-int occurrences(const std::string& output, const std::string& text) {
-  int count = 0;
-  for (auto at = output.find(text); at != std::string::npos;
-       at = output.find(text, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 /// The directory's file names.
@@ -209,9 +188,9 @@ TEST(NamefitProgram, RefusesRepliesThatNameNoListingAndAsksAgain) {
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(occurrences(result.output, "Name of input List   <Eg: FNAME.EXT> ? "),
-            5);
+            5u);
   EXPECT_EQ(occurrences(result.output, "This program will create a file named:"),
-            1);
+            1u);
   EXPECT_EQ(directory.read("LIST.NEW"), linesOf({"A_B 1"}));
 }
 
@@ -267,54 +246,6 @@ TEST(NamefitProgram, ReportsFailuresToOpenAndLeavesFilesAlone) {
 // CATFORM's output of real listings, checked against a step-by-step model of
 // the conversion written from the DIR format's rules.
 
-/// The lines of a text file split at carriage return and line feed; the
-/// last line needs no line end.
-std::vector<std::string> splitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const auto end = bytes.find(kLineEnd, start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start));
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + kLineEnd.size();
-  }
-  return lines;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing " << path;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-/// The DIR listing that CATFORM writes for a FILES.BBS listing of type 1:
-/// extended lines "!>" plus the text from column 34, entry lines of the
-/// name word twice, "'System' " and the text from column 34, no entry for
-/// an empty line or for one that begins with a blank.
-std::string dirListingOf(const std::string& filesBbs) {
-  const std::string marker = blanks(31) + "| ";
-  std::vector<std::string> dir;
-  for (const std::string& line : splitLines(filesBbs)) {
-    const std::string fromColumn34 = line.size() > 33 ? line.substr(33) : "";
-    if (line.find(marker) != std::string::npos) {
-      dir.push_back("!>" + fromColumn34);
-      continue;
-    }
-    if (line.empty()) continue;
-    const auto blank = line.substr(0, 13).find(' ');
-    const std::string nameWord =
-        blank == std::string::npos ? line.substr(0, 13) : line.substr(0, blank + 1);
-    const std::string entry = nameWord + nameWord + "'System' " + fromColumn34;
-    if (entry.find("  'System'") == std::string::npos) dir.push_back(entry);
-  }
-  return linesOf(dir);
-}
-
 /// What NAMEFIT writes for a DIR listing, step by step as the conversion's
 /// rules say it.
 struct ExpectedFiles {
@@ -331,7 +262,7 @@ ExpectedFiles convertedByTheRules(const std::string& dirListing) {
     const auto nameEnd = head.substr(0, 15).find(' ');
     if (head.find("!>") != std::string::npos ||
         head.find(';') != std::string::npos || nameEnd == std::string::npos) {
-      expected.convertedListing += line + kLineEnd;
+      expected.convertedListing += line + kCrLf;
       continue;
     }
     std::string folded;
@@ -344,7 +275,7 @@ ExpectedFiles convertedByTheRules(const std::string& dirListing) {
       }
       folded += c;
     }
-    expected.convertedListing += folded + kLineEnd;
+    expected.convertedListing += folded + kCrLf;
     const std::string oldName = head.substr(0, nameEnd);
     const std::string newName = folded.substr(0, nameEnd);
     if (oldName == newName) continue;
@@ -364,15 +295,15 @@ TEST(NamefitProgram, ConvertsTheDirListingsOfRealListings) {
         "korb_qa-portfolio_files.bbs"}) {
     SCOPED_TRACE(listing);
     ScratchDirectory directory;
-    const std::string filesBbs = readFile(corpusPath(listing));
+    const std::string filesBbs = corpusBytes(listing);
     std::string dirListing;
     if (haveCatform) {
       directory.write("LIST.BBS", filesBbs);
       ASSERT_EQ(runProgramIn(directory, "catform", "LIST.BBS\r1\r").exitCode, 0);
       dirListing = directory.read("NEW.DIR");
-      EXPECT_EQ(dirListing, dirListingOf(filesBbs));
+      EXPECT_EQ(dirListing, referenceDirListing(filesBbs, 1));
     } else {
-      dirListing = dirListingOf(filesBbs);
+      dirListing = referenceDirListing(filesBbs, 1);
       directory.write("NEW.DIR", dirListing);
     }
     const ExpectedFiles expected = convertedByTheRules(dirListing);

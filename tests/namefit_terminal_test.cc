@@ -2,13 +2,9 @@
 // types the listing's name and reads the final screen.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "namefit/program.h"
@@ -28,20 +24,6 @@ std::string rowWith(int column, const std::string& text) {
   int width = 0;
   for (unsigned char c : row) width += (c & 0xC0) != 0x80;
   return row + std::string(static_cast<std::size_t>(80 - width), ' ');
-}
-
-/// The exit status the shell wrote to the file once the program ended; -1
-/// when none came within the time.
-int waitForExitStatus(const std::filesystem::path& file) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  do {
-    std::ifstream in(file);
-    std::string status;
-    if (std::getline(in, status)) return std::atoi(status.c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return -1;
 }
 
 std::string blocks(int count) {

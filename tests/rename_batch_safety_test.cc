@@ -10,8 +10,6 @@
 #include <cctype>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "namefit/batch_lines.h"
 #include "tests/support/batch_interpreter.h"
 #include "tests/support/dosbox.h"
+#include "tests/support/lines.h"
 #include "tests/support/memory_use.h"
 #include "tests/support/program_run.h"
 #include "tests/support/wine_cmd.h"
@@ -27,12 +26,6 @@ namespace bbs::testing {
 namespace {
 
 using Files = std::map<std::string, std::string>;
-
-std::string linesOf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
 
 /// One listing, the files on disk before the batch runs, and what must be
 /// there after it.
@@ -238,17 +231,6 @@ TEST(RenameBatchSafety, AFileWithoutAUniqueNameKeepsItsFoldInTheListing) {
                      "every unique name of the new name's form is taken"}));
   EXPECT_NE(written.screen.find("Names Made Unique = \n 9 \n"), std::string::npos);
   EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 1 \n"), std::string::npos);
-}
-
-/// The files of one folder, name to content.
-Files filesIn(const std::filesystem::path& folder) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(in),
-                                                   std::istreambuf_iterator<char>());
-  }
-  return files;
 }
 
 /// One folder a scenario, each with its files and its batch, and one batch

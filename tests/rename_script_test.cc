@@ -1,10 +1,11 @@
 // NAMEFIT's RNAME.SH carried out over a directory of files bearing the old
-// names, under dash, bash and busybox sh: first a dry run, then the renames,
-// then again, then the undo twice.  The dry run must change nothing and
-// print what the run then does; the run must leave exactly the files
-// expected, every content kept; a second run must rename nothing; the undo
-// must give back every old name and content.  A canary file stands beside
-// the names that a misread line would turn into commands.
+// names, under dash, bash, busybox sh, posh and bash --posix: first a dry
+// run, then the renames, then again, then the undo twice.  The dry run must
+// change nothing and print what the run then does; the run must leave
+// exactly the files expected, every content kept; a second run must rename
+// nothing; the undo must give back every old name and content.  A canary
+// file stands beside the names that a misread line would turn into
+// commands.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -112,9 +113,11 @@ const std::vector<Scenario>& scenarios() {
         {"K_1_", "14"}, {"_rf_", "15"}, {"it_s_", "16"}, {"\x82__K_", "17"},
         {kCanary, "canary"}}},
       {"code page 437 names found as they are or in UTF-8",
-       {"CAF\x82~.TXT 1", "NA\x8b~VE.TXT 2", "caf\x82!.txt 3"},
-       {{kCafeUtf8 + "~.TXT", "utf8"}, {"NA\x8b~VE.TXT", "cp437"}, {"caf\x82!.txt", "cp437"}},
-       {{kCafeUtf8 + "_.TXT", "utf8"}, {"NA\x8b_VE.TXT", "cp437"}, {"caf\x82" "1.txt", "cp437"}}},
+       {"CAF\x82~.TXT 1", "NA\x8b~VE.TXT 2", "caf\x82!.txt 3", "B\x81\\C%.TXT 4"},
+       {{kCafeUtf8 + "~.TXT", "utf8"}, {"NA\x8b~VE.TXT", "cp437"}, {"caf\x82!.txt", "cp437"},
+        {"B\x81\\C%.TXT", "cp437 and a backslash"}},
+       {{kCafeUtf8 + "_.TXT", "utf8"}, {"NA\x8b_VE.TXT", "cp437"}, {"caf\x82" "1.txt", "cp437"},
+        {"B\x81_C_.TXT", "cp437 and a backslash"}}},
   };
   return all;
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/lines.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -27,14 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
-
-std::size_t countLines(const Bytes& bytes) {
-  std::size_t lines = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != Bytes::npos; at = bytes.find("\r\n", at + 2)) {
-    ++lines;
-  }
-  return lines;
-}
 
 /// The first `lines` lines of the text, line ends included.
 Bytes firstLines(const Bytes& text, std::size_t lines) {
@@ -74,14 +67,7 @@ class StopSignalTest : public ::testing::Test {
   /// Waits for the program's end and the second `stty -g`; its exit status.
   int waitForEnd() {
     EXPECT_TRUE(waitForFinishedFile(directory.path() / "after.txt"));
-    EXPECT_TRUE(waitForFinishedFile(directory.path() / "status.txt"));
-    return std::atoi(fileBytes(directory.path() / "status.txt").c_str());
-  }
-
-  void expectModesRestored() {
-    const Bytes before = fileBytes(directory.path() / "before.txt");
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(fileBytes(directory.path() / "after.txt"), before);
+    return waitForExitStatus(directory.path() / "status.txt");
   }
 
   ScratchDirectory directory;
@@ -153,7 +139,7 @@ TEST_F(StopSignalTest, CatformWritesOutEveryConvertedLine) {
     ::kill(program, signalNumber);
     EXPECT_EQ(waitForEnd(), 128 + signalNumber);
     ::close(pipe);
-    expectModesRestored();
+    expectTerminalModesRestored(directory.path());
     EXPECT_EQ(fileBytes(directory.path() / "TEMP.$$$"), converted);
     EXPECT_FALSE(fs::exists(directory.path() / "NEW.DIR"));
   }
@@ -193,14 +179,14 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
     }
     ::kill(program, signalNumber);
     EXPECT_EQ(waitForEnd(), 128 + signalNumber);
-    expectModesRestored();
+    expectTerminalModesRestored(directory.path());
     const Bytes written = fileBytes(directory.path() / "LIST.NEW");
-    const std::size_t lines = countLines(written);
+    const std::size_t lines = occurrences(written, kCrLf);
     EXPECT_GT(lines, 0u);
     EXPECT_LT(lines, 600000u) << "the signal came too late to stop the pass";
     EXPECT_EQ(written, firstLines(folded, lines)) << "whole lines, and only those";
     const Bytes changes = fileBytes(directory.path() / "CHANGE.TMP");
-    EXPECT_EQ(countLines(changes), lines) << "one change-list entry per converted line";
+    EXPECT_EQ(occurrences(changes, kCrLf), lines) << "one change-list entry per converted line";
     EXPECT_EQ(changes.size(), lines * 29);
     EXPECT_EQ(directory.read("LIST.DIR"), listing);
   }

@@ -8,35 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "console/base/cp437.h"
+#include "tests/support/xterm_capabilities.h"
 
 namespace bbs {
 namespace {
 
-/// Capabilities as an xterm-like terminfo entry spells them.
-TerminalCapabilities testCapabilities(int colours) {
-  TerminalCapabilities capabilities;
-  capabilities.clearScreen = "\x1b[H\x1b[2J";
-  capabilities.resetAttributes = "\x1b[0m";
-  capabilities.hideCursor = "\x1b[?25l";
-  capabilities.showCursor = "\x1b[?25h";
-  capabilities.ringBell = "\a";
-  capabilities.blink = "\x1b[5m";
-  capabilities.bold = "\x1b[1m";
-  capabilities.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
-  capabilities.setForeground =
-      colours >= 16 ? "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m"
-                    : "\x1b[3%p1%dm";
-  capabilities.setBackground = "\x1b[4%p1%dm";
-  capabilities.setCursorStyle = "\x1b[%p1%d q";
-  capabilities.resetCursorStyle = "\x1b[2 q";
-  capabilities.keypadLocal = "\x1b[?1l\x1b>";
-  capabilities.colours = colours;
-  capabilities.utf8 = true;
-  return capabilities;
-}
+using testing::xtermCapabilities;
 
-/// A terminal that understands exactly the sequences above, to check that a
-/// run of frames leaves the terminal showing the screen.
+/// A terminal that understands exactly the sequences of xtermCapabilities,
+/// to check that a run of frames leaves the terminal showing the screen.
 class TestTerminal {
  public:
   TestTerminal() {
@@ -152,7 +132,7 @@ class RendererTest : public ::testing::Test {
     return out;
   }
 
-  TerminalCapabilities capabilities = testCapabilities(256);
+  TerminalCapabilities capabilities = xtermCapabilities(256);
   TerminalShadow shadow;
   Screen screen;
   TestTerminal terminal;
@@ -206,7 +186,7 @@ TEST_F(RendererTest, BlinkOffAndBoldBrightNeedAReset) {
   EXPECT_NE(frame().find("\x1b[0m"), std::string::npos);
   EXPECT_EQ(terminal.cells, asShown(screen.cells()));
 
-  capabilities = testCapabilities(8);
+  capabilities = xtermCapabilities(8);
   shadow = TerminalShadow();
   screen.setColour(9, 0);
   screen.printText("light blue");

@@ -119,9 +119,15 @@ void onStop(int signalNumber) {
   sigaddset(&only, signalNumber);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signalNumber);
-  // Continued: onContinue has set raw mode again.
+  // Continued, and onContinue has set raw mode again; but a process whose
+  // group has no shell left to continue it is not stopped at all, and no
+  // continue comes: raw mode again here as well.
   ::sigprocmask(SIG_BLOCK, &only, nullptr);
   ::sigaction(signalNumber, &ours, nullptr);
+  if (active.armed) {
+    if (active.haveModes) ::tcsetattr(active.keyboard, TCSADRAIN, &active.raw);
+    wantRedraw();
+  }
   errno = savedErrno;
 }
 

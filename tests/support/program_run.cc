@@ -42,33 +42,29 @@ void ScratchDirectory::write(const std::string& name,
 }
 
 std::string ScratchDirectory::read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing file " << name;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  EXPECT_TRUE(fs::exists(path_ / name)) << "missing file " << name;
+  return fileBytes(path_ / name);
 }
 
 bool ScratchDirectory::has(const std::string& name) const {
   return fs::is_regular_file(path_ / name);
 }
 
-std::map<std::string, std::string> ScratchDirectory::files() const {
-  std::map<std::string, std::string> result;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    if (entry.is_regular_file()) {
-      const auto name = entry.path().filename().string();
-      result[name] = read(name);
-    }
-  }
-  return result;
-}
+std::map<std::string, std::string> ScratchDirectory::files() const { return filesIn(path_); }
 
 std::string fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = fileBytes(entry.path());
+  }
+  return files;
 }
 
 bool waitForFinishedFile(const fs::path& path, int timeoutMilliseconds) {
@@ -82,12 +78,22 @@ bool waitForFinishedFile(const fs::path& path, int timeoutMilliseconds) {
   return false;
 }
 
+int waitForExitStatus(const fs::path& statusFile) {
+  if (!waitForFinishedFile(statusFile)) return -1;
+  return std::atoi(fileBytes(statusFile).c_str());
+}
+
 std::string programPath(const std::string& program) {
   return std::string(PROGRAM_DIR) + "/" + program;
 }
 
 std::string corpusPath(const std::string& name) {
   return std::string(CORPUS_DIR) + "/" + name;
+}
+
+std::string corpusBytes(const std::string& name) {
+  EXPECT_TRUE(fs::is_regular_file(corpusPath(name))) << "missing " << corpusPath(name);
+  return fileBytes(corpusPath(name));
 }
 
 bool corpusAvailable() { return fs::is_directory(CORPUS_DIR); }

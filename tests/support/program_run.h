@@ -38,11 +38,19 @@ class ScratchDirectory {
 /// The bytes of any file; empty when it is missing.
 std::string fileBytes(const std::filesystem::path& path);
 
+/// Every file in the folder, name to bytes.
+std::map<std::string, std::string> filesIn(const std::filesystem::path& folder);
+
 /// Waits until the file exists and ends in a line end, as the files a shell
 /// command writes once its program has ended do; false after
 /// timeoutMilliseconds.
 bool waitForFinishedFile(const std::filesystem::path& path,
                          int timeoutMilliseconds = 20000);
+
+/// Waits for the exit status that a shell writes to the file once the
+/// program it ran has ended (`program; echo $? > status.txt`); -1 when none
+/// came within 20 seconds.
+int waitForExitStatus(const std::filesystem::path& statusFile);
 
 /// What a program run left behind.
 struct ProgramResult {
@@ -56,6 +64,9 @@ std::string programPath(const std::string& program);
 
 /// Path of a file of the shared corpus of real listings.
 std::string corpusPath(const std::string& name);
+
+/// The bytes of a file of the corpus; fails the test when it is missing.
+std::string corpusBytes(const std::string& name);
 
 /// True when the corpus of real listings is beside the project; the tests
 /// that read it skip themselves, with a message, when it is not.

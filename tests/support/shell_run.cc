@@ -16,8 +16,13 @@ namespace bbs::testing {
 namespace fs = std::filesystem;
 
 const std::vector<Shell>& posixShells() {
-  static const std::vector<Shell> shells = {
-      {"dash", {"dash"}}, {"bash", {"bash"}}, {"busybox sh", {"busybox", "sh"}}};
+  // posh keeps to POSIX strictly, and macOS's /bin/sh is bash in its
+  // POSIX mode: together they stand for the shells not at hand.
+  static const std::vector<Shell> shells = {{"dash", {"dash"}},
+                                            {"bash", {"bash"}},
+                                            {"busybox sh", {"busybox", "sh"}},
+                                            {"posh", {"posh"}},
+                                            {"bash --posix", {"bash", "--posix"}}};
   return shells;
 }
 

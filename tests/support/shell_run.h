@@ -14,7 +14,7 @@ struct Shell {
   std::vector<std::string> command;   // the program and its first arguments
 };
 
-/// dash, bash and busybox's sh.
+/// dash, bash, busybox's sh, posh and bash in its POSIX mode.
 const std::vector<Shell>& posixShells();
 
 /// True when the shell's program is on the PATH; otherwise false with the

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/program_run.h"
+
 namespace bbs::testing {
 
 namespace {
@@ -49,6 +53,12 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 }  // namespace
+
+void expectTerminalModesRestored(const std::filesystem::path& directory) {
+  const std::string before = fileBytes(directory / "before.txt");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(fileBytes(directory / "after.txt"), before);
+}
 
 bool tmuxAvailable() {
   return std::system("tmux -V >/dev/null 2>&1") == 0;

@@ -14,6 +14,11 @@ namespace bbs::testing {
 /// True when tmux can be started on this machine.
 bool tmuxAvailable();
 
+/// Checks that the terminal modes a test's shell command wrote to
+/// before.txt in the directory before its program ran (`stty -a >
+/// before.txt`) are the ones it wrote to after.txt once the program ended.
+void expectTerminalModesRestored(const std::filesystem::path& directory);
+
 class TmuxTerminal {
  public:
   /// Starts the shell command in the directory, in a window of the size.
