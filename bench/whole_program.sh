@@ -8,16 +8,21 @@
 # same terminal, one after the other; the table shows the median of the
 # rounds, each program's time as a ratio to the three, its peak resident
 # memory and the memory it may take, for listings of 100,000 and 1,000,000
-# lines (or the sizes in LINES_LIST).  Each round also checks the programs'
-# files: NEW.DIR must equal the awk conversion's, NEW.NEW must have NEW.DIR's
-# size (the fold keeps lengths) and RNAME.BAT must not be empty.
+# lines (or the sizes in LINES_LIST), each of two kinds (or those in
+# LISTINGS): the mixed listing, about one name every two lines, and the
+# dense one, 6 lines in 7 names in order (generate_listing.awk).  Each round
+# also checks the programs' files: NEW.DIR must equal the awk conversion's,
+# NEW.NEW must have NEW.DIR's size (the fold keeps lengths), and RNAME.BAT
+# must not be empty for the mixed listing and must be empty for the dense
+# one, whose names the fold leaves as they are.
 #   bench/whole_program.sh build/bin
-#   LINES_LIST="100000" ROUNDS=5 bench/whole_program.sh build/bin
+#   LINES_LIST="100000" LISTINGS=dense ROUNDS=5 bench/whole_program.sh build/bin
 set -euo pipefail
 
 bin=$(cd "${1:-build/bin}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 sizes=${LINES_LIST:-"100000 1000000"}
+listings=${LISTINGS:-"mixed dense"}
 rounds=${ROUNDS:-3}
 for tool in tmux /usr/bin/time awk cmp; do
   command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
@@ -63,7 +68,11 @@ for round in $(seq "$ROUNDS"); do
   cmp -s NEW.DIR AWK.DIR || echo "round $round: NEW.DIR differs from the awk conversion" >> problems.txt
   [ "$(stat -c %s NEW.NEW 2>/dev/null)" = "$(stat -c %s NEW.DIR)" ] ||
     echo "round $round: NEW.NEW is not the size of NEW.DIR" >> problems.txt
-  [ -s RNAME.BAT ] || echo "round $round: no RNAME.BAT" >> problems.txt
+  if [ "$LISTING" = dense ]; then
+    [ -f RNAME.BAT ] && [ ! -s RNAME.BAT ] || echo "round $round: RNAME.BAT is missing or not empty" >> problems.txt
+  else
+    [ -s RNAME.BAT ] || echo "round $round: no RNAME.BAT" >> problems.txt
+  fi
   [ -f names.txt ] || LC_ALL=C grep -c -v -e '!>' -e ';' NEW.DIR > names.txt || true
   # Every round starts from the same disk: only the listing is there.
   rm -f COPY1 COPY2 AWK.TMP AWK.DIR NEW.DIR NEW.NEW RNAME.BAT RNAME.TXT
@@ -74,13 +83,14 @@ chmod +x "$work/measure.sh"
 printf 'LIST.BBS\r1\r' > "$work/catform.keys"
 printf 'NEW.DIR\r' > "$work/namefit.keys"
 
-printf '%-8s %-8s %8s %6s %6s %6s %9s %9s %5s\n' \
-  lines command seconds 'x dd' 'x cat' 'x awk' 'peak MiB' 'limit MiB' goal
+printf '%-8s %-7s %-8s %8s %6s %6s %6s %9s %9s %5s\n' \
+  lines listing command seconds 'x dd' 'x cat' 'x awk' 'peak MiB' 'limit MiB' goal
 for lines in $sizes; do
-  awk -v lines="$lines" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
+for listing in $listings; do
+  awk -v lines="$lines" -v kind="$listing" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
   rm -f "$work"/{times,problems,names,done}.txt
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s bench \
-    "WORK='$work' HERE='$here' BIN='$bin' ROUNDS='$rounds' '$work/measure.sh'"
+    "WORK='$work' HERE='$here' BIN='$bin' ROUNDS='$rounds' LISTING='$listing' '$work/measure.sh'"
   waited=0
   until [ -f "$work/done.txt" ]; do
     sleep 0.5
@@ -92,7 +102,7 @@ for lines in $sizes; do
     cat "$work/problems.txt" >&2
     exit 1
   fi
-  LC_ALL=C awk -v lines="$lines" -v names="$(cat "$work/names.txt")" '
+  LC_ALL=C awk -v lines="$lines" -v listing="$listing" -v names="$(cat "$work/names.txt")" '
     { seconds[$1, ++count[$1]] = $3 - $2; memory[$1, count[$1]] = $4 }
     # The median of the rounds (the upper one of an even count).
     function median(label, kind,    n, i, j, v, t) {
@@ -106,18 +116,19 @@ for lines in $sizes; do
     END {
       dd = median("dd", "s"); cat = median("cat", "s"); awkt = median("awk", "s")
       limit["catform"] = 16; limit["namefit"] = 16 + 24 * names / 1048576
-      ratio["catform"] = 1.5; ratio["namefit"] = 3
+      ratio["catform"] = 1.2; ratio["namefit"] = 2
       split("dd cat awk catform namefit", labels, " ")
       for (k = 1; k <= 5; k++) {
         label = labels[k]; t = median(label, "s"); m = median(label, "m") / 1024
         if (label in limit) {
           goal = (t / dd <= ratio[label] && m <= limit[label]) ? "met" : "MISSED"
-          printf "%-8s %-8s %8.3f %6.2f %6.2f %6.2f %9.1f %9.1f %5s\n", lines, label, t,
+          printf "%-8s %-7s %-8s %8.3f %6.2f %6.2f %6.2f %9.1f %9.1f %5s\n", lines, listing, label, t,
             t / dd, t / cat, t / awkt, m, limit[label], goal
         } else {
-          printf "%-8s %-8s %8.3f %6.2f %6.2f %6.2f %9.1f %9s %5s\n", lines, label, t,
+          printf "%-8s %-7s %-8s %8.3f %6.2f %6.2f %6.2f %9.1f %9s %5s\n", lines, listing, label, t,
             t / dd, t / cat, t / awkt, m, "", ""
         }
       }
     }' "$work/times.txt"
+done
 done

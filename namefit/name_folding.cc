@@ -93,14 +93,21 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state,
   // the change list alike.  When no unique name is free the line keeps its
   // fold and the entry's new name is left empty, so that the batch writer
   // leaves the file out and reports it.
-  const ProducedName produced = state.producedNames.claim(fold->oldName);
-  Text changeListName = produced.name;
-  if (produced.outcome == NameOutcome::NoNameFree) {
-    changeListName.clear();
-  } else {
-    if (produced.outcome == NameOutcome::MadeUnique) ++state.counters.namesMadeUnique;
-    fold->foldedLine.replace(0, produced.name.size(), produced.name);
-    fold->newName = produced.name;
+  // A name the fold leaves as it is holds itself once such names have all
+  // been claimed: no need to claim it again.
+  const bool unchanged = fold->newName == fold->oldName;
+  const UniqueNames::Claim claim =
+      unchanged && state.unchangedNamesClaimed
+          ? UniqueNames::Claim{NameOutcome::Repeated, UniqueNames::kNoNumber}
+          : state.producedNames.claimNumber(fold->oldName);
+  Text changeListName;
+  if (claim.outcome != NameOutcome::NoNameFree) {
+    if (claim.outcome == NameOutcome::MadeUnique) ++state.counters.namesMadeUnique;
+    if (claim.number != UniqueNames::kNoNumber) {
+      fold->newName = numberedName(fold->newName, claim.number);
+      fold->foldedLine.replace(0, fold->newName.size(), fold->newName);
+    }
+    changeListName = fold->newName;
   }
   // The new name is settled at this point: the converted line, the progress
   // bar and the change-list entry below all follow fold->newName and

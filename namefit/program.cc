@@ -62,7 +62,7 @@ Text askForListingName(Console& console) {
 /// the listing).  Reads the listing once on channel 1 and closes it.
 void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state,
                              ChannelTable& channels) {
-  channels.openForInput(kListingChannel, listingName);
+  channels.openForScan(kListingChannel, listingName);
   Text line;  // one buffer for every line of the listing
   while (!channels.atEnd(kListingChannel)) {
     channels.readLine(kListingChannel, line);
@@ -72,10 +72,32 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
     // characters: no need to fold the whole line head to see that.
     const std::optional<std::string_view> name = nameFieldOf(lineHead);
     if (name && std::none_of(name->begin(), name->end(), isFoldedCharacter)) {
-      state.producedNames.claim(Text(*name));
+      state.producedNames.claimLater(*name);
     }
   }
+  state.producedNames.claimPending();
+  state.unchangedNamesClaimed = true;
   channels.closeChannel(kListingChannel);
+}
+
+/// Has the name table fetch what the claim of the next name to be claimed
+/// will look at, while this line is converted: the name of the first line
+/// in the channel's buffer that is not a marker line, when the fold changes
+/// it.  A guess (the line may end beyond the buffer, or hold NULs) that
+/// costs only a wasted fetch when it is wrong.
+void prefetchNextName(const ConversionState& state, const ChannelTable& channels) {
+  std::string_view ahead = channels.bufferedInput(kListingChannel);
+  while (!ahead.empty()) {
+    const std::size_t end = std::min(ahead.find('\n'), ahead.size());
+    const std::string_view lineHead = lineHeadOf(ahead.substr(0, end));
+    ahead.remove_prefix(std::min(end + 1, ahead.size()));
+    if (isMarkerLine(lineHead)) continue;
+    const std::optional<std::string_view> name = nameFieldOf(lineHead);
+    if (name && std::any_of(name->begin(), name->end(), isFoldedCharacter)) {
+      state.producedNames.prefetch(*name);
+    }
+    return;
+  }
 }
 
 }  // namespace
@@ -117,6 +139,7 @@ void foldListing(ConversionState& state, Console& console,
   Text line;  // one buffer for every line of the listing
   while (!channels.atEnd(kListingChannel)) {
     channels.readLine(kListingChannel, line);
+    prefetchNextName(state, channels);
     const std::string_view lineHead = lineHeadOf(line);
     bool copyWhole = isMarkerLine(lineHead);
     if (!copyWhole) {

@@ -2,27 +2,47 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace bbs::namefit {
 
-struct UniqueNames::Slot {
-  unsigned char oldUpper[kLongestName];
-  std::uint16_t meta;  // length in the low 4 bits (0: free), number above
+namespace {
 
-  std::size_t length() const { return meta & 0xF; }
-  int number() const { return meta >> 4; }
+// What fills a name's bytes past its end.  No name holds a blank (a name
+// field ends at its first blank), so the padding also gives the length.
+constexpr unsigned char kPad = ' ';
+
+// A slot's 16 bits besides its name.
+constexpr std::uint16_t kNumberCodeBits = 0x1FFF;  // 0: the fold itself; n + 1: number n
+constexpr std::uint16_t kOwnFold = 0x2000;         // the old name is its own fold
+constexpr std::uint16_t kTagBit = 0x4000;          // a bit of the key's hash
+constexpr std::uint16_t kUsed = 0x8000;            // the slot holds a name
+
+static_assert(UniqueNames::kLargestNumber + 1 <= kNumberCodeBits);
+
+}  // namespace
+
+struct UniqueNames::Slot {
+  unsigned char oldUpper[kLongestName];  // padded with blanks
+  std::uint16_t meta;
+
+  bool used() const { return (meta & kUsed) != 0; }
+  unsigned numberCode() const { return meta & kNumberCodeBits; }
+  bool ownFold() const { return (meta & kOwnFold) != 0; }
 };
 
-/// A produced name, upper-cased, as the table compares and hashes it; built
-/// on the stack so that a look-up allocates nothing.
+/// A produced name, upper-cased and padded with blanks, as the table
+/// compares and hashes it; built on the stack so that a look-up allocates
+/// nothing.
 struct UniqueNames::Key {
   unsigned char bytes[kLongestName];
   std::size_t length = 0;
 
   bool operator==(const Key& other) const {
-    return length == other.length && std::memcmp(bytes, other.bytes, length) == 0;
+    return std::memcmp(bytes, other.bytes, kLongestName) == 0;
   }
 };
 
@@ -36,6 +56,13 @@ struct UniqueNames::FormHint {
   std::uint16_t next;
 };
 
+/// A claim that claimLater left waiting, prepared.
+struct UniqueNames::Pending {
+  Slot claimed;
+  Key plain;
+  std::uint64_t hash;
+};
+
 struct UniqueNames::Shard {
   std::unique_ptr<Slot[]> slots;
   std::uint32_t capacity = 0;
@@ -44,30 +71,17 @@ struct UniqueNames::Shard {
 
 namespace {
 
-std::uint64_t hashOf(const unsigned char (&bytes)[UniqueNames::kLongestName],
-                     std::size_t length) {
-  // A name has at most 14 bytes: two words (the bytes past its length
-  // masked off), each multiplied by its own odd constant, then mixed by
-  // MurmurHash3's finaliser so that every bit of the name reaches the high
-  // bits (the shard) and the low ones (the home slot).  A name is hashed
-  // several times a claim and again whenever its table grows: a loop over
-  // its bytes would cost more than the probe.
+std::uint64_t hashOf(const unsigned char (&bytes)[UniqueNames::kLongestName]) {
+  // A name has at most 14 bytes, padded: two words, each multiplied by its
+  // own odd constant, then mixed by MurmurHash3's finaliser so that every
+  // bit of the name reaches the high bits (the shard) and the low ones (the
+  // home slot).  A loop over the bytes would cost more than the probe.
   static_assert(UniqueNames::kLongestName > 8 && UniqueNames::kLongestName <= 16);
   std::uint64_t low;
   std::uint64_t high = 0;
   std::memcpy(&low, bytes, 8);
   std::memcpy(&high, bytes + 8, UniqueNames::kLongestName - 8);
-  // The mask of a word's first `count` bytes in memory order.
-  const auto keep = [](std::size_t count) {
-    if (count >= 8) return ~std::uint64_t{0};
-    if constexpr (std::endian::native == std::endian::big) {
-      return count == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - count));
-    }
-    return (std::uint64_t{1} << (8 * count)) - 1;
-  };
-  low &= keep(length);
-  high &= length > 8 ? keep(length - 8) : 0;
-  std::uint64_t hash = (low * 0x9e3779b97f4a7c15ULL) ^ ((high + length) * 0xc2b2ae3d27d4eb4fULL);
+  std::uint64_t hash = (low * 0x9e3779b97f4a7c15ULL) ^ (high * 0xc2b2ae3d27d4eb4fULL);
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdULL;
   hash ^= hash >> 33;
@@ -78,15 +92,29 @@ std::uint64_t hashOf(const unsigned char (&bytes)[UniqueNames::kLongestName],
 
 std::size_t shardOf(std::uint64_t hash) { return hash >> 54; }
 
-// The filter of old names seen: 2^25 bits (4 MiB), three bits a name, all
-// three in one 64-byte line of the filter so that a look-up misses the
-// cache once rather than three times; it errs for about 1 name in 200 at
-// two million names, fewer below.
+std::uint16_t tagOf(std::uint64_t hash) {
+  return (hash >> 40) & 1 ? kTagBit : std::uint16_t{0};
+}
+
+std::uint32_t homeOf(std::uint64_t hash, std::uint32_t capacity) {
+  return static_cast<std::uint32_t>(((hash & 0xFFFFFFFFULL) * capacity) >> 32);
+}
+
+// The filter of old names given a number: 2^25 bits (4 MiB), three bits a
+// name, all three in one 64-byte line of the filter so that a look-up
+// misses the cache once rather than three times; it errs for about 1 name
+// in 200 at two million names, fewer below.
 constexpr std::size_t kFilterBits = std::size_t{1} << 25;
 constexpr std::size_t kFilterLineBits = 512;
 constexpr std::size_t kFilterLines = kFilterBits / kFilterLineBits;
+static_assert(kFilterLines == std::size_t{1} << 16);
 // The cache of form hints: 2^16 entries, a form at the place its hash gives.
 constexpr std::size_t kFormHints = std::size_t{1} << 16;
+
+// The bit of the filter line that the name's i-th probe sets.
+std::size_t filterBit(std::uint64_t hash, std::uint32_t i) {
+  return (hash >> (16 + 9 * i)) & (kFilterLineBits - 1);
+}
 
 // Where the name part ends: the position of the last ".", or the length.
 std::size_t baseLengthOf(const unsigned char* bytes, std::size_t length) {
@@ -94,10 +122,6 @@ std::size_t baseLengthOf(const unsigned char* bytes, std::size_t length) {
     if (bytes[i - 1] == '.') return i - 1;
   }
   return length;
-}
-
-std::uint32_t homeOf(std::uint64_t hash, std::uint32_t capacity) {
-  return static_cast<std::uint32_t>(((hash & 0xFFFFFFFFULL) * capacity) >> 32);
 }
 
 // Replaces the last characters of the name part (before the last ".") by
@@ -115,6 +139,13 @@ bool putNumber(unsigned char* bytes, std::size_t length, int number) {
     bytes[baseLength - 1 - i] = static_cast<unsigned char>(digits[i]);
   }
   return true;
+}
+
+template <typename T>
+T* zeroedArray(std::size_t count) {
+  void* memory = std::calloc(count, sizeof(T));
+  if (memory == nullptr) throw std::bad_alloc();
+  return static_cast<T*>(memory);
 }
 
 }  // namespace
@@ -135,38 +166,63 @@ Text numberedName(const Text& name, int number) {
   return result;
 }
 
+void UniqueNames::FreeMemory::operator()(void* memory) const { std::free(memory); }
+
 UniqueNames::UniqueNames(const CharacterFold& fold)
     : fold_(fold),
       shards_(new Shard[kShards]),
-      seenFilter_(new std::uint64_t[kFilterBits / 64]()),
-      formHints_(new FormHint[kFormHints]()) {
+      seenFilter_(zeroedArray<std::uint64_t>(kFilterBits / 64)),
+      formHints_(zeroedArray<FormHint>(kFormHints)),
+      pending_(new Pending[kPendingClaims]) {
   static_assert(sizeof(Slot) == 16, "a slot is 16 bytes");
+  // The padding folds to itself, so that a key's padding is its name's.
+  fold_[kPad] = kPad;
 }
 
 UniqueNames::~UniqueNames() = default;
 
+void UniqueNames::prepare(std::string_view oldName, Slot* claimed, Key* plain) const {
+  std::memset(claimed->oldUpper, kPad, kLongestName);
+  for (std::size_t i = 0; i < oldName.size(); ++i) {
+    claimed->oldUpper[i] = static_cast<unsigned char>(upperCaseLetter(oldName[i]));
+  }
+  bool ownFold = true;
+  for (std::size_t i = 0; i < kLongestName; ++i) {
+    plain->bytes[i] = fold_[claimed->oldUpper[i]];
+    ownFold &= plain->bytes[i] == claimed->oldUpper[i];
+  }
+  plain->length = oldName.size();
+  claimed->meta = ownFold ? kOwnFold : 0;
+}
+
 void UniqueNames::slotKey(const Slot& slot, Key* key) const {
-  key->length = slot.length();
-  for (std::size_t i = 0; i < key->length; ++i) key->bytes[i] = fold_[slot.oldUpper[i]];
-  if (slot.number() != 0) putNumber(key->bytes, key->length, slot.number());
+  const void* pad = std::memchr(slot.oldUpper, kPad, kLongestName);
+  key->length = pad == nullptr ? kLongestName
+                               : static_cast<const unsigned char*>(pad) - slot.oldUpper;
+  if (slot.ownFold()) {
+    std::memcpy(key->bytes, slot.oldUpper, kLongestName);
+  } else {
+    for (std::size_t i = 0; i < kLongestName; ++i) key->bytes[i] = fold_[slot.oldUpper[i]];
+  }
+  if (slot.numberCode() != 0) {
+    putNumber(key->bytes, key->length, static_cast<int>(slot.numberCode()) - 1);
+  }
 }
 
 UniqueNames::Slot* UniqueNames::find(Shard& shard, const Key& key,
                                      std::uint64_t hash) const {
   if (shard.capacity == 0) return nullptr;
   std::uint32_t at = homeOf(hash, shard.capacity);
+  const std::uint16_t tag = tagOf(hash);
   // The table is never full, so the probe always meets a free slot.
   Key held;
   for (;;) {
     Slot& slot = shard.slots[at];
-    if (slot.length() == 0) return &slot;
-    if (slot.length() == key.length) {
-      if (slot.number() == 0) {
-        // Most names are plain folds: compare them as they fold, stopping at
-        // the first difference.
-        std::size_t i = 0;
-        while (i < key.length && fold_[slot.oldUpper[i]] == key.bytes[i]) ++i;
-        if (i == key.length) return &slot;
+    if (!slot.used()) return &slot;
+    if ((slot.meta & kTagBit) == tag) {
+      // Most names are their own fold: their name is the key as it stands.
+      if ((slot.meta & (kOwnFold | kNumberCodeBits)) == kOwnFold) {
+        if (std::memcmp(slot.oldUpper, key.bytes, kLongestName) == 0) return &slot;
       } else {
         slotKey(slot, &held);
         if (held == key) return &slot;
@@ -178,15 +234,15 @@ UniqueNames::Slot* UniqueNames::find(Shard& shard, const Key& key,
 
 void UniqueNames::grow(Shard& shard) {
   const std::uint32_t capacity =
-      shard.capacity == 0 ? 8 : shard.capacity + shard.capacity / 4;
+      shard.capacity == 0 ? 8 : shard.capacity + shard.capacity / 5;
   std::unique_ptr<Slot[]> slots(new Slot[capacity]());
   Key key;
   for (std::uint32_t i = 0; i < shard.capacity; ++i) {
     const Slot& slot = shard.slots[i];
-    if (slot.length() == 0) continue;
+    if (!slot.used()) continue;
     slotKey(slot, &key);
-    std::uint32_t at = homeOf(hashOf(key.bytes, key.length), capacity);
-    while (slots[at].length() != 0) {
+    std::uint32_t at = homeOf(hashOf(key.bytes), capacity);
+    while (slots[at].used()) {
       if (++at == capacity) at = 0;
     }
     slots[at] = slot;
@@ -196,25 +252,43 @@ void UniqueNames::grow(Shard& shard) {
   shard.capacity = capacity;
 }
 
-bool UniqueNames::seenBefore(const Slot& claimed) {
-  const std::uint64_t hash = hashOf(claimed.oldUpper, claimed.length());
-  static_assert(kFilterLines == std::size_t{1} << 16 && kFilterLineBits == 512);
-  std::uint64_t* const line = &seenFilter_[(hash & 0xFFFF) * (kFilterLineBits / 64)];
-  bool seen = true;
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    const std::size_t bit = (hash >> (16 + 9 * i)) & (kFilterLineBits - 1);
-    std::uint64_t& word = line[bit / 64];
-    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    if ((word & mask) == 0) seen = false;
-    word |= mask;
+void UniqueNames::record(Shard& shard, Slot* slot, const Slot& claimed,
+                         const Key& key, std::uint64_t hash, unsigned numberCode) {
+  // Four fifths full at most, so that a probe stays short.
+  if ((shard.count + 1) * 5ULL > shard.capacity * 4ULL) {
+    grow(shard);
+    slot = find(shard, key, hash);
   }
-  return seen;
+  *slot = claimed;
+  slot->meta = static_cast<std::uint16_t>(kUsed | tagOf(hash) |
+                                          (claimed.meta & kOwnFold) | numberCode);
+  ++shard.count;
+  ++names_;
+}
+
+bool UniqueNames::seenBefore(const Slot& claimed) const {
+  const std::uint64_t hash = hashOf(claimed.oldUpper);
+  const std::uint64_t* const line = &seenFilter_[(hash & 0xFFFF) * (kFilterLineBits / 64)];
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const std::size_t bit = filterBit(hash, i);
+    if ((line[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
+  }
+  return true;
+}
+
+void UniqueNames::markSeen(const Slot& claimed) {
+  const std::uint64_t hash = hashOf(claimed.oldUpper);
+  std::uint64_t* const line = &seenFilter_[(hash & 0xFFFF) * (kFilterLineBits / 64)];
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const std::size_t bit = filterBit(hash, i);
+    line[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
 }
 
 UniqueNames::FormHint UniqueNames::formOf(const Key& plain, std::size_t baseLength,
                                            std::size_t digits) const {
   FormHint form{};
-  std::memcpy(form.form, plain.bytes, plain.length);
+  std::memcpy(form.form, plain.bytes, kLongestName);
   for (std::size_t i = baseLength - digits; i < baseLength; ++i) form.form[i] = 0;
   form.length = static_cast<std::uint8_t>(plain.length);
   form.digits = static_cast<std::uint8_t>(digits);
@@ -222,14 +296,13 @@ UniqueNames::FormHint UniqueNames::formOf(const Key& plain, std::size_t baseLeng
 }
 
 UniqueNames::FormHint& UniqueNames::placeOf(const FormHint& form) const {
-  const std::uint64_t hash =
-      hashOf(form.form, form.length) ^ (form.digits * 0x9e3779b97f4a7c15ULL);
+  const std::uint64_t hash = hashOf(form.form) ^ (form.digits * 0x9e3779b97f4a7c15ULL);
   return formHints_[hash % kFormHints];
 }
 
 bool UniqueNames::sameForm(const FormHint& a, const FormHint& b) {
   return a.length == b.length && a.digits == b.digits &&
-         std::memcmp(a.form, b.form, a.length) == 0;
+         std::memcmp(a.form, b.form, kLongestName) == 0;
 }
 
 // How many numbers the hint lets a search skip.
@@ -249,50 +322,77 @@ void UniqueNames::rememberHint(const FormHint& form, int next) {
   if (sameForm(place, form) || worthOf(hint) > worthOf(place)) place = hint;
 }
 
-ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
-  if (oldName.empty()) return {Text(), NameOutcome::Folded};
-  if (oldName.size() > kLongestName) {
+void UniqueNames::checkName(std::string_view oldName, const CallSite& site) {
+  if (oldName.size() > kLongestName || oldName.find(kPad) != std::string_view::npos) {
     raiseFailure(FailureCode::IllegalFunctionCall, site);
   }
-  Slot claimed{};
-  for (std::size_t i = 0; i < oldName.size(); ++i) {
-    claimed.oldUpper[i] = static_cast<unsigned char>(upperCaseLetter(oldName[i]));
-  }
-  claimed.meta = static_cast<std::uint16_t>(oldName.size());
+}
+
+UniqueNames::Claim UniqueNames::claimNumber(std::string_view oldName,
+                                            const CallSite& site) {
+  checkName(oldName, site);
+  claimPending();
+  if (oldName.empty()) return {NameOutcome::Folded, kNoNumber};
+  Slot claimed;
   Key plain;
-  slotKey(claimed, &plain);
-  const auto shown = [&](int number) {
-    const Text folded = applyFold(fold_, oldName);
-    return number == 0 ? folded : numberedName(folded, number);
+  prepare(oldName, &claimed, &plain);
+  return claimPrepared(claimed, plain, hashOf(plain.bytes));
+}
+
+void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
+  checkName(oldName, site);
+  if (oldName.empty()) return;
+  Pending& pending = pending_[pendingCount_++];
+  prepare(oldName, &pending.claimed, &pending.plain);
+  pending.hash = hashOf(pending.plain.bytes);
+  prefetchHome(pending.hash);
+  if (pendingCount_ == kPendingClaims) claimPending();
+}
+
+void UniqueNames::prefetch(std::string_view oldName) const {
+  if (oldName.empty() || oldName.size() > kLongestName ||
+      oldName.find(kPad) != std::string_view::npos) {
+    return;
+  }
+  Slot claimed;
+  Key plain;
+  prepare(oldName, &claimed, &plain);
+  prefetchHome(hashOf(plain.bytes));
+}
+
+void UniqueNames::prefetchHome(std::uint64_t hash) const {
+  const Shard& shard = shards_[shardOf(hash)];
+  if (shard.capacity != 0) __builtin_prefetch(&shard.slots[homeOf(hash, shard.capacity)]);
+}
+
+void UniqueNames::claimPending() {
+  for (std::size_t i = 0; i < pendingCount_; ++i) {
+    claimPrepared(pending_[i].claimed, pending_[i].plain, pending_[i].hash);
+  }
+  pendingCount_ = 0;
+}
+
+UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& plain,
+                                              std::uint64_t plainHash) {
+  const auto sameOldName = [&](const Slot& slot) {
+    return std::memcmp(slot.oldUpper, claimed.oldUpper, kLongestName) == 0;
   };
-  const bool seen = seenBefore(claimed);
-  // Records the claim at the key, as the name with this number.
-  const auto record = [&](Shard& shard, Slot* slot, const Key& key,
-                          std::uint64_t hash, int number) {
-    if ((shard.count + 1) * 20ULL > shard.capacity * 17ULL) {
-      grow(shard);
-      slot = find(shard, key, hash);
-    }
-    *slot = claimed;
-    slot->meta = static_cast<std::uint16_t>(oldName.size() | (number << 4));
-    ++shard.count;
-    ++names_;
+  const auto numberOf = [](const Slot& slot) {
+    return slot.numberCode() == 0 ? kNoNumber : static_cast<int>(slot.numberCode()) - 1;
   };
   // The fold itself first.
   {
-    const std::uint64_t hash = hashOf(plain.bytes, plain.length);
+    const std::uint64_t hash = plainHash;
     Shard& shard = shards_[shardOf(hash)];
     Slot* slot = find(shard, plain, hash);
-    if (slot == nullptr || slot->length() == 0) {
-      record(shard, slot, plain, hash, 0);
-      return {shown(0), NameOutcome::Folded};
+    if (slot == nullptr || !slot->used()) {
+      record(shard, slot, claimed, plain, hash, 0);
+      return {NameOutcome::Folded, kNoNumber};
     }
-    if (slot->length() == oldName.size() &&
-        std::memcmp(slot->oldUpper, claimed.oldUpper, oldName.size()) == 0) {
-      return {shown(slot->number()), NameOutcome::Repeated};
-    }
+    if (sameOldName(*slot)) return {NameOutcome::Repeated, numberOf(*slot)};
   }
   // Then the numbers, one digit more at a time.
+  const bool seen = seenBefore(claimed);
   const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);
   int lowest = 1;
   for (std::size_t digits = 1; digits <= baseLength && lowest <= kLargestNumber;
@@ -301,28 +401,34 @@ ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
     const FormHint form = formOf(plain, baseLength, digits);
     const FormHint& known = placeOf(form);
     int number = lowest;
-    // Only a name never claimed before may skip numbers: it holds none.
+    // Only a name never given a number before may skip numbers: it holds
+    // none of them.
     if (!seen && sameForm(known, form)) number = std::max<int>(lowest, known.next);
     for (; number <= highest; ++number) {
       Key key = plain;
       putNumber(key.bytes, key.length, number);
-      const std::uint64_t hash = hashOf(key.bytes, key.length);
+      const std::uint64_t hash = hashOf(key.bytes);
       Shard& shard = shards_[shardOf(hash)];
       Slot* slot = find(shard, key, hash);
-      if (slot == nullptr || slot->length() == 0) {
-        record(shard, slot, key, hash, number);
+      if (slot == nullptr || !slot->used()) {
+        record(shard, slot, claimed, key, hash, static_cast<unsigned>(number) + 1);
+        markSeen(claimed);
         // Every number before this one was taken, and this one is now.
         rememberHint(form, number + 1);
-        return {shown(number), NameOutcome::MadeUnique};
+        return {NameOutcome::MadeUnique, number};
       }
-      if (slot->length() == oldName.size() &&
-          std::memcmp(slot->oldUpper, claimed.oldUpper, oldName.size()) == 0) {
-        return {shown(slot->number()), NameOutcome::Repeated};
-      }
+      if (sameOldName(*slot)) return {NameOutcome::Repeated, numberOf(*slot)};
     }
     rememberHint(form, highest + 1);
   }
-  return {shown(0), NameOutcome::NoNameFree};
+  return {NameOutcome::NoNameFree, kNoNumber};
+}
+
+ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
+  const Claim claimed = claimNumber(oldName, site);
+  const Text folded = applyFold(fold_, oldName);
+  return {claimed.number == kNoNumber ? folded : numberedName(folded, claimed.number),
+          claimed.outcome};
 }
 
 std::size_t UniqueNames::memoryBytes() const {

@@ -64,6 +64,11 @@ struct TextChannel {
   Text shownName;                    // the name in failure messages
   std::unique_ptr<DiskFile> file;
   char buffer[kBufferSize];
+  // Input: where the blocks are read to, and their size; the buffer above
+  // but for a scan, which reads into a larger block of its own.
+  char* block = buffer;
+  std::size_t blockSize = kBufferSize;
+  std::unique_ptr<char[]> scanBlock;
   std::size_t next = 0;              // input: first byte not handed out
   std::size_t filled = 0;            // bytes held in the buffer
   bool endOfData = false;            // input: end of file or Ctrl-Z met
@@ -92,6 +97,20 @@ void ChannelTable::openForInput(int channel, const FileName& name,
 void ChannelTable::openForOutput(int channel, const FileName& name,
                                  const CallSite& site) {
   open(channel, name, OpenMode::Output, site);
+}
+
+void ChannelTable::openForScan(int channel, const FileName& name,
+                               const CallSite& site) {
+  open(channel, name, OpenMode::Input, site);
+  TextChannel& input = *channels_[channel];
+  try {
+    input.scanBlock = std::make_unique<char[]>(kScanBlockSize);
+  } catch (const std::bad_alloc&) {
+    channels_[channel].reset();
+    raiseFailure(FailureCode::OutOfMemory, site);
+  }
+  input.block = input.scanBlock.get();
+  input.blockSize = kScanBlockSize;
 }
 
 void ChannelTable::openWorkFileForInput(int channel, const Text& name,
@@ -174,6 +193,13 @@ TextChannel* ChannelTable::openChannel(int channel, const CallSite& site) {
     raiseFailure(FailureCode::BadFileNameOrNumber, site);
   }
   return channels_[channel].get();
+}
+
+std::string_view ChannelTable::bufferedInput(int channel) const {
+  if (channel < 1 || channel > 255 || !channels_[channel]) return {};
+  const TextChannel& input = *channels_[channel];
+  if (input.isOutput || input.endOfData) return {};
+  return std::string_view(input.block + input.next, input.filled - input.next);
 }
 
 TextChannel& ChannelTable::outputChannel(int channel, const CallSite& site) {
@@ -284,7 +310,7 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   // one by one) within a block's read.
   stopIfSignalled();
   FailureCode failure = FailureCode::PathFileAccessError;
-  const long count = channel.file->read(channel.buffer, kBufferSize, &failure);
+  const long count = channel.file->read(channel.block, channel.blockSize, &failure);
   if (count < 0) raiseFileFailure(failure, channel.shownName, site);
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
@@ -295,7 +321,7 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
 bool ChannelTable::hasData(TextChannel& channel, const CallSite& site) {
   if (channel.endOfData) return false;
   if (channel.next == channel.filled && !fillBuffer(channel, site)) return false;
-  if (channel.buffer[channel.next] == kCtrlZ) {
+  if (channel.block[channel.next] == kCtrlZ) {
     channel.endOfData = true;
     return false;
   }
@@ -335,8 +361,8 @@ void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
   bool afterLineFeeds = false;
   for (;;) {
     if (input.next == input.filled && !fillBuffer(input, site)) return;
-    const char* begin = input.buffer + input.next;
-    const char* end = input.buffer + input.filled;
+    const char* begin = input.block + input.next;
+    const char* end = input.block + input.filled;
     const char* special = findSpecial(begin, end);
     if (special != begin) {
       append(begin, static_cast<std::size_t>(special - begin));
@@ -367,7 +393,7 @@ void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
           break;
         }
         if (input.next == input.filled) fillBuffer(input, site);
-        if (input.next < input.filled && input.buffer[input.next] == kLineFeed) {
+        if (input.next < input.filled && input.block[input.next] == kLineFeed) {
           ++input.next;
         }
         return;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "console/base/failure.h"
@@ -75,6 +76,14 @@ class ChannelTable {
   /// it.  Held until the table goes.
   void lockCurrentFolder(const CallSite& site = CallSite::current());
 
+  /// Opens the file for input as openForInput does, but reads it in blocks
+  /// of kScanBlockSize bytes: for a pass over a file that only looks at it
+  /// before the work proper, where 512-byte blocks would cost time and
+  /// nothing else.  Lines read alike either way.
+  void openForScan(int channel, const FileName& name,
+                   const CallSite& site = CallSite::current());
+  static constexpr std::size_t kScanBlockSize = 64 * 1024;
+
   /// The next line of an input channel, without its line end; fails with
   /// "Input past end of file" when no data is left or on an output channel,
   /// "Illegal function call" for a line over 32766 bytes.
@@ -102,6 +111,13 @@ class ChannelTable {
   /// Writes the text, then blanks up to the next 14-column zone.
   void writeZoned(int channel, const Text& text,
                   const CallSite& site = CallSite::current());
+
+  /// The bytes of an input channel's buffer not yet handed out: what the
+  /// next readLine begins with, as far as the buffer holds it (perhaps
+  /// nothing, and not yet cleaned of line ends or NULs).  Reads nothing and
+  /// never fails: empty for a channel that is not open for input.  For a
+  /// look ahead that only prepares for the next line.
+  std::string_view bufferedInput(int channel) const;
 
   /// Closes one channel, writing out its buffer; a channel that is not open
   /// is ignored; when the write-out or the close fails the channel is freed

@@ -24,10 +24,16 @@ class ChannelTest : public ::testing::Test {
  protected:
   /// Every line of a file holding the bytes, read while atEnd is false;
   /// with intoHeldText, each read into one Text that still holds the line
-  /// before (and, at first, a longer text).
-  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false) {
+  /// before (and, at first, a longer text); with scan, on a channel opened
+  /// for a scan.
+  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false,
+                            bool scan = false) {
     files.addFile("IN.TXT", bytes);
-    channels.openForInput(1, "in.txt");
+    if (scan) {
+      channels.openForScan(1, "in.txt");
+    } else {
+      channels.openForInput(1, "in.txt");
+    }
     std::vector<Text> lines;
     Text held(600, '?');
     while (!channels.atEnd(1)) {
@@ -58,6 +64,20 @@ class ChannelTest : public ::testing::Test {
 TEST_F(ChannelTest, ReadLineRules) {
   const Text longLine(300, 'x');
   const Text blockOfX(511, 'x');
+  // Lines that fill a scan's first block but for its last byte.
+  const Text line1022(1022, 'x');
+  const Text line1023(1023, 'x');
+  Text scanBlockOfX;
+  std::vector<Text> scanBlockLines;
+  for (int i = 0; i < 63; ++i) {
+    scanBlockOfX += line1022 + "\r\n";
+    scanBlockLines.push_back(line1022);
+  }
+  scanBlockOfX += line1023;
+  const auto thenLines = [&](std::vector<Text> lines, const std::vector<Text>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
   struct Case {
     const char* name;
     Text bytes;
@@ -92,11 +112,18 @@ TEST_F(ChannelTest, ReadLineRules) {
       {"NUL after a tab in one word", Text("abc\tdef\0gh", 11), {"abc\tdefgh"}},
       {"CR LF split across blocks", blockOfX + "\r\nb", {blockOfX, "b"}},
       {"LF CR split across blocks", blockOfX + "\n\rb", {blockOfX + "\n\rb"}},
+      {"CR LF split across scan blocks", scanBlockOfX + "\r\nb",
+       thenLines(scanBlockLines, {line1023, "b"})},
+      {"LF CR split across scan blocks", scanBlockOfX + "\n\rb",
+       thenLines(scanBlockLines, {line1023 + "\n\rb"})},
+      {"Ctrl-Z first in a scan block", scanBlockOfX + "\r\x1a" "b",
+       thenLines(scanBlockLines, {line1023})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_THAT(linesOf(c.bytes), ElementsAreArray(c.lines));
     EXPECT_THAT(linesOf(c.bytes, true), ElementsAreArray(c.lines)) << "into a held text";
+    EXPECT_THAT(linesOf(c.bytes, false, true), ElementsAreArray(c.lines)) << "in a scan";
   }
 }
 
@@ -128,6 +155,21 @@ TEST_F(ChannelTest, InputIsReadInBlocksOf512) {
   EXPECT_THAT(files.log(), ElementsAre("open /WORK/IN.TXT", "read /WORK/IN.TXT 512",
                                        "read /WORK/IN.TXT 512", "read /WORK/IN.TXT 76",
                                        "read /WORK/IN.TXT 0"));
+}
+
+TEST_F(ChannelTest, ScanReadsLargeBlocksAndShowsWhatIsBuffered) {
+  const Text bytes = "first\r\nsecond" + Text(ChannelTable::kScanBlockSize, '\r');
+  files.addFile("IN.TXT", bytes);
+  channels.openForScan(1, "in.txt");
+  EXPECT_EQ(channels.bufferedInput(1), "") << "nothing read yet";
+  EXPECT_EQ(channels.readLine(1), "first");
+  EXPECT_EQ(channels.bufferedInput(1), bytes.substr(7, ChannelTable::kScanBlockSize - 7));
+  EXPECT_EQ(channels.readLine(1), "second");
+  while (!channels.atEnd(1)) EXPECT_EQ(channels.readLine(1), "");
+  EXPECT_EQ(channels.bufferedInput(1), "");
+  EXPECT_THAT(files.log(), ElementsAre("open /WORK/IN.TXT", "read /WORK/IN.TXT 65536",
+                                       "read /WORK/IN.TXT 13", "read /WORK/IN.TXT 0"));
+  EXPECT_EQ(channels.bufferedInput(2), "") << "a channel not open";
 }
 
 TEST_F(ChannelTest, WritingAndZones) {
