@@ -186,11 +186,14 @@ TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
                                  namefit::batchPreambleLines().end());
   for (const auto& line : {
            "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
-           "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\A~B.TXT\" \"A_B.TXT\" A~B.TXT*",
+           "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
+           "ren \"%%j\" \"A_B.TXT\"",
            "%DOSONLY% if exist A!B.TXT if not exist A_1.TXT Rename A!B.TXT A_1.TXT",
-           "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\A!B.TXT\" \"A_1.TXT\" A!B.TXT*",
+           "if \"%OS%\"==\"Windows_NT\" for %%j in (A!B.TXT*) do if /i \"%%j\"==\"A!B.TXT\" "
+           "ren \"%%j\" \"A_1.TXT\"",
            "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
-           "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\A~B.TXT\" \"A_B.TXT\" A~B.TXT*"}) {
+           "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
+           "ren \"%%j\" \"A_B.TXT\""}) {
     batch.push_back(line);
   }
   EXPECT_EQ(written.batch, linesOf(batch));
