@@ -1,3 +1,7 @@
+// Room console/terminal, on screen and base: the terminal session, terminfo
+// capabilities, the renderer, the terminal and stream displays, the key
+// decoder and the keyboards.
+//
 // The terminal as this process borrows it, and gives it back.
 //
 // While a session is open the keyboard's terminal is in raw mode (termios):
