@@ -71,7 +71,8 @@ class TerminalSession {
   int wakeDescriptor() const;
   /// True when a resize or a continue asked for a redraw not yet done.
   static bool redrawWanted();
-  /// Calls the redraw hook once if a redraw is wanted.
+  /// Empties the wake descriptor and calls the redraw hook once if a
+  /// redraw is wanted.
   void redrawIfWanted();
 
  private:
