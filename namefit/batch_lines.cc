@@ -8,12 +8,6 @@ const std::vector<Text>& batchPreambleLines() {
   static const std::vector<Text> lines = {
       "if \"%OS%\"==\"Windows_NT\" setlocal enableextensions disabledelayedexpansion",
       "if \"%OS%\"==\"Windows_NT\" set DOSONLY=REM",
-      "goto RENAMES",
-      ":OWNNAME",
-      Text("for %%") + kBatchLoopVariable + " in (%3) do if /i \".\\%%" + kBatchLoopVariable +
-          "\"==\"%~1\" if not exist \"%~2\" ren \"%%" + kBatchLoopVariable + "\" \"%~2\"",
-      "goto :eof",
-      ":RENAMES",
   };
   return lines;
 }
@@ -48,10 +42,12 @@ std::array<Text, 2> batchRenameLines(const Text& oldName, const Text& newName) {
   dos.append("%DOSONLY% if exist ").append(oldForm).append(" if not exist ");
   dos.append(newForm).append(" Rename ").append(oldForm).append(" ").append(newForm);
   Text& cmd = lines[1];
-  cmd.reserve(64 + 4 * (oldName.size() + newName.size()));
-  cmd.append("if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\").append(batchCallForm(oldName));
-  cmd.append("\" \"").append(batchCallForm(newName)).append("\" ");
-  cmd.append(batchSearchPattern(oldName));
+  const Text variable = Text("%%") + kBatchLoopVariable;
+  cmd.reserve(96 + 2 * (oldForm.size() + newForm.size()));
+  cmd.append("if \"%OS%\"==\"Windows_NT\" for ").append(variable).append(" in (");
+  cmd.append(batchSearchPattern(oldName)).append(") do if /i \"").append(variable);
+  cmd.append("\"==\"").append(oldForm).append("\" ren \"").append(variable);
+  cmd.append("\" \"").append(newForm).append("\"");
   return lines;
 }
 

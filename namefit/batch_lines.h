@@ -2,37 +2,30 @@
 // file and that DOS (COMMAND.COM, and DOSBox's shell) and the Windows
 // command interpreter (cmd) each carry out in its own way.
 //
-// The batch opens with a preamble: cmd switches delayed expansion off (it
-// would read "!" in a name as the start of a variable), sets DOSONLY to
-// "REM", and both jump over a subroutine that only cmd calls:
+// The batch opens with two lines for cmd: delayed expansion off (it would
+// read "!" in a name as the start of a variable), and DOSONLY set to "REM":
 //   if "%OS%"=="Windows_NT" setlocal enableextensions disabledelayedexpansion
 //   if "%OS%"=="Windows_NT" set DOSONLY=REM
-//   goto RENAMES
-//   :OWNNAME
-//   for %%j in (%3) do if /i ".\%%j"=="%~1" if not exist "%~2" ren "%%j" "%~2"
-//   goto :eof
-//   :RENAMES
 // DOS has no OS variable, so it passes over the lines that test it.  Each
 // entry then gives two lines:
 //   %DOSONLY% if exist OLD if not exist NEW Rename OLD NEW
-//   if "%OS%"=="Windows_NT" call :OWNNAME ".\OLD" "NEW" PATTERN
+//   if "%OS%"=="Windows_NT" for %%j in (PATTERN) do if /i "%%j"=="OLD" ren "%%j" "NEW"
 // DOS carries out the first (DOSONLY is empty there) and skips the second;
-// cmd reads the first as a remark and calls the subroutine.  One blank
-// stands between the two names of a Rename: DOSBox takes everything after
-// the first blank, blanks included, as the new name.
+// cmd reads the first as a remark, where "(" or ")" in a name does no harm
+// (inside a live IF cmd would read them as a command group), and carries
+// out the second.  One blank stands between the two names of a Rename:
+// DOSBox takes everything after the first blank, blanks included, as the
+// new name.
 //
-// A rename never replaces a file under any of them; the tests make the line
-// silent when the old file is gone (the batch run again) or the new name is
-// taken, which then leaves that file as it is.  Under cmd a file found
-// through the short alias that a Windows file system gives a long name
-// (MY_L~KVA.ZIP for "My Long Document.zip") passes "if exist" and would
-// lose its long name to the rename, so the subroutine renames only a file
-// whose own name is the listed one: the loop lists the files that match
-// PATTERN under their own names and renames the one equal to OLD (".\"
-// before it, because Wine's cmd misreads an argument that starts with "%").
-// Inside
-// the remark, "(" and ")" in a name do no harm; cmd would read them as a
-// command group inside a live IF.
+// A rename never replaces a file under any of them.  Under DOS the tests
+// make the line silent when the old file is gone (the batch run again) or
+// the new name is taken; under cmd "ren" refuses a taken name with its own
+// message (the line, at most 127 characters as DOS reads it, has no room
+// for the test).  Under cmd a file found through the short alias that a
+// Windows file system gives a long name (MY_L~KVA.ZIP for "My Long
+// Document.zip") passes "if exist" and would lose its long name to the
+// rename, so the loop lists the files that match PATTERN under their own
+// names and renames only the one whose own name is OLD.
 #pragma once
 
 #include <array>
@@ -46,7 +39,7 @@ namespace bbs::namefit {
 const std::vector<Text>& batchPreambleLines();
 
 /// The two lines of an entry whose names both pass the batch-name check:
-/// the rename that DOS carries out, then the call that cmd carries out.
+/// the rename that DOS carries out, then the one that cmd carries out.
 std::array<Text, 2> batchRenameLines(const Text& oldName, const Text& newName);
 
 /// The report of the entries left out of the batch, written beside it.

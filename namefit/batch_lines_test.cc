@@ -12,14 +12,17 @@ TEST(BatchLines, EachEntryGivesADosLineAndACmdLine) {
   } cases[] = {
       {"plain names, one blank between them", "ABC~D.ZIP", "ABC_D.ZIP",
        "%DOSONLY% if exist ABC~D.ZIP if not exist ABC_D.ZIP Rename ABC~D.ZIP ABC_D.ZIP",
-       "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\ABC~D.ZIP\" \"ABC_D.ZIP\" ABC~D.ZIP*"},
-      {"percent: doubled for a line, doubled again for a call, a wildcard in the pattern",
+       "if \"%OS%\"==\"Windows_NT\" for %%j in (ABC~D.ZIP*) do if /i \"%%j\"==\"ABC~D.ZIP\" "
+       "ren \"%%j\" \"ABC_D.ZIP\""},
+      {"percent: doubled, and a wildcard in the pattern",
        "P%Q.TXT", "P_Q.TXT",
        "%DOSONLY% if exist P%%Q.TXT if not exist P_Q.TXT Rename P%%Q.TXT P_Q.TXT",
-       "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\P%%%%Q.TXT\" \"P_Q.TXT\" P?Q.TXT*"},
+       "if \"%OS%\"==\"Windows_NT\" for %%j in (P?Q.TXT*) do if /i \"%%j\"==\"P%%Q.TXT\" "
+       "ren \"%%j\" \"P_Q.TXT\""},
       {"parentheses: quoted for cmd, wildcards in the pattern", "my(1).zip", "my_1_.zip",
        "%DOSONLY% if exist my(1).zip if not exist my_1_.zip Rename my(1).zip my_1_.zip",
-       "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\my(1).zip\" \"my_1_.zip\" my?1?.zip*"},
+       "if \"%OS%\"==\"Windows_NT\" for %%j in (my?1?.zip*) do if /i \"%%j\"==\"my(1).zip\" "
+       "ren \"%%j\" \"my_1_.zip\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -28,7 +31,7 @@ TEST(BatchLines, EachEntryGivesADosLineAndACmdLine) {
     EXPECT_EQ(lines[1], c.cmd);
   }
   // DOS reads at most 127 characters of a batch line: the longest names,
-  // every "%" written four times, still fit, and so does every preamble line.
+  // every "%" doubled, still fit, and so does every preamble line.
   for (const Text& line : batchRenameLines("%%%%%%%%.%%%", "________.___")) {
     EXPECT_LE(line.size(), 127u) << line;
   }

@@ -142,28 +142,16 @@ Text nameFaultReason(NameFault fault, const Text& name) {
   return Text();
 }
 
-namespace {
-
-// The name with every "%" written `percents` times.
-Text withPercentsWritten(const Text& name, std::size_t percents) {
+Text batchForm(const Text& name) {
   if (name.find('%') == Text::npos) return name;
   Text form;
-  form.reserve(name.size() + 8 * percents);
+  form.reserve(name.size() + 8);
   for (char c : name) {
-    if (c == '%') {
-      form.append(percents, '%');
-    } else {
-      form += c;
-    }
+    form += c;
+    if (c == '%') form += '%';
   }
   return form;
 }
-
-}  // namespace
-
-Text batchForm(const Text& name) { return withPercentsWritten(name, 2); }
-
-Text batchCallForm(const Text& name) { return withPercentsWritten(name, 4); }
 
 Text batchSearchPattern(const Text& name) {
   Text pattern = name;

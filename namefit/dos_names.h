@@ -61,10 +61,6 @@ Text nameFaultReason(NameFault fault, const Text& name);
 /// The name as a batch line must hold it: every "%" doubled.
 Text batchForm(const Text& name);
 
-/// The name as the Windows interpreter must read it through a CALL, which
-/// reads percent signs once more: every "%" written "%%%%".
-Text batchCallForm(const Text& name);
-
 /// A wildcard pattern that matches the name (and others, which the loop then
 /// passes over): "(", ")" and "%" become "?", which a loop's set cannot hold
 /// as they are, and "*" is added so that the set always looks at the disk.

@@ -137,17 +137,16 @@ find_taken() {
 # the rename as done, done before, or left, and says why it is left.
 rename_guarded() {
   from='' to='' candidates=1
+  find_taken "$2" "$4"
   if exists "$1"; then
     from=$1 to=$2
   elif [ -n "$3" ] && exists "$3"; then
     from=$3 to=$4
+  elif [ -n "$taken" ]; then
+    before=$((before + 1))
+    printf '%s: already renamed to %s\n' "$1" "$taken" >&2
+    return
   else
-    find_taken "$2" "$4"
-    if [ -n "$taken" ]; then
-      before=$((before + 1))
-      printf '%s: already renamed to %s\n' "$1" "$taken" >&2
-      return
-    fi
     lookup "$1"
     candidates=$matches from=$found to=$2
     if [ -n "$3" ]; then
@@ -169,7 +168,6 @@ rename_guarded() {
   fi
   recase "$from" "$to"
   to=$cased
-  find_taken "$2" "$4"
   if [ -n "$taken" ]; then
     left=$((left + 1))
     printf '%s: left as it is, %s is taken\n' "$from" "$taken" >&2

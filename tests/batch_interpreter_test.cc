@@ -47,42 +47,34 @@ TEST(BatchInterpreter, OnlyTheWindowsInterpreterSeesItsName) {
             1u);
 }
 
-// A subroutine that renames a file found by a loop, called by cmd only; DOS
-// jumps over it and renames on a line that cmd reads as a remark.
-const char* const kSubroutineBatch =
+// A rename that DOS carries out and cmd reads as a remark, and one that cmd
+// carries out in a loop and DOS passes over.
+const char* const kTwoDialectBatch =
     "if \"%OS%\"==\"Windows_NT\" set SKIP=REM\r\n"
-    "goto MAIN\r\n"
-    ":SUB\r\n"
-    "for %%j in (%3) do if /i \"%%j\"==\"%~1\" if not exist \"%~2\" ren \"%%j\" \"%~2\"\r\n"
-    "goto :eof\r\n"
-    ":MAIN\r\n"
     "%SKIP% if exist P%%Q.TXT Rename P%%Q.TXT DOS.TXT\r\n"
-    "if \"%OS%\"==\"Windows_NT\" call :SUB \"P%%%%Q.TXT\" \"CMD.TXT\" P?Q*\r\n"
+    "if \"%OS%\"==\"Windows_NT\" for %%j in (P?Q*) do if /i \"%%j\"==\"p%%q.txt\" ren \"%%j\" "
+    "\"CMD.TXT\"\r\n"
     "%SKIP% Rename my(1).zip my_1_.zip\r\n";
 
-TEST(BatchInterpreter, CmdCallsLoopsAndRemarksWhereDosJumps) {
+TEST(BatchInterpreter, CmdLoopsAndRemarksWhereDosRenames) {
   const Files before = {{"P%Q.TXT", "p"}, {"PXQ.TXT", "x"}, {"my(1).zip", "m"}};
   BatchDirectory dos(before);
-  const BatchRun dosRun = runBatch(kSubroutineBatch, dos, BatchDialect::Dos);
+  const BatchRun dosRun = runBatch(kTwoDialectBatch, dos, BatchDialect::Dos);
   EXPECT_TRUE(dosRun.refused.empty()) << dosRun.refused.front();
   EXPECT_EQ(dos.files(), (Files{{"DOS.TXT", "p"}, {"PXQ.TXT", "x"}, {"my_1_.zip", "m"}}));
   BatchDirectory cmd(before);
-  const BatchRun cmdRun = runBatch(kSubroutineBatch, cmd, BatchDialect::WindowsCmd);
+  const BatchRun cmdRun = runBatch(kTwoDialectBatch, cmd, BatchDialect::WindowsCmd);
   EXPECT_TRUE(cmdRun.refused.empty()) << cmdRun.refused.front();
   // The loop sees both files the pattern matches and renames the one named.
   EXPECT_EQ(cmd.files(), (Files{{"CMD.TXT", "p"}, {"PXQ.TXT", "x"}, {"my(1).zip", "m"}}));
 }
 
-TEST(BatchInterpreter, CmdPutsTheLoopVariableIntoAnArgumentThatHoldsIt) {
-  // The name "%j" that %~1 brings is read as the loop's variable, as cmd
-  // reads it, so the test holds for whichever file the loop finds first.
+TEST(BatchInterpreter, CmdReadsTheLoopVariableInsideAName) {
+  // The name "%j" is read as the loop's variable, as cmd reads it, so the
+  // test holds for whichever file the loop finds first.
   BatchDirectory directory(Files{{"%j", "wanted"}, {"!J", "other"}});
-  runBatch(
-      "call :SUB \"%%%%j\" \"_J\" ?j*\r\n"
-      "goto :eof\r\n"
-      ":SUB\r\n"
-      "for %%j in (%3) do if /i \"%%j\"==\"%~1\" if not exist \"%~2\" ren \"%%j\" \"%~2\"\r\n",
-      directory, BatchDialect::WindowsCmd);
+  runBatch("for %%j in (?j*) do if /i \"%%j\"==\"%%j\" ren \"%%j\" \"_J\"\r\n", directory,
+           BatchDialect::WindowsCmd);
   EXPECT_EQ(directory.files(), (Files{{"%j", "wanted"}, {"_J", "other"}}));
 }
 
@@ -139,7 +131,6 @@ TEST(BatchInterpreter, RefusesLinesThatCouldBeMisread) {
   const Case dosCases[] = {
       {"quoted name", "rename \"A\" A_C"},
       {"if /i", "if /i \"A\"==\"a\" rename A A_C"},
-      {"argument without quotes", "if exist %~1 rename A A_C"},
       {"for", "for %j in (A*) do rename %j A_C"},
   };
   for (const auto& c : dosCases) {

@@ -60,7 +60,7 @@ TEST(FileSafety, NothingIsWrittenThroughALink) {
   } cases[] = {
       {catformRun, "TEMP.$$$"},   {catformRun, "NEW.DIR"},   {catformRun, "new.dir"},
       {namefitRun, "LIST.NEW"},   {namefitRun, "CHANGE.TMP"}, {namefitRun, "RNAME.BAT"},
-      {namefitRun, "RNAME.TXT"},  {namefitRun, "rname.bat"},
+      {namefitRun, "RNAME.TXT"},  {namefitRun, "RNAME.SH"},   {namefitRun, "rname.bat"},
   };
   for (const auto& c : cases) {
     for (const bool dangling : {false, true}) {
@@ -105,6 +105,7 @@ TEST(FileSafety, AListingThatIsOneOfTheProgramsOwnFilesIsKept) {
       {"the change list", "namefit", "change.tmp", "CHANGE.TMP"},
       {"the batch", "namefit", "RNAME.BAT", "RNAME.BAT"},
       {"the report", "namefit", "Rname.txt", "RNAME.TXT"},
+      {"the script", "namefit", "rname.sh", "RNAME.SH"},
       {"a link to the batch", "namefit", "LINK.DIR", "RNAME.BAT", "LINK.DIR"},
       {"a second name of the report", "namefit", "SAME.DIR", "RNAME.TXT", "", "SAME.DIR"},
   };
@@ -196,7 +197,8 @@ TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
     fs::create_symlink("/dev/zero", folder.path() / c.listingName);
     RunningProgram running(folder.path(), c.program, c.keys);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(running.wait(0).endSignal, 0) << "still reading";
+    const ProgramResult early = running.wait(0);
+    ASSERT_TRUE(early.exitCode == -1 && early.endSignal == 0) << "still reading";
     ::kill(running.processId(), SIGTERM);
     const auto sent = std::chrono::steady_clock::now();
     const ProgramResult result = running.wait(5000);

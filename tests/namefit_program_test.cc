@@ -18,12 +18,7 @@ namespace {
 /// The lines that open a rename batch that renames anything.
 const std::vector<std::string> kBatchPreamble = {
     "if \"%OS%\"==\"Windows_NT\" setlocal enableextensions disabledelayedexpansion",
-    "if \"%OS%\"==\"Windows_NT\" set DOSONLY=REM",
-    "goto RENAMES",
-    ":OWNNAME",
-    "for %%j in (%3) do if /i \".\\%%j\"==\"%~1\" if not exist \"%~2\" ren \"%%j\" \"%~2\"",
-    "goto :eof",
-    ":RENAMES"};
+    "if \"%OS%\"==\"Windows_NT\" set DOSONLY=REM"};
 
 /// Every "%" of the name written `count` times.
 std::string percents(const std::string& name, std::size_t count) {
@@ -35,8 +30,7 @@ std::string percents(const std::string& name, std::size_t count) {
 /// The batch that renames each pair's old name to its new one: the
 /// preamble, then for each a DOS line behind the two tests that keep it
 /// from touching a file that is not there or replacing one that is, and a
-/// call of the subroutine for cmd, with a pattern that has "?" for "(", ")"
-/// and "%".
+/// loop for cmd over a pattern that has "?" for "(", ")" and "%".
 std::vector<std::string> batchOf(
     const std::vector<std::pair<std::string, std::string>>& renames) {
   std::vector<std::string> lines = kBatchPreamble;
@@ -49,8 +43,8 @@ std::vector<std::string> batchOf(
     for (char& c : pattern) {
       if (c == '(' || c == ')' || c == '%') c = '?';
     }
-    lines.push_back("if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\" + percents(oldName, 4) +
-                    "\" \"" + percents(newName, 4) + "\" " + pattern);
+    lines.push_back("if \"%OS%\"==\"Windows_NT\" for %%j in (" + pattern +
+                    ") do if /i \"%%j\"==\"" + oldForm + "\" ren \"%%j\" \"" + newForm + "\"");
   }
   return lines;
 }

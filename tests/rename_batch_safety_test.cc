@@ -187,11 +187,14 @@ TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
                                  namefit::batchPreambleLines().end());
   for (const auto& line : {
            "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
-           "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\A~B.TXT\" \"A_B.TXT\" A~B.TXT*",
+           "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
+           "ren \"%%j\" \"A_B.TXT\"",
            "%DOSONLY% if exist A!B.TXT if not exist A_0.TXT Rename A!B.TXT A_0.TXT",
-           "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\A!B.TXT\" \"A_0.TXT\" A!B.TXT*",
+           "if \"%OS%\"==\"Windows_NT\" for %%j in (A!B.TXT*) do if /i \"%%j\"==\"A!B.TXT\" "
+           "ren \"%%j\" \"A_0.TXT\"",
            "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
-           "if \"%OS%\"==\"Windows_NT\" call :OWNNAME \".\\A~B.TXT\" \"A_B.TXT\" A~B.TXT*"}) {
+           "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
+           "ren \"%%j\" \"A_B.TXT\""}) {
     batch.push_back(line);
   }
   EXPECT_EQ(written.batch, linesOf(batch));

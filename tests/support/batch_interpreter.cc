@@ -115,12 +115,9 @@ std::vector<Token> tokenize(const std::string& line) {
   return tokens;
 }
 
-// The arguments of a call, %1 to %9, each as written (quotes kept).
-using Arguments = std::vector<std::string>;
-
 // What a line asks of the run that carries it out.
 struct Flow {
-  enum Kind { Next, Jump, Return, Stop } kind = Next;
+  enum Kind { Next, Jump, Stop } kind = Next;
   std::size_t target = 0;  // the label's line, for Jump
 };
 
@@ -143,7 +140,7 @@ class Runner {
     }
   }
 
-  void runAll() { runFrom(0, Arguments(), 0); }
+  void runAll() { runFrom(0); }
 
  private:
   bool cmd() const { return dialect_ == BatchDialect::WindowsCmd; }
@@ -156,9 +153,8 @@ class Runner {
     run_.failures.push_back("line " + std::to_string(number_) + ": " + why);
   }
 
-  // Carries out the lines from the one given until the end of the batch or
-  // a return from a call.
-  void runFrom(std::size_t start, const Arguments& arguments, int depth) {
+  // Carries out the lines from the one given until the end of the batch.
+  void runFrom(std::size_t start) {
     std::size_t at = start;
     while (at < lines_.size() && !stopped_) {
       if (++steps_ > 100 * (lines_.size() + 10)) {
@@ -166,7 +162,7 @@ class Runner {
         stopped_ = true;
         return;
       }
-      const Flow flow = runLine(at, arguments, depth);
+      const Flow flow = runLine(at);
       switch (flow.kind) {
         case Flow::Next:
           ++at;
@@ -174,8 +170,6 @@ class Runner {
         case Flow::Jump:
           at = flow.target + 1;
           break;
-        case Flow::Return:
-          return;
         case Flow::Stop:
           stopped_ = true;
           return;
@@ -183,7 +177,7 @@ class Runner {
     }
   }
 
-  Flow runLine(std::size_t index, const Arguments& arguments, int depth) {
+  Flow runLine(std::size_t index) {
     number_ = static_cast<int>(index) + 1;
     const std::string& line = lines_[index];
     // COMMAND.COM reads at most 127 characters of a line; the rest would be
@@ -201,37 +195,23 @@ class Runner {
     const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos || line[first] == ':') return Flow{};  // label
     std::string expanded;
-    if (!expand(line, arguments, &expanded)) return Flow{};
+    if (!expand(line, &expanded)) return Flow{};
     std::vector<Token> tokens = tokenize(expanded);
     if (tokens.empty() || upper(tokens[0].text) == "REM") return Flow{};
     if (cmd() && !groupsSound(tokens)) return Flow{};
-    return execute(tokens, 0, arguments, depth);
+    return execute(tokens, 0);
   }
 
-  // Percent signs as a batch line (or a call, once more) reads them.
-  bool expand(const std::string& raw, const Arguments& arguments, std::string* value) {
+  // Percent signs as a batch line reads them.
+  bool expand(const std::string& raw, std::string* value) {
     for (std::size_t i = 0; i < raw.size(); ++i) {
       if (raw[i] != '%') {
         *value += raw[i];
         continue;
       }
-      const char next = i + 1 < raw.size() ? raw[i + 1] : '\0';
-      if (next == '%') {
+      if (i + 1 < raw.size() && raw[i + 1] == '%') {
         *value += '%';
         ++i;
-        continue;
-      }
-      if (next >= '1' && next <= '9') {
-        *value += argument(arguments, next - '1');
-        ++i;
-        continue;
-      }
-      if (next == '~' && i + 2 < raw.size() && raw[i + 2] >= '1' && raw[i + 2] <= '9') {
-        if (!cmd()) return refuse("DOS reads %~ as the start of a variable"), false;
-        std::string text = argument(arguments, raw[i + 2] - '1');
-        if (quotedWhole(text)) text = text.substr(1, text.size() - 2);
-        *value += text;
-        i += 2;
         continue;
       }
       const auto close = raw.find('%', i + 1);
@@ -246,10 +226,6 @@ class Runner {
       return refuse("a single % starts a variable in " + raw), false;
     }
     return true;
-  }
-
-  static std::string argument(const Arguments& arguments, int index) {
-    return index < static_cast<int>(arguments.size()) ? arguments[index] : "";
   }
 
   // cmd reads "(" and ")" in an if or a for as a command group, unless they
@@ -275,13 +251,12 @@ class Runner {
     return refuse(token + " is not a DOS short name"), false;
   }
 
-  Flow execute(const std::vector<Token>& tokens, std::size_t at, const Arguments& arguments,
-               int depth) {
+  Flow execute(const std::vector<Token>& tokens, std::size_t at) {
     const std::string command = upper(tokens[at].text);
     const std::size_t count = tokens.size() - at - 1;
     const auto text = [&](std::size_t i) { return tokens[at + i].text; };
-    if (command == "IF") return runIf(tokens, at, arguments, depth);
-    if (command == "FOR") return runFor(tokens, at, arguments, depth);
+    if (command == "IF") return runIf(tokens, at);
+    if (command == "FOR") return runFor(tokens, at);
     if (command == "DEL" || command == "ERASE") {
       std::string name;
       if (count != 1) return refuse("del takes one name"), Flow{};
@@ -319,34 +294,12 @@ class Runner {
     }
     if (command == "GOTO") {
       if (count != 1) return refuse("goto takes one label"), Flow{};
-      if (cmd() && upper(text(1)) == ":EOF") return Flow{Flow::Return};
       const std::string label = upper(text(1));
       for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (upper(lines_[i]) == ":" + label) return Flow{Flow::Jump, i};
       }
       fail("Label not found");
       return Flow{Flow::Stop};
-    }
-    if (command == "CALL") {
-      if (!cmd()) return fail("Bad command or file name"), Flow{};
-      if (count < 1 || text(1).size() < 2 || text(1)[0] != ':') {
-        return refuse("call takes a label of the batch"), Flow{};
-      }
-      std::size_t label = lines_.size();
-      for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (upper(lines_[i]) == upper(text(1))) label = i;
-      }
-      if (label == lines_.size()) return fail("Label not found"), Flow{};
-      if (depth > 8) return refuse("calls nested too deep"), Flow{Flow::Stop};
-      // A call reads the percent signs of its arguments once more.
-      Arguments passed;
-      for (std::size_t i = 2; i <= count; ++i) {
-        std::string value;
-        if (!expand(text(i), arguments, &value)) return Flow{};
-        passed.push_back(value);
-      }
-      runFrom(label + 1, passed, depth + 1);
-      return Flow{stopped_ ? Flow::Stop : Flow::Next};
     }
     if (command == "SETLOCAL") {
       for (std::size_t i = 1; i <= count; ++i) {
@@ -361,8 +314,7 @@ class Runner {
     return refuse("unknown command " + tokens[at].text), Flow{};
   }
 
-  Flow runIf(const std::vector<Token>& tokens, std::size_t at, const Arguments& arguments,
-             int depth) {
+  Flow runIf(const std::vector<Token>& tokens, std::size_t at) {
     std::size_t next = at + 1;
     const auto word = [&](const char* expected) {
       if (next < tokens.size() && upper(tokens[next].text) == expected) {
@@ -397,14 +349,14 @@ class Runner {
       return refuse("if without a test the model knows"), Flow{};
     }
     if (++next >= tokens.size()) return refuse("if without a command"), Flow{};
-    if (holds != negate) return execute(tokens, next, arguments, depth);
+    if (holds != negate) return execute(tokens, next);
     return Flow{};
   }
 
   // for %X in (PATTERN) do COMMAND: the command once for each file that
-  // matches, "%X" in it replaced by the file's name wherever it stands.
-  Flow runFor(const std::vector<Token>& tokens, std::size_t at, const Arguments& arguments,
-              int depth) {
+  // matches, "%X" in it replaced by the file's name wherever it stands, in
+  // names the line holds too, as cmd does.
+  Flow runFor(const std::vector<Token>& tokens, std::size_t at) {
     if (!cmd()) return refuse("the model knows for as cmd carries it out only"), Flow{};
     if (tokens.size() < at + 6 || tokens[at + 1].text.size() != 2 ||
         tokens[at + 1].text[0] != '%' || upper(tokens[at + 2].text) != "IN" ||
@@ -431,7 +383,7 @@ class Runner {
           token.text.replace(found, variable.size(), item);
         }
       }
-      const Flow flow = execute(command, 0, arguments, depth);
+      const Flow flow = execute(command, 0);
       if (flow.kind != Flow::Next) return flow;
     }
     return Flow{};

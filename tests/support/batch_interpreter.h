@@ -7,13 +7,11 @@
 // and nested ifs, "%%" and the variables of the batch (OS, set to
 // Windows_NT by the Windows interpreter only, and those the batch sets).
 // The Windows interpreter (cmd) alone knows "setlocal", "if /i", quoted
-// names, "goto :eof", "call :LABEL ARGS" with %1-%9 and %~1-%~9 (a call
-// reads percent signs once more), and "for %X in (PATTERN) do cmd", whose
-// pattern lists the files of the directory that match it and whose
-// variable is put in wherever "%X" stands in the command, names that came
-// from %~1 included, as cmd does.  Names match without regard to case; a
-// rename fails, changing nothing, when its source is missing or its target
-// exists.
+// names and "for %X in (PATTERN) do cmd", whose pattern lists the files of
+// the directory that match it and whose variable is put in wherever "%X"
+// stands in the command, inside the line's names too, as cmd does.  Names
+// match without regard to case; a rename fails, changing nothing, when its
+// source is missing or its target exists.
 //
 // Any line it does not understand exactly is refused, not carried out: a
 // single "%" that would start a variable, any of | < > & ^ (operators of one

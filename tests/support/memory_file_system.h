@@ -72,7 +72,7 @@ class MemoryFileSystem : public FileSystem {
                                          FailureCode* failure) override;
   std::unique_ptr<DiskFile> openOrCreate(const Text& path,
                                          FailureCode* failure) override;
-  /// The same as openExisting: this disk has no links.
+  /// The same as openExisting: this disk has no symbolic links.
   std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
                                                  FailureCode* failure) override;
   std::unique_ptr<DiskFile> createAfresh(const Text& path,
