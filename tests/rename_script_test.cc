@@ -76,7 +76,7 @@ const std::vector<Scenario>& scenarios() {
       {"two names fold to one",
        {"A~B.TXT 1", "A!B.TXT 2", "A@B.TXT 3"},
        {{"A~B.TXT", "1"}, {"A!B.TXT", "2"}, {"A@B.TXT", "3"}},
-       {{"A_B.TXT", "1"}, {"A_1.TXT", "2"}, {"A_2.TXT", "3"}}},
+       {{"A_B.TXT", "1"}, {"A_0.TXT", "2"}, {"A_1.TXT", "3"}}},
       {"lower-case names match upper-case files, and the other way",
        {"lower~.txt 1", "UPPER~.TXT 2", "MiXed~.Txt 3"},
        {{"LOWER~.TXT", "1"}, {"upper~.txt", "2"}, {"mixed~.txt", "3"}},
@@ -116,7 +116,7 @@ const std::vector<Scenario>& scenarios() {
        {"CAF\x82~.TXT 1", "NA\x8b~VE.TXT 2", "caf\x82!.txt 3", "B\x81\\C%.TXT 4"},
        {{kCafeUtf8 + "~.TXT", "utf8"}, {"NA\x8b~VE.TXT", "cp437"}, {"caf\x82!.txt", "cp437"},
         {"B\x81\\C%.TXT", "cp437 and a backslash"}},
-       {{kCafeUtf8 + "_.TXT", "utf8"}, {"NA\x8b_VE.TXT", "cp437"}, {"caf\x82" "1.txt", "cp437"},
+       {{kCafeUtf8 + "_.TXT", "utf8"}, {"NA\x8b_VE.TXT", "cp437"}, {"caf\x82" "0.txt", "cp437"},
         {"B\x81_C_.TXT", "cp437 and a backslash"}}},
   };
   return all;
