@@ -81,6 +81,12 @@ const std::vector<Scenario>& scenarios() {
        {"lower~.txt 1", "UPPER~.TXT 2", "MiXed~.Txt 3"},
        {{"LOWER~.TXT", "1"}, {"upper~.txt", "2"}, {"mixed~.txt", "3"}},
        {{"LOWER_.TXT", "1"}, {"upper_.txt", "2"}, {"mixed_.txt", "3"}}},
+      {"names with pattern characters found without regard to case",
+       {"A*B~.T 1", "C?D~.T 2", "E[F]~.T 3", "G\\H~.T 4", "I'J~.T 5", "-K~.T 6", "L$M~.T 7"},
+       {{"a*b~.t", "1"}, {"c?d~.t", "2"}, {"e[f]~.t", "3"}, {"g\\h~.t", "4"}, {"i'j~.t", "5"},
+        {"-k~.t", "6"}, {"l$m~.t", "7"}, {"axb~.t", "decoy"}, {"cxd~.t", "decoy"}},
+       {{"a_b_.t", "1"}, {"c_d_.t", "2"}, {"e_f__.t", "3"}, {"g_h_.t", "4"}, {"i_j_.t", "5"},
+        {"_k_.t", "6"}, {"l_m_.t", "7"}, {"axb~.t", "decoy"}, {"cxd~.t", "decoy"}}},
       // The undo leaves TWIN_.TXT: its old name is no longer free in every
       // letter case.
       {"the exact spelling wins over the same name in another case",
