@@ -24,7 +24,10 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 INSTALLED = bin/catform bin/namefit share/man/man1/catform.1 share/man/man1/namefit.1
 
-.PHONY: all configure test deps build-deps fuzz bench install uninstall clean
+WINDOWS_BUILD ?= build-windows
+
+.PHONY: all configure test deps build-deps fuzz bench install uninstall clean \
+  windows test-windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -62,5 +65,16 @@ install: all
 uninstall:
 	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
 
+# Windows: catform.exe and namefit.exe cross-built with mingw-w64 in
+# build-windows, and tested under Wine (tools/test-windows).
+windows:
+	@tools/install-deps windows
+	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WINDOWS_BUILD) -G "Unix Makefiles" \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows all
+	@tools/test-windows $(WINDOWS_BUILD) $(BUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

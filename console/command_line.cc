@@ -10,7 +10,7 @@
 #include "console/base/ends.h"
 #include "console/base/stop_signals.h"
 #include "console/files/file_names.h"
-#include "console/files/posix_file_system.h"
+#include "console/files/system_file_system.h"
 #include "console/program_end.h"
 #include "console/program_main.h"
 #include "console/progress_line.h"
@@ -76,7 +76,7 @@ int runConversion(const CommandLineProgram& program,
   reserveStandardDescriptors();
   watchStopSignals();
   SilentConsole console;
-  PosixFileSystem disk;
+  SystemFileSystem disk;
   const Text listingPath = resolveSystemPath(request.listing, disk.currentDirectory()).path;
   const bool showProgress = ::isatty(STDERR_FILENO) != 0;
   ProgressLine progress(

@@ -8,13 +8,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/full_match.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/test_console.h"
 
 namespace bbs {
 namespace {
 
-using ::testing::MatchesRegex;
+using ::bbs::testing::FullyMatches;
 
 class ProgramEndTest : public ::testing::Test {
  protected:
@@ -63,7 +64,7 @@ TEST_F(ProgramEndTest, FailureReportWithoutKeyWait) {
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_THAT(console.transcript(),
-              MatchesRegex("Name\\? list\n"
+              FullyMatches("Name\\? list\n"
                            "File not found in module CATFORM  at address "
                            "[0-9A-F]{4}:[0-9A-F]{4}\n"));
   EXPECT_EQ(console.keyWaits(), 0);
@@ -76,7 +77,7 @@ TEST_F(ProgramEndTest, FailureReportWithKeyWait) {
   console.setInteractive(true);
   EXPECT_EQ(run([] { raiseFailure(FailureCode::DiskFull); }, "NAMEFIT "), 0);
   EXPECT_THAT(console.transcript(),
-              MatchesRegex("\nDisk full in module NAMEFIT  at address "
+              FullyMatches("\nDisk full in module NAMEFIT  at address "
                            "[0-9A-F]{4}:[0-9A-F]{4}\n"
                            "\nHit any key to return to system<key>\n"));
   EXPECT_EQ(console.keyWaits(), 1);
@@ -99,7 +100,7 @@ TEST_F(ProgramEndTest, MessagesOfTheReport) {
     testing::FakeConsole fresh;
     EXPECT_EQ(runProgram("CATFORM ", fresh, channels, c.body), 0);
     EXPECT_THAT(fresh.transcript(),
-                MatchesRegex(std::string("\n") + c.message +
+                FullyMatches(std::string("\n") + c.message +
                              " in module CATFORM  at address "
                              "[0-9A-F]{4}:[0-9A-F]{4}\n"));
   }
@@ -135,7 +136,7 @@ TEST_F(ProgramEndTest, FailureWhileClosingAtTheRegularEndIsReported) {
     endProgram();
   });
   EXPECT_THAT(console.transcript(),
-              MatchesRegex("\nPermission denied in module CATFORM  at address .*\n"));
+              FullyMatches("\nPermission denied in module CATFORM  at address .*\n"));
   EXPECT_EQ(files.openFiles(), 0);
   EXPECT_EQ(files.contents("TWO.TXT"), "two");
 }
@@ -149,7 +150,7 @@ TEST_F(ProgramEndTest, FailureWhileClosingAfterAReportIsIgnored) {
     channels.openForInput(3, "missing.txt");
   });
   EXPECT_THAT(console.transcript(),
-              MatchesRegex("\nFile not found in module CATFORM  at address [^\n]*\n"));
+              FullyMatches("\nFile not found in module CATFORM  at address [^\n]*\n"));
   EXPECT_EQ(files.openFiles(), 0);
 }
 
@@ -182,9 +183,9 @@ TEST_F(ProgramEndTest, FromTheCommandLineEndsSayWhyOnTheErrorStreamWithTheirStat
     MemoryFileSystem disk;
     ChannelTable table(disk);
     console.setInteractive(true);
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* errors = ::open_memstream(&buffer, &size);
+    // A temporary file rather than a memory stream, which Windows lacks.
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
     // The progress line goes before the message, never between its pieces.
     const CommandLineEnds ends{"catform", errors, [&] { std::fputs("<wiped>", errors); }};
     const int exitCode = runProgram("CATFORM ", console, table, [&] {
@@ -192,10 +193,14 @@ TEST_F(ProgramEndTest, FromTheCommandLineEndsSayWhyOnTheErrorStreamWithTheirStat
       table.writeLine(2, "kept");
       c.ending(table);
     }, &ends);
+    std::rewind(errors);
+    std::string written;
+    for (int ch = std::fgetc(errors); ch != EOF; ch = std::fgetc(errors)) {
+      written += static_cast<char>(ch);
+    }
     std::fclose(errors);
     EXPECT_EQ(exitCode, c.exitCode);
-    EXPECT_EQ(std::string(buffer, size), c.errors);
-    std::free(buffer);
+    EXPECT_EQ(written, c.errors);
     // What was written reaches the disk; no report on the console, no key
     // wait, whoever is at the terminal.
     EXPECT_EQ(disk.contents("TEMP.$$$"), "kept\r\n");

@@ -1,25 +1,33 @@
 #include "console/program_main.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 
-#include "console/files/posix_file_system.h"
+#include "console/files/system_file_system.h"
 #include "console/program_end.h"
 #include "console/base/stop_signals.h"
 #include "console/system_console.h"
+#ifndef _WIN32
 #include "console/terminal/terminal.h"
+#endif
 
 namespace bbs {
 
 void reserveStandardDescriptors() {
+#ifndef _WIN32
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (::fcntl(descriptor, F_GETFD) != -1) continue;
     // open() takes the lowest free number, which is this one.
     const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
     if (opened != -1 && opened != descriptor) ::close(opened);
   }
+#endif
+  // Windows files are handles of their own, which never take the place of
+  // a standard one.
 }
 
 int runMain(const char* moduleName,
@@ -30,7 +38,11 @@ int runMain(const char* moduleName,
   {
     std::unique_ptr<Console> console = openSystemConsole();
     if (!console) return exitCode;
+#ifdef _WIN32
+    WindowsFileSystem files;
+#else
     PosixFileSystem files(localeUsesUtf8());
+#endif
     ChannelTable channels(files);
     exitCode = runProgram(moduleName, *console, channels,
                           [&] { body(*console, channels); });

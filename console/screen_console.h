@@ -1,8 +1,9 @@
-// The Console of both programs: the screen model (screen.h) shown by a
-// display (display.h) and a keyboard (keyboard.h).  Every operation acts on
-// the model, then lets the display catch up at its bounded rate; before a
-// key is awaited and when the console goes, the display shows the model
-// exactly.  Tests make one over scripted keys (tests/support/test_console.h).
+// The Console of both programs: the screen model (console/screen/screen.h)
+// shown by a display (display.h there) and a keyboard (keyboard.h there).
+// Every operation acts on the model, then lets the display catch up at its
+// bounded rate; before a key is awaited and when the console goes, the
+// display shows the model exactly.  Tests make one over scripted keys
+// (tests/support/test_console.h).
 #pragma once
 
 #include <memory>

@@ -17,6 +17,8 @@
 // "%" is written "%%", which both interpreters read as one "%".
 #pragma once
 
+#include <string_view>
+
 #include "console/base/text.h"
 
 namespace bbs::namefit {
@@ -47,6 +49,10 @@ NameFault batchNameFault(const Text& name);
 /// True when the name is a DOS short name (of the DOS characters, not a
 /// device), whether or not the Windows interpreter could read it.
 bool isDosShortName(const Text& name);
+
+/// True when DOS or Windows would open the name (what stands before its
+/// first ".", in any letter case) as a device.
+bool namesDevice(std::string_view name);
 
 /// A short sentence for the operator saying why the name was refused,
 /// naming the offending character where there is one; empty for None.

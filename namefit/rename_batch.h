@@ -1,11 +1,8 @@
 // The rename batch "Rname.bat", NAMEFIT's last phase.  For every change-list
-// entry whose names differ, in listing order, one line that renames the file
-// only when it is there and its new name is free (batch_lines.h):
-//   if exist OLD if not exist NEW Rename OLD<blanks>NEW
-// with "Rename OLD<blanks>NEW" laid out as ever (the new name in the next
-// 14-column zone), preceded once by the line that keeps the Windows
-// interpreter from expanding "!".  No line deletes or replaces a file, and a
-// second run does nothing.  The batch has no other lines; when no name
+// entry whose names differ, in listing order, the lines that rename the file
+// only when it is there and its new name is free, behind the batch's
+// preamble (both in batch_lines.h).  No line deletes or replaces a file, and
+// a second run does nothing.  The batch has no other lines; when no name
 // changed it is empty.
 //
 // Every entry whose names a file can bear also goes to the rename script

@@ -33,7 +33,7 @@ without regard to letter case (the exact spelling first), and a name of
 code page 437 also matches its UTF-8 spelling; a file keeps the letter
 case and the spelling it was found under.
 Exit status: 0 when every rename is done or was done before, 1 otherwise,
-2 for a wrong option.
+2 for a wrong option, 3 when the script was not written whole.
 END_OF_USAGE
 }
 
@@ -49,7 +49,10 @@ done
 shift $((OPTIND - 1))
 if [ $# -gt 0 ]; then usage >&2; exit 2; fi
 
-renamed=0 before=0 left=0 entries=0
+renamed=0 before=0 left=0 entries=0 finished=false
+# A script cut short (written out only in part) lacks its last line, the
+# call of finish: say so instead of ending as if every entry were done.
+trap 'if ! $finished; then echo "RNAME.SH ends early: it was not written whole" >&2; exit 3; fi' EXIT
 lowers=abcdefghijklmnopqrstuvwxyz uppers=ABCDEFGHIJKLMNOPQRSTUVWXYZ
 pairs=aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ
 
@@ -137,17 +140,16 @@ find_taken() {
 # the rename as done, done before, or left, and says why it is left.
 rename_guarded() {
   from='' to='' candidates=1
+  find_taken "$2" "$4"
   if exists "$1"; then
     from=$1 to=$2
   elif [ -n "$3" ] && exists "$3"; then
     from=$3 to=$4
+  elif [ -n "$taken" ]; then
+    before=$((before + 1))
+    printf '%s: already renamed to %s\n' "$1" "$taken" >&2
+    return
   else
-    find_taken "$2" "$4"
-    if [ -n "$taken" ]; then
-      before=$((before + 1))
-      printf '%s: already renamed to %s\n' "$1" "$taken" >&2
-      return
-    fi
     lookup "$1"
     candidates=$matches from=$found to=$2
     if [ -n "$3" ]; then
@@ -169,7 +171,6 @@ rename_guarded() {
   fi
   recase "$from" "$to"
   to=$cased
-  find_taken "$2" "$4"
   if [ -n "$taken" ]; then
     left=$((left + 1))
     printf '%s: left as it is, %s is taken\n' "$from" "$taken" >&2
@@ -223,6 +224,7 @@ finish() {
   fi
   if [ "$before" -gt 0 ]; then printf ' (%s renamed before)' "$before"; fi
   echo
+  finished=true
   if [ "$left" -eq 0 ]; then exit 0; fi
   exit 1
 }

@@ -1,3 +1,6 @@
+// Room console/base, the lowest: texts, failures, the thrown ends, stop
+// signals, code page 437 and byte scans, which every other room builds on.
+//
 // Texts and the text operations both programs use.  A text is a sequence of
 // 0 to 32767 8-bit characters (code page 437 on the screen), held by value.
 // Positions are counted from 1; every failure goes through raiseFailure.

@@ -1,5 +1,6 @@
 #include "console/files/file_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -12,6 +13,11 @@ namespace {
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+/// A path component that is a drive: a letter and a colon.
+bool isDrive(const Text& component) {
+  return component.size() == 2 && isLetter(component[0]) && component[1] == ':';
+}
 
 /// True when the name starts with a reserved device word and its colon.
 bool namesDevice(const Text& name) {
@@ -86,19 +92,38 @@ ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
     return resolved;
   }
   std::string_view rest = name;
-  if (rest.size() >= 2 && isLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+  Text drive;
+  if (rest.size() >= 2 && isLetter(rest[0]) && rest[1] == ':') {
+    drive = upperCaseLetters(Text(rest.substr(0, 2)));
+    rest.remove_prefix(2);
+  }
   for (char c : rest) {
     if (isRejectedCharacter(c)) return resolved;
   }
   // A name that ends at a separator (or at the drive colon) has no file part.
   if (rest.empty() || isSeparator(rest.back())) return resolved;
 
+  const std::vector<Text> current = splitAtSeparators(currentDirectory);
+  // A current directory that starts with a drive ("/C:/BBS", on Windows)
+  // makes the drive part of every path: a name's drive picks its drive
+  // (another drive's names go from its root), a name from the root stays
+  // on the current drive, and ".." never goes above a drive's root.
+  const bool hasDrives = !current.empty() && isDrive(current[0]);
   std::vector<Text> components;
-  if (!isSeparator(rest.front())) components = splitAtSeparators(currentDirectory);
+  if (!isSeparator(rest.front())) components = current;
+  if (hasDrives) {
+    const Text& currentDrive = current[0];
+    if (!drive.empty() && upperCaseLetters(currentDrive) != drive) {
+      components = {drive};
+    } else if (components.empty()) {
+      components = {currentDrive};
+    }
+  }
+  const std::size_t rootDepth = hasDrives ? 1 : 0;
   for (const Text& piece : splitAtSeparators(rest)) {
     if (piece == ".") continue;
     if (piece == "..") {
-      if (!components.empty()) components.pop_back();
+      if (components.size() > rootDepth) components.pop_back();
       continue;
     }
     auto component = shortComponent(piece);
@@ -126,6 +151,25 @@ ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory) {
   if (path.find('\0') != Text::npos) return resolved;
   resolved.kind = ResolvedName::Kind::File;
   resolved.path = path.front() == '/' ? path : currentDirectory + "/" + path;
+  const std::vector<Text> current = splitAtSeparators(currentDirectory);
+  if (!current.empty() && isDrive(current[0])) {
+    // A system with drives ("/C:/BBS"): "\" separates too, and the path's
+    // drive, or the current one, comes first.
+    Text given = path;
+    std::replace(given.begin(), given.end(), '\\', '/');
+    Text drive = current[0];
+    if (given.size() >= 2 && isDrive(given.substr(0, 2))) {
+      drive = upperCaseLetters(given.substr(0, 2));
+      given.erase(0, 2);
+    }
+    if (!given.empty() && given.front() == '/') {
+      resolved.path = "/" + drive + given;
+    } else if (drive == upperCaseLetters(current[0])) {
+      resolved.path = currentDirectory + "/" + given;
+    } else {
+      resolved.path = "/" + drive + "/" + given;
+    }
+  }
   // The key follows ".." lexically, as the rules do for their names.
   std::vector<std::string_view> components;
   std::string_view rest = resolved.path;

@@ -9,8 +9,10 @@
 //     creates the upper-case name (posix_file_system.h).  Only the letters
 //     a to z change; bytes 128 to 255 are kept as they are.
 //  2. Where a name points.  A leading drive letter with a colon ("C:") is
-//     accepted and ignored: Unix has one tree, and the name goes on from
-//     there.  Both "\" and "/" separate directories; doubled separators count
+//     accepted and ignored on Unix: it has one tree, and the name goes on
+//     from there.  On Windows the current directory starts with its drive
+//     ("/C:/BBS"): a name on another drive goes from that drive's root, and
+//     ".." stops at a drive's root.  Both "\" and "/" separate directories; doubled separators count
 //     as one.  A name that starts with a separator is taken from the root of
 //     the file system ("\DATA\FILES.BBS" is /DATA/FILES.BBS, found as
 //     /data/files.bbs if that is how it is spelt); any other name from the

@@ -105,6 +105,30 @@ TEST(ResolveFileName, KeysMatchWhateverTheCase) {
   EXPECT_NE(keyOf("change.tmp", "/tmp/Work"), keyOf("change.tm", "/tmp/Work"));
 }
 
+TEST(ResolveFileName, DrivesWhereTheCurrentDirectoryHasOne) {
+  struct Case {
+    const char* name;
+    Text given;
+    Text expected;
+  } cases[] = {
+      {"current directory", "files.bbs", "/C:/BBS/Files/FILES.BBS"},
+      {"the current drive named", "c:files.bbs", "/C:/BBS/Files/FILES.BBS"},
+      {"root of the current drive", "\\data\\x", "/C:/DATA/X"},
+      {"root of the current drive named", "C:\\data\\x", "/C:/DATA/X"},
+      {"another drive's root", "d:\\data\\x", "/D:/DATA/X"},
+      {"another drive, no separator", "d:x", "/D:/X"},
+      {"dot dot stops at the drive's root", "..\\..\\..\\x", "/C:/X"},
+      {"dot dot on another drive", "e:\\..\\x", "/E:/X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResolvedName resolved = resolveFileName(c.given, "/C:/BBS/Files");
+    ASSERT_EQ(resolved.kind, ResolvedName::Kind::File);
+    EXPECT_EQ(resolved.path, c.expected);
+    EXPECT_EQ(resolved.key, upperCaseLetters(c.expected));
+  }
+}
+
 TEST(ResolveFileName, FromTheRootDirectory) {
   EXPECT_EQ(resolveFileName("x.txt", "/").path, "/X.TXT");
   EXPECT_EQ(resolveFileName("..", "/").path, "/");
@@ -135,6 +159,29 @@ TEST(ResolveSystemPath, KeepsThePathAndKeysItAsTheRulesKeyTheirNames) {
   }
   EXPECT_EQ(resolveSystemPath("", "/w").failure, FailureCode::BadFileNameOrNumber);
   EXPECT_EQ(resolveSystemPath(Text("a\0b", 3), "/w").kind, ResolvedName::Kind::Invalid);
+}
+
+TEST(ResolveSystemPath, DrivesWhereTheCurrentDirectoryHasOne) {
+  struct Case {
+    const char* given;
+    Text path;
+    Text ruleName;
+  } cases[] = {
+      {"Files.bbs", "/C:/BBS/Files.bbs", "files.bbs"},
+      {"sub\\list one.bbs", "/C:/BBS/sub/list one.bbs", ""},
+      {"\\data\\x.txt", "/C:/data/x.txt", "\\data\\x.txt"},
+      {"c:\\data\\x.txt", "/C:/data/x.txt", "C:\\DATA\\X.TXT"},
+      {"D:\\Lists\\new.dir", "/D:/Lists/new.dir", "d:\\lists\\new.dir"},
+      {"c:new.dir", "/C:/BBS/new.dir", "new.dir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const ResolvedName resolved = resolveSystemPath(c.given, "/C:/BBS");
+    EXPECT_EQ(resolved.path, c.path);
+    if (!c.ruleName.empty()) {
+      EXPECT_EQ(resolved.key, resolveFileName(c.ruleName, "/C:/BBS").key);
+    }
+  }
 }
 
 }  // namespace

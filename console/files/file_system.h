@@ -1,3 +1,6 @@
+// Room console/files, on base alone: the disk interface, the POSIX disk, DOS
+// file names and text channels.
+//
 // The disk, behind a small interface: the real one (PosixFileSystem, names
 // found without regard to case) and an in-memory fake for tests
 // (MemoryFileSystem, tests/support/memory_file_system.h) that records what

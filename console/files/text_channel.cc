@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "console/base/byte_scan.h"
 #include "console/files/file_names.h"
@@ -241,8 +242,9 @@ void ChannelTable::writeBytes(TextChannel& channel, const char* data,
     return;
   }
   const char* counted = data;
-  if (const void* lastReturn = ::memrchr(data, kCarriageReturn, size)) {
-    counted = static_cast<const char*>(lastReturn) + 1;
+  if (const auto lastReturn = std::string_view(data, size).rfind(kCarriageReturn);
+      lastReturn != std::string_view::npos) {
+    counted = data + lastReturn + 1;
     channel.column = 0;
   }
   channel.column = static_cast<std::uint8_t>(

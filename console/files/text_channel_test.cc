@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/failure_of.h"
+#include "tests/support/full_match.h"
 
 #include "tests/support/memory_file_system.h"
 
@@ -421,7 +422,7 @@ TEST_F(ChannelTest, CallSitesGiveTheAddress) {
   };
   const auto first = addressOf([&] { channels.readLine(1); });
   const auto second = addressOf([&] { channels.readLine(1); });
-  EXPECT_THAT(first, ::testing::MatchesRegex("[0-9A-F]{4}:[0-9A-F]{4}"));
+  EXPECT_THAT(first, ::bbs::testing::FullyMatches("[0-9A-F]{4}:[0-9A-F]{4}"));
   EXPECT_NE(first, second);
 }
 

@@ -1,3 +1,6 @@
+// Room console/screen, on base alone: the screen model, its transcript, the
+// number style, the line editor and keys; no descriptors, no terminfo.
+//
 // The screen model: a plain value that knows nothing of terminals.
 //
 // 25 rows of 80 cells, rows and columns counted from 1.  A cell holds a code

@@ -1,10 +1,12 @@
 // The pace of the displays: a frame is due when a short interval has passed
 // since the last one.  The check reads the kernel's coarse monotonic clock,
-// a few nanoseconds, so that it can run after every screen operation.
+// a few nanoseconds, so that it can run after every screen operation (on
+// Windows, which has no such clock, the steady clock).
 #pragma once
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace bbs {
@@ -21,9 +23,15 @@ class FrameClock {
 
  private:
   static std::int64_t now() {
+#ifdef _WIN32
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#else
     timespec time;
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
     return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+#endif
   }
   std::int64_t lastFrame_ = 0;
 };

@@ -281,11 +281,13 @@ int TerminalSession::wakeDescriptor() const { return active.wakeRead; }
 bool TerminalSession::redrawWanted() { return active.redrawWanted != 0; }
 
 void TerminalSession::redrawIfWanted() {
-  if (!active.redrawWanted) return;
-  active.redrawWanted = 0;
+  // The wake bytes go first: a signal after this leaves its byte for the
+  // next wait, and its flag for the check below or the next call.
   char drained[64];
   while (active.wakeRead >= 0 && ::read(active.wakeRead, drained, sizeof drained) > 0) {
   }
+  if (!active.redrawWanted) return;
+  active.redrawWanted = 0;
   if (active.armed && active.redrawHook != nullptr) active.redrawHook(active.redrawHookContext);
 }
 

@@ -1,3 +1,7 @@
+// Room console/terminal, on screen and base: the terminal session, terminfo
+// capabilities, the renderer, the terminal and stream displays, the key
+// decoder and the keyboards.
+//
 // The terminal as this process borrows it, and gives it back.
 //
 // While a session is open the keyboard's terminal is in raw mode (termios):
@@ -67,7 +71,8 @@ class TerminalSession {
   int wakeDescriptor() const;
   /// True when a resize or a continue asked for a redraw not yet done.
   static bool redrawWanted();
-  /// Calls the redraw hook once if a redraw is wanted.
+  /// Empties the wake descriptor and calls the redraw hook once if a
+  /// redraw is wanted.
   void redrawIfWanted();
 
  private:

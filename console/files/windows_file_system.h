@@ -1,0 +1,75 @@
+// The real disk through the Win32 file functions.  Windows finds names
+// without regard to case by itself, long names and their 8.3 aliases alike,
+// so names resolved by the file-name rules are used as they come.
+//
+// Paths.  The current directory is given to the file-name rules as
+// "/C:/Folder/Sub" (its own spelling, in UTF-8); a resolved path whose first
+// component is a drive goes to that drive, any other to the root of the
+// current directory's drive.  The part of a path that is the current
+// directory's is read back as UTF-8, the components the program added as
+// code page 437, the character set its names are typed in.
+//
+// One writer: a file is opened for reading with others allowed to read it
+// only, and for writing with nobody else allowed in, so that a file being
+// written is never read half-way, by this program or another.  Nothing is
+// written through a link: a link where a file is to be written is refused.
+// One run per folder: the folder is held through a named mutex of the
+// system, which Windows lets go when the process ends.
+//
+// Refusals map to failure codes like the POSIX disk's:
+//   a missing file (input)                      -> "File not found"
+//   a missing directory on the path             -> "Path not found"
+//   a directory, no access, a read-only disk    -> "Path/File access error"
+//   a file another process has open against us  -> "Permission denied"
+//   no space while writing                      -> "Disk full"
+//   too many open files                         -> "Too many files"
+//   a name the file system cannot take          -> "Bad file name"
+//   any other refusal: "File not found" when opening for input,
+//   "Path/File access error" otherwise.
+#pragma once
+
+#include <string>
+
+#include "console/files/file_system.h"
+
+namespace bbs {
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  /// The process's current directory as "/C:/..."; "/" when it cannot be
+  /// named.
+  Text currentDirectory() override;
+  std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override;
+  /// openExisting, the name itself opened and a link refused.
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
+                                                 FailureCode* failure) override;
+  std::unique_ptr<DiskFile> openOrCreate(const Text& path, FailureCode* failure) override;
+  /// Deletes a file of that name (never a folder, a link or a read-only
+  /// file) and creates the name anew with CREATE_NEW.
+  std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;
+  /// Compares the volumes and file indexes, links followed.
+  bool sameFile(const Text& first, const Text& second) override;
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
+                                         FailureCode* failure) override;
+  /// Deletes the file; never a directory.
+  bool remove(const Text& path) override;
+
+ private:
+  Text current_;  // the current directory as last given out
+};
+
+/// The Windows path of a resolved path, by the rules above, given the
+/// current directory as currentDirectory() gave it out ("/C:/...", UTF-8).
+std::u16string windowsPath(const Text& path, const Text& currentDirectory);
+
+/// The current directory's form for the file-name rules from its Windows
+/// spelling ("C:\Folder" gives "/C:/Folder").
+Text directoryForNames(const std::u16string& windowsDirectory);
+
+/// The failure for a Win32 error code from opening a file.
+FailureCode failureForWindowsOpenError(unsigned long error, bool forOutput);
+
+/// The failure for a Win32 error code from reading, writing or cutting.
+FailureCode failureForWindowsTransferError(unsigned long error);
+
+}  // namespace bbs

@@ -1,0 +1,255 @@
+#include <windows.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "console/files/windows_file_system.h"
+
+namespace bbs {
+namespace {
+
+class WindowsDiskFile : public DiskFile {
+ public:
+  explicit WindowsDiskFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsDiskFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  long read(char* buffer, std::size_t size, FailureCode* failure) override {
+    DWORD got = 0;
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
+      const DWORD error = GetLastError();
+      // The writer of a pipe has gone: that is its end.
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+      *failure = failureForWindowsTransferError(error);
+      return -1;
+    }
+    return static_cast<long>(got);
+  }
+
+  bool write(const char* data, std::size_t size, FailureCode* failure) override {
+    while (size > 0) {
+      DWORD wrote = 0;
+      if (!WriteFile(handle_, data, static_cast<DWORD>(size), &wrote, nullptr)) {
+        *failure = failureForWindowsTransferError(GetLastError());
+        return false;
+      }
+      if (wrote == 0) {
+        *failure = FailureCode::DiskFull;
+        return false;
+      }
+      data += wrote;
+      size -= wrote;
+    }
+    return true;
+  }
+
+  bool truncate(FailureCode* failure) override {
+    // Devices such as NUL cannot be cut, and an empty file needs no cut.
+    LARGE_INTEGER length{};
+    const bool isDisk = GetFileType(handle_) == FILE_TYPE_DISK;
+    if (isDisk && GetFileSizeEx(handle_, &length) && length.QuadPart > 0) {
+      LARGE_INTEGER start{};
+      if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+        *failure = failureForWindowsTransferError(GetLastError());
+        return false;
+      }
+    }
+    if (isDisk) {
+      LARGE_INTEGER start{};
+      SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN);
+    }
+    return true;
+  }
+
+  bool close(FailureCode* failure) override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) {
+      *failure = failureForWindowsTransferError(GetLastError());
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+std::wstring wide(const std::u16string& text) {
+  return std::wstring(text.begin(), text.end());
+}
+
+/// Whether the attributes are those of a link or other reparse point.
+bool isLink(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+/// How a file is opened.
+enum class Opening { Read, ReadNoFollow, Write };
+
+std::unique_ptr<DiskFile> openFile(const std::u16string& path, Opening opening,
+                                   FailureCode* failure) {
+  const std::wstring name = wide(path);
+  const bool forOutput = opening == Opening::Write;
+  // A directory's name opens nothing without FILE_FLAG_BACKUP_SEMANTICS, and
+  // is refused as access denied: "Path/File access error".  For writing,
+  // and for reading back a file of the program's own, the name itself is
+  // opened, never what a link names, and a link is refused.
+  const bool noFollow = opening != Opening::Read;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  const HANDLE handle =
+      forOutput ? CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags,
+                              nullptr)
+                : CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *failure = failureForWindowsOpenError(GetLastError(), forOutput);
+    return nullptr;
+  }
+  if (noFollow) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(handle, &information) &&
+        isLink(information.dwFileAttributes)) {
+      CloseHandle(handle);
+      *failure = FailureCode::PathFileAccessError;
+      return nullptr;
+    }
+  }
+  return std::make_unique<WindowsDiskFile>(handle);
+}
+
+/// The volume and file index of an existing file, links followed.
+bool identityOf(const std::u16string& path, BY_HANDLE_FILE_INFORMATION& information) {
+  const std::wstring name = wide(path);
+  const HANDLE handle =
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(handle, &information) != FALSE;
+  CloseHandle(handle);
+  return known;
+}
+
+/// A folder held through a named mutex of the system made from the
+/// folder's volume and file index: no file is made for it, and Windows
+/// lets it go when the process ends, however it ends.
+class WindowsFolderLock : public FolderLock {
+ public:
+  explicit WindowsFolderLock(HANDLE mutex) : mutex_(mutex) {}
+  ~WindowsFolderLock() override {
+    if (mutex_ != nullptr) {
+      ReleaseMutex(mutex_);
+      CloseHandle(mutex_);
+    }
+  }
+
+ private:
+  HANDLE mutex_;  // null: nothing held
+};
+
+}  // namespace
+
+Text WindowsFileSystem::currentDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return current_ = "/";
+    if (length < buffer.size()) {
+      current_ = directoryForNames(std::u16string(buffer.data(), buffer.data() + length));
+      return current_;
+    }
+    buffer.resize(length + 1);
+  }
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::openExisting(const Text& path,
+                                                          FailureCode* failure) {
+  return openFile(windowsPath(path, current_), Opening::Read, failure);
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::openExistingNoFollow(const Text& path,
+                                                                  FailureCode* failure) {
+  return openFile(windowsPath(path, current_), Opening::ReadNoFollow, failure);
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::openOrCreate(const Text& path,
+                                                          FailureCode* failure) {
+  return openFile(windowsPath(path, current_), Opening::Write, failure);
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
+                                                          FailureCode* failure) {
+  const std::wstring name = wide(windowsPath(path, current_));
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // Only a file of its own goes: a folder or a link is refused, and a
+    // read-only file or one open in another program is kept, refused as
+    // opening it for writing would be.
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      *failure = FailureCode::PathFileAccessError;
+      return nullptr;
+    }
+    if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      return nullptr;
+    }
+  }
+  // CREATE_NEW: a name that appeared since the removal is refused rather
+  // than written through.
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *failure = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+                   ? FailureCode::PathFileAccessError
+                   : failureForWindowsOpenError(error, true);
+    return nullptr;
+  }
+  return std::make_unique<WindowsDiskFile>(handle);
+}
+
+bool WindowsFileSystem::sameFile(const Text& first, const Text& second) {
+  BY_HANDLE_FILE_INFORMATION one;
+  BY_HANDLE_FILE_INFORMATION other;
+  return identityOf(windowsPath(first, current_), one) &&
+         identityOf(windowsPath(second, current_), other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+std::unique_ptr<FolderLock> WindowsFileSystem::lockFolder(const Text& directory,
+                                                          FailureCode* failure) {
+  BY_HANDLE_FILE_INFORMATION folder;
+  if (!identityOf(windowsPath(directory, current_), folder)) {
+    return std::make_unique<WindowsFolderLock>(nullptr);
+  }
+  wchar_t name[96];
+  swprintf(name, sizeof name / sizeof name[0], L"Global\\bbs-listing-tools-folder-%08lx-%08lx%08lx",
+           static_cast<unsigned long>(folder.dwVolumeSerialNumber),
+           static_cast<unsigned long>(folder.nFileIndexHigh),
+           static_cast<unsigned long>(folder.nFileIndexLow));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return std::make_unique<WindowsFolderLock>(nullptr);
+  const DWORD taken = WaitForSingleObject(mutex, 0);
+  // An abandoned mutex was held by a process that has ended: it is ours now.
+  if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) {
+    return std::make_unique<WindowsFolderLock>(mutex);
+  }
+  CloseHandle(mutex);
+  *failure = FailureCode::PermissionDenied;
+  return nullptr;
+}
+
+bool WindowsFileSystem::remove(const Text& path) {
+  const std::wstring name = wide(windowsPath(path, current_));
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  return DeleteFileW(name.c_str()) != FALSE;
+}
+
+}  // namespace bbs

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "console/files/file_names.h"
+#include "console/files/windows_file_system.h"
+
+namespace bbs {
+namespace {
+
+TEST(WindowsPaths, CurrentDirectoryForTheNameRules) {
+  EXPECT_EQ(directoryForNames(u"C:\\BBS\\Files"), "/C:/BBS/Files");
+  EXPECT_EQ(directoryForNames(u"C:\\"), "/C:");
+  EXPECT_EQ(directoryForNames(u"D:\\M\u00fcller"), "/D:/M\xC3\xBCller");
+}
+
+TEST(WindowsPaths, ResolvedNamesGoToTheirDrive) {
+  struct Case {
+    const char* name;
+    const char* given;
+    std::u16string expected;
+  };
+  const Text current = "/C:/BBS/M\xC3\xBCller";  // as currentDirectory gives it
+  const Case cases[] = {
+      {"in the current directory", "files.bbs", u"C:\\BBS\\M\u00fcller\\FILES.BBS"},
+      {"up one", "..\\new.dir", u"C:\\BBS\\NEW.DIR"},
+      {"above the root stays on the drive", "..\\..\\..\\..\\x", u"C:\\X"},
+      {"from the root of the drive", "\\data\\files.bbs", u"C:\\DATA\\FILES.BBS"},
+      // The name's own bytes are code page 437: 0x81 is u with diaeresis.
+      {"typed in code page 437", "m\x81nze.txt", u"C:\\BBS\\M\u00fcller\\M\u00fcNZE.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResolvedName resolved = resolveFileName(c.given, current);
+    ASSERT_EQ(resolved.kind, ResolvedName::Kind::File);
+    EXPECT_EQ(windowsPath(resolved.path, current), c.expected);
+  }
+  EXPECT_EQ(windowsPath("/D:/OTHER.TXT", current), u"D:\\OTHER.TXT");
+  EXPECT_EQ(windowsPath("/C:", current), u"C:\\");
+}
+
+TEST(WindowsPaths, RefusalsBecomeTheFailuresOfThePosixDisk) {
+  struct Case {
+    unsigned long error;
+    bool forOutput;
+    FailureCode failure;
+  };
+  const Case cases[] = {
+      {2, false, FailureCode::FileNotFound},        // no such file
+      {3, false, FailureCode::PathNotFound},        // no such folder
+      {3, true, FailureCode::PathNotFound},
+      {5, false, FailureCode::PathFileAccessError}, // a folder, or no access
+      {32, true, FailureCode::PermissionDenied},    // open in another program
+      {4, true, FailureCode::TooManyFiles},
+      {206, false, FailureCode::BadFileName},
+      {1117, false, FailureCode::FileNotFound},     // anything else
+      {1117, true, FailureCode::PathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(failureForWindowsOpenError(c.error, c.forOutput), c.failure);
+  }
+  EXPECT_EQ(failureForWindowsTransferError(112), FailureCode::DiskFull);
+  EXPECT_EQ(failureForWindowsTransferError(33), FailureCode::PermissionDenied);
+}
+
+}  // namespace
+}  // namespace bbs

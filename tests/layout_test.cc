@@ -1,0 +1,69 @@
+// The rooms of the code include one way: each room's sources include only
+// the rooms below it, and no program or room includes the test support.
+// The libraries' links catch a wrong include only where it calls into the
+// room above; this reads every include.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace bbs::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The room of a path relative to the source folder: "console/base/text.h"
+/// is in "base", "console/console.h" in "console", "namefit/x.h" in
+/// "namefit", "tests/support/y.h" in "tests".
+std::string roomOf(const std::string& path) {
+  const auto slash = path.find('/');
+  const std::string top = path.substr(0, slash);
+  if (top != "console") return top;
+  const auto second = path.find('/', slash + 1);
+  return second == std::string::npos ? "console" : path.substr(slash + 1, second - slash - 1);
+}
+
+TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
+  const std::set<std::string> platform = {"base", "screen", "files", "terminal", "windows",
+                                          "console"};
+  const std::map<std::string, std::set<std::string>> allowed = {
+      {"base", {"base"}},
+      {"screen", {"base", "screen"}},
+      {"files", {"base", "files"}},
+      {"terminal", {"base", "screen", "terminal"}},
+      {"windows", {"base", "screen", "terminal", "windows"}},
+      {"console", platform},
+      {"catform", [&] { auto rooms = platform; rooms.insert("catform"); return rooms; }()},
+      {"namefit", [&] { auto rooms = platform; rooms.insert("namefit"); return rooms; }()},
+  };
+  const fs::path source = SOURCE_DIR;
+  const std::regex include("^\\s*#\\s*include\\s+\"([^\"]+)\"");
+  int checked = 0;
+  for (const char* top : {"console", "catform", "namefit"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(source / top)) {
+      const std::string name = entry.path().filename().string();
+      const bool code = name.ends_with(".h") || name.ends_with(".cc");
+      if (!entry.is_regular_file() || !code || name.ends_with("_test.cc")) continue;
+      const std::string path = fs::relative(entry.path(), source).generic_string();
+      const std::string room = roomOf(path);
+      ASSERT_TRUE(allowed.count(room)) << path << " is in no known room";
+      std::ifstream in(entry.path());
+      std::string line;
+      while (std::getline(in, line)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, include)) continue;
+        ++checked;
+        EXPECT_TRUE(allowed.at(room).count(roomOf(match[1].str())))
+            << path << " (room " << room << ") includes " << match[1].str();
+      }
+    }
+  }
+  EXPECT_GT(checked, 100) << "the sources were not found under " << source;
+}
+
+}  // namespace
+}  // namespace bbs::testing
