@@ -1,9 +1,9 @@
 // Which names may stand in the rename batch, and how they are written there.
 //
-// The batch runs under the DOS command interpreter or the Windows one (cmd),
-// neither of which knows quoted names in DOS's form of the language.  A name
-// is therefore put into a batch line only when it is a DOS short name that
-// both interpreters read as that name and nothing more:
+// The batch runs under the DOS command interpreter or the Windows one (cmd);
+// DOS knows no quoted names, and cmd reads every line, the DOS ones too.  A
+// name is therefore put into a batch line only when it is a DOS short name
+// that both interpreters read as that name and nothing more:
 //   - 1 to 8 characters, then optionally "." and 1 to 3 more;
 //   - each a letter, a digit, a byte of 128 or above, or one of
 //     ! # $ % & ' ( ) - @ ^ _ ` { } ~ (blanks, wildcards, separators,
@@ -11,7 +11,7 @@
 //   - not a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CLOCK$,
 //     CONIN$, CONOUT$), with or without an extension;
 //   - without "&" or "^": valid in DOS names, but the Windows interpreter
-//     reads them as operators, and its "^" escape would reach DOS literally.
+//     reads them as operators, and its "^" escape would reach DOS literally;
 //   - without "%~" or "%j": the Windows interpreter's rename loop (see
 //     batch_lines.h) reads them in a name as its loop variable.
 // "%" is written "%%", which both interpreters read as one "%".
