@@ -1,8 +1,12 @@
 // The table of names a NAMEFIT run produces: every name of a listing
 // claimed once, as the fold does, for listings of 200,000 and 2,000,000 lines
 // (about 100,000 and 1,000,000 names, the larger table well beyond the
-// processor's caches), and a listing whose
-// folds crowd one form so that names must be made unique.
+// processor's caches); 100,000 and 1,000,000 names in order, as a CD-ROM's
+// listing has them (F0000000.ZIP, F0000001.ZIP, ...), claimed one by one and
+// as the run's first pass claims them (claimLater, in prefetched batches);
+// and a listing whose folds crowd one form so that names must be made
+// unique.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,33 @@ void BM_ClaimListedNames(benchmark::State& state) {
   claimAll(state, listedNames(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ClaimListedNames)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+std::vector<Text> namesInOrder(int count) {
+  std::vector<Text> names;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07d.ZIP", i);
+    names.push_back(name);
+  }
+  return names;
+}
+
+void BM_ClaimNamesInOrder(benchmark::State& state) {
+  claimAll(state, namesInOrder(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ClaimNamesInOrder)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ClaimNamesInOrderLater(benchmark::State& state) {
+  const std::vector<Text> names = namesInOrder(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    namefit::UniqueNames table(namefit::nameFieldFold());
+    for (const Text& name : names) table.claimLater(name);
+    table.claimPending();
+    benchmark::DoNotOptimize(table.size());
+  }
+  state.SetItemsProcessed(static_cast<long>(state.iterations() * names.size()));
+}
+BENCHMARK(BM_ClaimNamesInOrderLater)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ClaimNamesOfOneForm(benchmark::State& state) {
   // IMG-0001.JPG and IMG_0001.JPG fold alike: every second name is made

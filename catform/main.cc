@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
       .takesListingType = true,
       .listingReadings = 1,
       .dialogue = [](bbs::Console& console,
-                     bbs::ChannelTable& channels) { bbs::catform::runListingConverter(console, channels); },
+                     bbs::ChannelTable& channels) { bbs::catform::runDialogue(console, channels); },
       .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
                      bbs::ChannelTable& channels) {
         bbs::catform::convertListingFile(request.listing, request.listingType, counts, console,

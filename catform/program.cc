@@ -85,7 +85,7 @@ void drawMenuScreen(Console& console) {
   }
 }
 
-void runListingConverter(Console& console, ChannelTable& channels) {
+void runDialogue(Console& console, ChannelTable& channels) {
   console.clearScreen();
   drawMenuScreen(console);
   const Text listingName = askListingName(console);

@@ -35,7 +35,7 @@ struct CatformRun {
   void start() {
     ChannelTable channels(disk);
     exitCode = runProgram("CATFORM ", console, channels,
-                          [&] { runListingConverter(console, channels); });
+                          [&] { runDialogue(console, channels); });
   }
   /// The row's 80 characters without trailing blanks.
   std::string row(int number) const {
@@ -98,7 +98,7 @@ TEST(DrawMenuScreen, RowsAndColours) {
   EXPECT_EQ(console.screen().cell(18, 79).attribute, clearColour);
 }
 
-TEST(ListingConverter, TypeOneRunScrollsByOneRow) {
+TEST(CatformDialogue, TypeOneRunScrollsByOneRow) {
   CatformRun run("ABCDEFGHI.BBS\r\rLIST.BBS\r1\r");
   run.disk.addFile("LIST.BBS", "FOO.ZIP x\r\n\r\n FOO\r\n");
   run.start();
@@ -121,7 +121,7 @@ TEST(ListingConverter, TypeOneRunScrollsByOneRow) {
   EXPECT_FALSE(run.disk.hasFile("TEMP.$$$"));
 }
 
-TEST(ListingConverter, TypeTwoAndThreeRunsEndBelowTheDialogue) {
+TEST(CatformDialogue, TypeTwoAndThreeRunsEndBelowTheDialogue) {
   for (const char* type : {"2", "3"}) {
     SCOPED_TRACE(type);
     CatformRun run(std::string("LIST.BBS\r12\r") + type + "\r");
@@ -138,7 +138,7 @@ TEST(ListingConverter, TypeTwoAndThreeRunsEndBelowTheDialogue) {
   }
 }
 
-TEST(ListingConverter, EmptyListingOfTypeOneShowsNoLineNumber) {
+TEST(CatformDialogue, EmptyListingOfTypeOneShowsNoLineNumber) {
   CatformRun run("LIST.BBS\r1\r");
   run.disk.addFile("LIST.BBS", "");
   run.start();
@@ -149,7 +149,7 @@ TEST(ListingConverter, EmptyListingOfTypeOneShowsNoLineNumber) {
   EXPECT_EQ(run.disk.contents("NEW.DIR"), "");
 }
 
-TEST(ListingConverter, PromptsAndWhereRepliesGo) {
+TEST(CatformDialogue, PromptsAndWhereRepliesGo) {
   CatformRun run("TOOLONGNAME.BBS\r\rLIST.BBS\r4\r0\r\r3\r");
   run.disk.addFile("LIST.BBS", "A.ZIP\r\n");
   run.start();
@@ -166,7 +166,7 @@ TEST(ListingConverter, PromptsAndWhereRepliesGo) {
       << printed;
 }
 
-TEST(ListingConverter, WorkListingIsCreatedBeforeTheListingIsOpened) {
+TEST(CatformDialogue, WorkListingIsCreatedBeforeTheListingIsOpened) {
   CatformRun run("NOSUCH.BBS\r");
   run.start();
   EXPECT_EQ(run.exitCode, 0);
@@ -180,7 +180,7 @@ TEST(ListingConverter, WorkListingIsCreatedBeforeTheListingIsOpened) {
             std::string::npos);
 }
 
-TEST(ListingConverter, XEndsBeforeAnyFileIsTouched) {
+TEST(CatformDialogue, XEndsBeforeAnyFileIsTouched) {
   for (const char* keys : {"x\r", "X\r"}) {
     SCOPED_TRACE(keys);
     CatformRun run(keys);
@@ -191,7 +191,7 @@ TEST(ListingConverter, XEndsBeforeAnyFileIsTouched) {
   }
 }
 
-TEST(ListingConverter, FinalPassOrderOfFileOperations) {
+TEST(CatformDialogue, FinalPassOrderOfFileOperations) {
   CatformRun run("LIST.BBS\r3\r");
   run.disk.addFile("LIST.BBS", "A.ZIP a\r\n");
   run.start();

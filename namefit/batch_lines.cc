@@ -15,7 +15,7 @@ const std::vector<Text>& batchPreambleLines() {
 namespace {
 
 // The text followed by blanks up to the next 14-column zone, at least one,
-// as the change list and the batch lay their names out.
+// as the change list and the report lay their names out.
 Text zoned(const Text& text) {
   Text result = text;
   result.append(14 - result.size() % 14, ' ');

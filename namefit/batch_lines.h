@@ -12,10 +12,10 @@
 //   if "%OS%"=="Windows_NT" for %%j in (PATTERN) do if /i "%%j"=="OLD" ren "%%j" "NEW"
 // DOS carries out the first (DOSONLY is empty there) and skips the second;
 // cmd reads the first as a remark, where "(" or ")" in a name does no harm
-// (inside a live IF cmd would read them as a command group), and carries
-// out the second.  One blank stands between the two names of a Rename:
-// DOSBox takes everything after the first blank, blanks included, as the
-// new name.
+// (inside an IF, even a false one, Wine's cmd reads them as a command
+// group), and carries out the second, whose names stand in quotes.  One
+// blank stands between the two names of a Rename: DOSBox takes everything
+// after the first blank, blanks included, as the new name.
 //
 // A rename never replaces a file under any of them.  Under DOS the tests
 // make the line silent when the old file is gone (the batch run again) or

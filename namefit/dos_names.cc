@@ -30,7 +30,7 @@ constexpr std::array<CharacterKind, 256> kCharacterKinds = [] {
 
 // The names DOS or Windows open as a device wherever they stand; byte 253
 // is the superscript two of code page 437, which Windows also reserves.
-bool isDeviceName(const Text& base) {
+bool isDeviceName(std::string_view base) {
   // Every device name has 3, 4, 6 or 7 characters.
   if (base.size() < 3 || base.size() > 7 || base.size() == 5) return false;
   static constexpr std::array<const char*, 5> kFixed = {"CON", "PRN", "AUX",
@@ -160,6 +160,10 @@ Text batchSearchPattern(const Text& name) {
   }
   pattern += '*';
   return pattern;
+}
+
+bool namesDevice(std::string_view name) {
+  return isDeviceName(name.substr(0, name.find('.')));
 }
 
 }  // namespace bbs::namefit

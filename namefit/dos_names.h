@@ -1,9 +1,9 @@
 // Which names may stand in the rename batch, and how they are written there.
 //
-// The batch runs under the DOS command interpreter or the Windows one (cmd),
-// neither of which knows quoted names in DOS's form of the language.  A name
-// is therefore put into a batch line only when it is a DOS short name that
-// both interpreters read as that name and nothing more:
+// The batch runs under the DOS command interpreter or the Windows one (cmd);
+// DOS knows no quoted names, and cmd reads every line, the DOS ones too.  A
+// name is therefore put into a batch line only when it is a DOS short name
+// that both interpreters read as that name and nothing more:
 //   - 1 to 8 characters, then optionally "." and 1 to 3 more;
 //   - each a letter, a digit, a byte of 128 or above, or one of
 //     ! # $ % & ' ( ) - @ ^ _ ` { } ~ (blanks, wildcards, separators,
@@ -11,11 +11,13 @@
 //   - not a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CLOCK$,
 //     CONIN$, CONOUT$), with or without an extension;
 //   - without "&" or "^": valid in DOS names, but the Windows interpreter
-//     reads them as operators, and its "^" escape would reach DOS literally.
+//     reads them as operators, and its "^" escape would reach DOS literally;
 //   - without "%~" or "%j": the Windows interpreter's rename loop (see
 //     batch_lines.h) reads them in a name as its loop variable.
 // "%" is written "%%", which both interpreters read as one "%".
 #pragma once
+
+#include <string_view>
 
 #include "console/base/text.h"
 
@@ -47,6 +49,10 @@ NameFault batchNameFault(const Text& name);
 /// True when the name is a DOS short name (of the DOS characters, not a
 /// device), whether or not the Windows interpreter could read it.
 bool isDosShortName(const Text& name);
+
+/// True when DOS or Windows would open the name (what stands before its
+/// first ".", in any letter case) as a device.
+bool namesDevice(std::string_view name);
 
 /// A short sentence for the operator saying why the name was refused,
 /// naming the offending character where there is one; empty for None.

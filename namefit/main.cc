@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
       // Once to claim the names the fold leaves alone, once to convert.
       .listingReadings = 2,
       .dialogue = [](bbs::Console& console,
-                     bbs::ChannelTable& channels) { bbs::namefit::runNameConverter(console, channels); },
+                     bbs::ChannelTable& channels) { bbs::namefit::runDialogue(console, channels); },
       .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
                      bbs::ChannelTable& channels) {
         state = std::make_unique<bbs::namefit::ConversionState>();

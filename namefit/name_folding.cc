@@ -90,10 +90,10 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state,
   if (!fold) return FoldResult::NoNameField;
   // The name the file bears in this run: its fold, or a unique name when
   // another file already has that one.  It stands in the converted line and
-  // the change list alike.  When no unique name is free the line keeps its
-  // fold and the entry's new name is left empty, so that the batch writer
-  // leaves the file out and reports it.
-  // A name the fold leaves as it is holds itself once such names have all
+  // the change list alike.  When no unique name is free the line keeps the
+  // old name, the name the file has on disk, and the entry's new name is
+  // left empty, so that the batch writer leaves the file out and reports
+  // it.  A name the fold leaves as it is holds itself once such names have all
   // been claimed: no need to claim it again.
   const bool unchanged = fold->newName == fold->oldName;
   const UniqueNames::Claim claim =
@@ -101,7 +101,9 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state,
           ? UniqueNames::Claim{NameOutcome::Repeated, UniqueNames::kNoNumber}
           : state.producedNames.claimNumber(fold->oldName);
   Text changeListName;
-  if (claim.outcome != NameOutcome::NoNameFree) {
+  if (claim.outcome == NameOutcome::NoNameFree) {
+    fold->foldedLine.replace(0, fold->oldName.size(), fold->oldName);
+  } else {
     if (claim.outcome == NameOutcome::MadeUnique) ++state.counters.namesMadeUnique;
     if (claim.number != UniqueNames::kNoNumber) {
       fold->newName = numberedName(fold->newName, claim.number);

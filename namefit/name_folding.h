@@ -65,8 +65,9 @@ enum class FoldResult { Folded, NoNameField };
 /// Folds the line head: gives the file its name for the run (the fold, or a
 /// unique name when another file of the run has that one, counted in
 /// namesMadeUnique), writes the folded line with that name to channel 2 and
-/// the old and new names to the change list on channel 3 (the new name left
-/// empty when no unique name is free), adds the replacements to
+/// the old and new names to the change list on channel 3; when no unique
+/// name is free the line keeps its old name and the entry's new name is
+/// left empty.  Adds the replacements to
 /// charsConverted and advances the progress bar on row 16 by the name's
 /// length plus one.  For a line head without a name field it writes, counts
 /// and shows nothing and returns NoNameField.  Channel failures end the

@@ -154,7 +154,7 @@ void foldListing(ConversionState& state, Console& console,
   }
 }
 
-void runNameConverter(Console& console, ChannelTable& channels) {
+void runDialogue(Console& console, ChannelTable& channels) {
   ConversionState state;
   console.hideKeyLine();
   console.clearScreen();

@@ -50,7 +50,7 @@ bool isMarkerLine(std::string_view lineHead);
 
 /// Runs NAMEFIT from its banner to its end; never returns.  Failures and a
 /// break at the prompt end the program through raiseFailure and endOnBreak.
-[[noreturn]] void runNameConverter(Console& console, ChannelTable& channels);
+[[noreturn]] void runDialogue(Console& console, ChannelTable& channels);
 
 /// The run from the listing's first reading on, the same for the dialogue
 /// and the command line: the names already folded claimed, the three

@@ -25,7 +25,7 @@ struct NamefitRun {
 
   void start() {
     exitCode = runProgram("NAMEFIT ", console, channels,
-                          [this] { runNameConverter(console, channels); });
+                          [this] { runDialogue(console, channels); });
   }
 
   /// The row's text with its trailing blanks removed.
@@ -71,7 +71,7 @@ TEST(MarkerLine, HoldsABangArrowOrASemicolonWithinTheLineHead) {
   EXPECT_FALSE(isMarkerLine(""));
 }
 
-TEST(NameConverter, ShowsTheDialogueTheCountersAndBothBarsOnTheirRows) {
+TEST(NamefitDialogue, ShowsTheDialogueTheCountersAndBothBarsOnTheirRows) {
   NamefitRun run("LISTDIR\rLIST.DIR\r");
   run.files.addFile("LIST.DIR",
                     "ABC~D.ZIP 1024 Text\r\n!>extended\r\nREADME.TXT 1\r\n"
@@ -98,7 +98,7 @@ TEST(NameConverter, ShowsTheDialogueTheCountersAndBothBarsOnTheirRows) {
   EXPECT_FALSE(run.files.hasFile("CHANGE.TMP"));
 }
 
-TEST(NameConverter, AFailedWriteLeavesTheChangeListAndNoBatch) {
+TEST(NamefitDialogue, AFailedWriteLeavesTheChangeListAndNoBatch) {
   NamefitRun run("LIST.DIR\r");
   std::string listing;
   for (int line = 0; line < 200; ++line) listing += "ABC~D.ZIP 1024 Text\r\n";
@@ -114,7 +114,7 @@ TEST(NameConverter, AFailedWriteLeavesTheChangeListAndNoBatch) {
   EXPECT_EQ(run.row(20), "");
 }
 
-TEST(NameConverter, ABreakAtThePromptCreatesNothing) {
+TEST(NamefitDialogue, ABreakAtThePromptCreatesNothing) {
   NamefitRun run("LIST\x03");
   run.files.addFile("LIST.DIR", "A~B 1\r\n");
   run.start();
@@ -125,7 +125,7 @@ TEST(NameConverter, ABreakAtThePromptCreatesNothing) {
   EXPECT_FALSE(run.files.hasFile("CHANGE.TMP"));
 }
 
-TEST(NameConverter, ShowsTheConvertedListingsNameBeforeReadingTheListing) {
+TEST(NamefitDialogue, ShowsTheConvertedListingsNameBeforeReadingTheListing) {
   MemoryFileSystem disk;
   disk.addFile("LIST.DIR", "A~B.ZIP 1 01-01-93 x\r\n");
   auto recording = std::make_unique<RecordingDisplay>(disk, 10);
@@ -133,7 +133,7 @@ TEST(NameConverter, ShowsTheConvertedListingsNameBeforeReadingTheListing) {
   ScreenConsole console(std::move(recording), std::make_unique<ScriptedKeyboard>("LIST.DIR\r"),
                         ScreenConsole::Options{});
   ChannelTable channels(disk);
-  runProgram("NAMEFIT ", console, channels, [&] { runNameConverter(console, channels); });
+  runProgram("NAMEFIT ", console, channels, [&] { runDialogue(console, channels); });
   const std::size_t readingBegins = firstLogged(disk, "open ", "LIST.DIR");
   ASSERT_LT(readingBegins, disk.log().size());
   EXPECT_TRUE(display.shownBefore(readingBegins,

@@ -33,7 +33,7 @@ without regard to letter case (the exact spelling first), and a name of
 code page 437 also matches its UTF-8 spelling; a file keeps the letter
 case and the spelling it was found under.
 Exit status: 0 when every rename is done or was done before, 1 otherwise,
-2 for a wrong option.
+2 for a wrong option, 3 when the script was not written whole.
 END_OF_USAGE
 }
 
@@ -49,7 +49,10 @@ done
 shift $((OPTIND - 1))
 if [ $# -gt 0 ]; then usage >&2; exit 2; fi
 
-renamed=0 before=0 left=0 entries=0
+renamed=0 before=0 left=0 entries=0 finished=false
+# A script cut short (written out only in part) lacks its last line, the
+# call of finish: say so instead of ending as if every entry were done.
+trap 'if ! $finished; then echo "RNAME.SH ends early: it was not written whole" >&2; exit 3; fi' EXIT
 lowers=abcdefghijklmnopqrstuvwxyz uppers=ABCDEFGHIJKLMNOPQRSTUVWXYZ
 pairs=aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ
 
@@ -221,6 +224,7 @@ finish() {
   fi
   if [ "$before" -gt 0 ]; then printf ' (%s renamed before)' "$before"; fi
   echo
+  finished=true
   if [ "$left" -eq 0 ]; then exit 0; fi
   exit 1
 }

@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "namefit/dos_names.h"
+
 namespace bbs::namefit {
 
 namespace {
@@ -139,6 +141,14 @@ bool putNumber(unsigned char* bytes, std::size_t length, int number) {
     bytes[baseLength - 1 - i] = static_cast<unsigned char>(digits[i]);
   }
   return true;
+}
+
+// The smallest number written with this many digits: 0 for one digit,
+// else 10, 100, 1000, ...
+int lowestOf(std::size_t digits) {
+  int lowest = 1;
+  for (std::size_t i = 1; i < digits; ++i) lowest *= 10;
+  return digits == 1 ? 0 : lowest;
 }
 
 template <typename T>
@@ -308,9 +318,7 @@ bool UniqueNames::sameForm(const FormHint& a, const FormHint& b) {
 // How many numbers the hint lets a search skip.
 int UniqueNames::worthOf(const FormHint& hint) {
   if (hint.length == 0) return 0;
-  int lowest = 1;
-  for (int i = 1; i < hint.digits; ++i) lowest *= 10;
-  return hint.next - lowest;
+  return hint.next - lowestOf(hint.digits);
 }
 
 void UniqueNames::rememberHint(const FormHint& form, int next) {
@@ -394,10 +402,10 @@ UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& pl
   // Then the numbers, one digit more at a time.
   const bool seen = seenBefore(claimed);
   const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);
-  int lowest = 1;
-  for (std::size_t digits = 1; digits <= baseLength && lowest <= kLargestNumber;
-       ++digits, lowest *= 10) {
-    const int highest = std::min(lowest * 10 - 1, kLargestNumber);
+  for (std::size_t digits = 1; digits <= baseLength && lowestOf(digits) <= kLargestNumber;
+       ++digits) {
+    const int lowest = lowestOf(digits);
+    const int highest = std::min(lowest == 0 ? 9 : lowest * 10 - 1, kLargestNumber);
     const FormHint form = formOf(plain, baseLength, digits);
     const FormHint& known = placeOf(form);
     int number = lowest;
@@ -407,6 +415,12 @@ UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& pl
     for (; number <= highest; ++number) {
       Key key = plain;
       putNumber(key.bytes, key.length, number);
+      // Never a device name: a file cannot bear one.  Such a number counts
+      // as taken, for the hints too.
+      if (namesDevice(std::string_view(reinterpret_cast<const char*>(key.bytes),
+                                       key.length))) {
+        continue;
+      }
       const std::uint64_t hash = hashOf(key.bytes);
       Shard& shard = shards_[shardOf(hash)];
       Slot* slot = find(shard, key, hash);
@@ -426,6 +440,7 @@ UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& pl
 
 ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
   const Claim claimed = claimNumber(oldName, site);
+  if (claimed.outcome == NameOutcome::NoNameFree) return {oldName, claimed.outcome};
   const Text folded = applyFold(fold_, oldName);
   return {claimed.number == kNoNumber ? folded : numberedName(folded, claimed.number),
           claimed.outcome};

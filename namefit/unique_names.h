@@ -6,9 +6,12 @@
 // file of another old name, a unique name of the same form and length: the
 // extension (from the last ".") is kept and the last characters of the name
 // part are replaced by the first number that gives a free name (A_B.TXT
-// taken: A_1.TXT, A_2.TXT, ... A_9.TXT, A10.TXT, ... 999.TXT).  Numbers run
-// from 1 to kLargestNumber, as far as their digits fit the name part; when
-// every such name is taken the old name gets none (NoNameFree).
+// taken: A_0.TXT, A_1.TXT, ... A_9.TXT, A10.TXT, ... 999.TXT).  Numbers run
+// from 0 to kLargestNumber, each in as few digits as it takes, as far as
+// those fit the name part; a number that would make a device name (COM~.ZIP
+// beside COM!.ZIP: not COM1.ZIP) is passed over.  When every such name is
+// taken the old name gets none (NoNameFree) and the file keeps its old name,
+// which no produced name can be: it holds a character the fold replaces.
 //
 // Memory: this is the only part of the run that grows with the listing.
 // A slot is 16 bytes: the old name upper-cased (at most 14 characters,
@@ -92,7 +95,7 @@ class UniqueNames {
 
   /// The name the file of this old name bears in the run: its fold when that
   /// is free or already its own, else a unique name; with NoNameFree the
-  /// plain fold is returned and nothing is recorded.  An empty old name
+  /// old name itself is returned and nothing is recorded.  An empty old name
   /// gives the empty name and is not recorded; an old name longer than
   /// kLongestName, or one holding a blank, fails with "Illegal function
   /// call".
@@ -101,7 +104,8 @@ class UniqueNames {
 
   /// The same claim, giving the number in place of the name: the produced
   /// name is numberedName(fold of oldName, number), or the fold itself for
-  /// kNoNumber.  For callers that hold the fold already.
+  /// kNoNumber (the old name itself with NoNameFree).  For callers that
+  /// hold the fold already.
   Claim claimNumber(std::string_view oldName,
                     const CallSite& site = CallSite::current());
 

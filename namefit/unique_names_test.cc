@@ -42,34 +42,34 @@ constexpr auto kNone = NameOutcome::NoNameFree;
 
 TEST(UniqueNames, ClaimsInListingOrder) {
   expectClaims("two names fold to one", {{"A~B.TXT", "A_B.TXT", kFolded},
-                                         {"A!B.TXT", "A_1.TXT", kUnique},
-                                         {"A@B.TXT", "A_2.TXT", kUnique}});
+                                         {"A!B.TXT", "A_0.TXT", kUnique},
+                                         {"A@B.TXT", "A_1.TXT", kUnique}});
   expectClaims("names that differ only in case collide",
-               {{"h~i.zip", "h_i.zip", kFolded}, {"H!I.ZIP", "H_1.ZIP", kUnique}});
+               {{"h~i.zip", "h_i.zip", kFolded}, {"H!I.ZIP", "H_0.ZIP", kUnique}});
   expectClaims("the same old name keeps its name",
                {{"A~B.TXT", "A_B.TXT", kFolded}, {"A~B.TXT", "A_B.TXT", kRepeated}});
   expectClaims("the same old name in another case is the same file",
                {{"a~b.txt", "a_b.txt", kFolded}, {"A~B.TXT", "A_B.TXT", kRepeated}});
   expectClaims("a name made unique is kept when listed again",
                {{"A~B.TXT", "A_B.TXT", kFolded},
-                {"A!B.TXT", "A_1.TXT", kUnique},
-                {"A!B.TXT", "A_1.TXT", kRepeated}});
+                {"A!B.TXT", "A_0.TXT", kUnique},
+                {"A!B.TXT", "A_0.TXT", kRepeated}});
   expectClaims("an unchanged name collides with an earlier fold",
-               {{"C~D.TXT", "C_D.TXT", kFolded}, {"C_D.TXT", "C_1.TXT", kUnique}});
+               {{"C~D.TXT", "C_D.TXT", kFolded}, {"C_D.TXT", "C_0.TXT", kUnique}});
   expectClaims("a full name part loses its last character",
                {{"ABCDEFG~.TXT", "ABCDEFG_.TXT", kFolded},
-                {"ABCDEFG!.TXT", "ABCDEFG1.TXT", kUnique}});
+                {"ABCDEFG!.TXT", "ABCDEFG0.TXT", kUnique}});
   expectClaims("a name without a dot", {{"READ~ME", "READ_ME", kFolded},
-                                        {"READ!ME", "READ_M1", kUnique}});
+                                        {"READ!ME", "READ_M0", kUnique}});
   expectClaims("the extension is what follows the last dot",
-               {{"A.B~C.T", "A.B_C.T", kFolded}, {"A.B!C.T", "A.B_1.T", kUnique}});
+               {{"A.B~C.T", "A.B_C.T", kFolded}, {"A.B!C.T", "A.B_0.T", kUnique}});
   expectClaims("a later fold meets a name made unique",
                {{"A~B.TXT", "A_B.TXT", kFolded},
-                {"A!B.TXT", "A_1.TXT", kUnique},
-                {"A~1.TXT", "A_2.TXT", kUnique},
-                {"A_2.TXT", "A_3.TXT", kUnique}});
-  expectClaims("nothing before the dot leaves no room for a number",
-               {{".~X", "._X", kFolded}, {".!X", "._X", kNone}, {".!X", "._X", kNone}});
+                {"A!B.TXT", "A_0.TXT", kUnique},
+                {"A~0.TXT", "A_1.TXT", kUnique},
+                {"A_1.TXT", "A_2.TXT", kUnique}});
+  expectClaims("nothing before the dot leaves no room for a number: the old name stays",
+               {{".~X", "._X", kFolded}, {".!X", ".!X", kNone}, {".!X", ".!X", kNone}});
   expectClaims("an empty name is no name", {{"", "", kFolded}, {"", "", kFolded}});
 }
 
@@ -77,22 +77,52 @@ TEST(UniqueNames, NumbersGrowIntoTheNamePartUntilNoneIsFree) {
   UniqueNames names(isoFold());
   const Text replaced = "~`!@#$%^&*()+=-\\/'{}[]?";
   EXPECT_EQ(names.claim("A_B.TXT").name, "A_B.TXT");
-  for (int number = 1; number <= 9; ++number) {
+  for (int number = 0; number <= 9; ++number) {
     EXPECT_EQ(names.claim(Text("A") + replaced[number] + "B.TXT").name,
               "A_" + std::to_string(number) + ".TXT");
   }
-  EXPECT_EQ(names.claim("A~B.TXT").name, "A10.TXT");
+  EXPECT_EQ(names.claim(Text("A") + replaced[10] + "B.TXT").name, "A10.TXT");
 
-  // A one-character name part has room for 1 to 9 only.
+  // A one-character name part has room for 0 to 9 only: eleven names in all,
+  // and the twelfth keeps its own.
   EXPECT_EQ(names.claim("_.T").outcome, kFolded);
-  for (int number = 1; number <= 9; ++number) {
+  for (int number = 0; number <= 9; ++number) {
     EXPECT_EQ(names.claim(Text(1, replaced[number]) + ".T").name,
               std::to_string(number) + ".T");
   }
-  const ProducedName none = names.claim("~.T");
-  EXPECT_EQ(none.name, "_.T");
+  const ProducedName none = names.claim(Text(1, replaced[10]) + ".T");
+  EXPECT_EQ(none.name, Text(1, replaced[10]) + ".T");
   EXPECT_EQ(static_cast<int>(none.outcome), static_cast<int>(kNone));
-  EXPECT_EQ(names.size(), 21u);
+  EXPECT_EQ(names.size(), 23u);
+}
+
+TEST(UniqueNames, NumbersPassOverDeviceNames) {
+  struct Case {
+    const char* name;
+    std::vector<Text> oldNames;
+    std::vector<Text> produced;
+  } cases[] = {
+      {"COM1 to COM9 with an extension", {"COM~.ZIP", "COM!.ZIP", "COM@.ZIP"},
+       {"COM_.ZIP", "COM0.ZIP", "CO10.ZIP"}},
+      {"LPT1 to LPT9 without one", {"LPT!", "LPT_", "LPT~"}, {"LPT_", "LPT0", "LP10"}},
+      {"lower case is a device all the same", {"com~.z", "Com!.z"}, {"com_.z", "Com0.z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UniqueNames names(isoFold());
+    std::vector<Text> produced;
+    for (const Text& oldName : c.oldNames) produced.push_back(names.claim(oldName).name);
+    EXPECT_EQ(produced, c.produced);
+  }
+
+  // Every name of the COM_ form: the fold, COM0, then past the nine devices.
+  UniqueNames names(isoFold());
+  const Text replaced = "~`!@#$%^&*()+=-\\/'{}[]?";
+  std::vector<Text> produced;
+  for (const char folded : replaced) produced.push_back(names.claim(Text("COM") + folded).name);
+  std::vector<Text> expected = {"COM_", "COM0"};
+  for (int number = 10; number <= 30; ++number) expected.push_back("CO" + std::to_string(number));
+  EXPECT_EQ(produced, expected);
 }
 
 TEST(UniqueNames, RefusesNamesLongerThanTheNameField) {
@@ -113,23 +143,28 @@ class ReferenceNames {
   ProducedName claim(const Text& oldName) {
     const Text oldUpper = upper(oldName);
     const Text folded = applyFold(isoFold(), oldName);
-    for (int number = 0; number <= UniqueNames::kLargestNumber; ++number) {
-      const Text key = upper(number == 0 ? folded : numberedName(folded, number));
-      if (key.empty()) break;
+    // The fold itself, then every number in as few digits as it takes.
+    for (int number = -1; number <= UniqueNames::kLargestNumber; ++number) {
+      const Text name = number < 0 ? folded : numberedName(folded, number);
+      if (name.empty()) break;
+      const Text key = upper(name);
+      if (number >= 0 && isDevice(key)) continue;
       const auto found = owners_.find(key);
       if (found == owners_.end()) {
         owners_[key] = oldUpper;
-        return {number == 0 ? folded : numberedName(folded, number),
-                number == 0 ? kFolded : kUnique};
+        return {name, number < 0 ? kFolded : kUnique};
       }
-      if (found->second == oldUpper) {
-        return {number == 0 ? folded : numberedName(folded, number), kRepeated};
-      }
+      if (found->second == oldUpper) return {name, kRepeated};
     }
-    return {folded, kNone};
+    return {oldName, kNone};
   }
 
  private:
+  static bool isDevice(const Text& key) {
+    const Text base = key.substr(0, key.find('.'));
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+  }
   static Text upper(Text text) {
     for (char& c : text) c = (c >= 'a' && c <= 'z') ? c - 32 : c;
     return text;
@@ -138,20 +173,46 @@ class ReferenceNames {
 };
 
 TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
-  std::mt19937 random(1994);
-  const Text alphabet = "aB~!_.1";  // few letters: names collide often
-  UniqueNames names(isoFold());
-  ReferenceNames reference;
-  std::set<Text> given;
-  for (int i = 0; i < 60000; ++i) {
-    Text oldName;
-    const int length = 1 + static_cast<int>(random() % 8);
-    for (int j = 0; j < length; ++j) oldName += alphabet[random() % alphabet.size()];
-    const ProducedName got = names.claim(oldName);
-    const ProducedName expected = reference.claim(oldName);
-    ASSERT_EQ(got.name, expected.name) << "claim " << i << " of " << oldName;
-    ASSERT_EQ(static_cast<int>(got.outcome), static_cast<int>(expected.outcome))
-        << "claim " << i << " of " << oldName;
+  // Few characters, so that names collide often; the second set also runs
+  // into device names and forms whose numbers run out.
+  struct Case {
+    const char* name;
+    std::vector<Text> prefixes;
+    Text alphabet;
+  } cases[] = {
+      {"short names of few characters", {""}, "aB~!_.1"},
+      {"names around COM and LPT", {"COM", "LPT", "CO", "com", ""}, "~!_1M."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(1994);
+    std::vector<Text> listed;
+    for (int i = 0; i < 60000; ++i) {
+      Text oldName = c.prefixes[random() % c.prefixes.size()];
+      const int length = 1 + static_cast<int>(random() % 4);
+      for (int j = 0; j < length; ++j) oldName += c.alphabet[random() % c.alphabet.size()];
+      listed.push_back(oldName);
+    }
+    UniqueNames names(isoFold());
+    ReferenceNames reference;
+    std::map<Text, Text> ownerOf;  // each name given, upper-cased: its old name
+    const auto claimBoth = [&](const Text& oldName) {
+      const ProducedName got = names.claim(oldName);
+      const ProducedName expected = reference.claim(oldName);
+      EXPECT_EQ(got.name, expected.name) << oldName;
+      EXPECT_EQ(static_cast<int>(got.outcome), static_cast<int>(expected.outcome)) << oldName;
+      const auto [place, added] =
+          ownerOf.emplace(upperCaseLetters(got.name), upperCaseLetters(oldName));
+      EXPECT_EQ(place->second, upperCaseLetters(oldName))
+          << got.name << " given to two files, " << place->second << " and " << oldName;
+      return got.name == expected.name && place->second == upperCaseLetters(oldName);
+    };
+    // As a run does: the names the fold leaves as they are first, then every
+    // name in listing order.
+    for (const Text& oldName : listed) {
+      if (applyFold(isoFold(), oldName) == oldName) ASSERT_TRUE(claimBoth(oldName));
+    }
+    for (const Text& oldName : listed) ASSERT_TRUE(claimBoth(oldName));
   }
 }
 

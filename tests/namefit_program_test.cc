@@ -101,7 +101,7 @@ TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
       "Q~.ZIP ; " + std::string(250, 'b'),
       "LONG_1.ZIP 1 " + std::string(187, 'c'),
       "A_B.TXT 1",
-      "A_1.TXT 2",
+      "A_0.TXT 2",
       "A_B 7",
   };
   const std::vector<std::string> batch = batchOf({
@@ -115,7 +115,7 @@ TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
       {"LONG~1.ZIP", "LONG_1.ZIP"},
       {"A~B.TXT", "A_B.TXT"},
       // A!B.TXT folds to A_B.TXT too, which A~B.TXT already has.
-      {"A!B.TXT", "A_1.TXT"},
+      {"A!B.TXT", "A_0.TXT"},
       {"A~B", "A_B"},
   });
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/base/text.h"
 #include "namefit/batch_lines.h"
 #include "tests/support/batch_interpreter.h"
 #include "tests/support/dosbox.h"
@@ -79,11 +80,11 @@ const std::vector<Scenario>& scenarios() {
       {"two names fold to one",
        {"A~B.TXT 1 first", "A!B.TXT 2 second", "A@B.TXT 3 third"},
        {{"A~B.TXT", "1"}, {"A!B.TXT", "2"}, {"A@B.TXT", "3"}},
-       {{"A_B.TXT", "1"}, {"A_1.TXT", "2"}, {"A_2.TXT", "3"}}},
+       {{"A_B.TXT", "1"}, {"A_0.TXT", "2"}, {"A_1.TXT", "3"}}},
       {"names that differ only in case",
        {"h~i.zip 1", "H!I.ZIP 2"},
        {{"h~i.zip", "1"}, {"H!I.ZIP", "2"}},
-       {{"h_i.zip", "1"}, {"H_1.ZIP", "2"}}},
+       {{"h_i.zip", "1"}, {"H_0.ZIP", "2"}}},
       {"a file already bears the new name",
        {"C~D.TXT 1"},
        {{"C~D.TXT", "old"}, {"C_D.TXT", "there before"}},
@@ -91,18 +92,18 @@ const std::vector<Scenario>& scenarios() {
       {"the file bearing the new name is listed after",
        {"C~D.TXT 1", "C_D.TXT 2"},
        {{"C_D.TXT", "plain"}, {"C~D.TXT", "folded"}},
-       {{"C_D.TXT", "plain"}, {"C_1.TXT", "folded"}}},
+       {{"C_D.TXT", "plain"}, {"C_0.TXT", "folded"}}},
       {"the file bearing the new name is listed first",
        {"C_D.TXT 1", "C~D.TXT 2"},
        {{"C_D.TXT", "plain"}, {"C~D.TXT", "folded"}},
-       {{"C_D.TXT", "plain"}, {"C_1.TXT", "folded"}}},
+       {{"C_D.TXT", "plain"}, {"C_0.TXT", "folded"}}},
       {"no unique name of the form is left",
        {"~.T 1", "!.T 2", "@.T 3", "#.T 4", "$.T 5", "%.T 6", "`.T 7", "'.T 8", "-.T 9",
-        "{.T 10", "}.T 11"},
+        "{.T 10", "}.T 11", "(.T 12"},
        {{"~.T", "1"}, {"!.T", "2"}, {"@.T", "3"}, {"#.T", "4"}, {"$.T", "5"}, {"%.T", "6"},
-        {"`.T", "7"}, {"'.T", "8"}, {"-.T", "9"}, {"{.T", "10"}, {"}.T", "11"}},
-       {{"_.T", "1"}, {"1.T", "2"}, {"2.T", "3"}, {"3.T", "4"}, {"4.T", "5"}, {"5.T", "6"},
-        {"6.T", "7"}, {"7.T", "8"}, {"8.T", "9"}, {"9.T", "10"}, {"}.T", "11"}}},
+        {"`.T", "7"}, {"'.T", "8"}, {"-.T", "9"}, {"{.T", "10"}, {"}.T", "11"}, {"(.T", "12"}},
+       {{"_.T", "1"}, {"0.T", "2"}, {"1.T", "3"}, {"2.T", "4"}, {"3.T", "5"}, {"4.T", "6"},
+        {"5.T", "7"}, {"6.T", "8"}, {"7.T", "9"}, {"8.T", "10"}, {"9.T", "11"}, {"(.T", "12"}}},
       {"the same file listed twice",
        {"X~Y.ZIP 1", "X~Y.ZIP 1 again"},
        {{"X~Y.ZIP", "x"}},
@@ -135,12 +136,12 @@ const std::vector<Scenario>& scenarios() {
         {"A,B~.TXT", "9"}, {"A=B.TXT", "11"}, {"A[B].TXT", "12"}, {"A\\B.TXT", "14"},
         {"A\tB~.TXT", "15"}, {"A\x01" "B~.TXT", "16"}, {"OK_.TXT", "17"}},
        false},
-      {"device names are left out",
+      {"device names are left out, and numbers make none",
        {"NUL.~XT 1", "COM~ 2", "COM! 3", "LPT~.TXT 4", "LPT!.TXT 5"},
        {{"NUL.~XT", "n"}, {"COM~", "c1"}, {"COM!", "c2"}, {"LPT~.TXT", "l1"},
         {"LPT!.TXT", "l2"}},
-       {{"NUL.~XT", "n"}, {"COM_", "c1"}, {"COM!", "c2"}, {"LPT_.TXT", "l1"},
-        {"LPT!.TXT", "l2"}},
+       {{"NUL.~XT", "n"}, {"COM_", "c1"}, {"COM0", "c2"}, {"LPT_.TXT", "l1"},
+        {"LPT0.TXT", "l2"}},
        false},
       {"names too long for DOS are left out",
        {"ABCDEFGH~J.ZIP 1", "A~B.HTML 2", "A~B 3"},
@@ -181,16 +182,16 @@ TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
   const Written written =
       runNamefitOn({"A~B.TXT 1 first", "A!B.TXT 2 second", "A~B.TXT 1 again"});
   EXPECT_EQ(written.converted,
-            linesOf({"A_B.TXT 1 first", "A_1.TXT 2 second", "A_B.TXT 1 again"}));
+            linesOf({"A_B.TXT 1 first", "A_0.TXT 2 second", "A_B.TXT 1 again"}));
   std::vector<std::string> batch(namefit::batchPreambleLines().begin(),
                                  namefit::batchPreambleLines().end());
   for (const auto& line : {
            "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
            "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
            "ren \"%%j\" \"A_B.TXT\"",
-           "%DOSONLY% if exist A!B.TXT if not exist A_1.TXT Rename A!B.TXT A_1.TXT",
+           "%DOSONLY% if exist A!B.TXT if not exist A_0.TXT Rename A!B.TXT A_0.TXT",
            "if \"%OS%\"==\"Windows_NT\" for %%j in (A!B.TXT*) do if /i \"%%j\"==\"A!B.TXT\" "
-           "ren \"%%j\" \"A_1.TXT\"",
+           "ren \"%%j\" \"A_0.TXT\"",
            "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
            "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
            "ren \"%%j\" \"A_B.TXT\""}) {
@@ -205,13 +206,13 @@ TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
 TEST(RenameBatchSafety, EntriesLeftOutAreCountedAndReported) {
   const Written written = runNamefitOn(
       {"A&B.TXT 1", "A+B.TXT 2", "NUL.~XT 3", "LONGNAME~.ZIP 4", "OK~ 5", "A/B~.TXT 6"});
-  EXPECT_EQ(written.converted, linesOf({"A_B.TXT 1", "A_1.TXT 2", "NUL._XT 3",
+  EXPECT_EQ(written.converted, linesOf({"A_B.TXT 1", "A_0.TXT 2", "NUL._XT 3",
                                         "LONGNAME_.ZIP 4", "OK_ 5", "A_B_.TXT 6"}));
   // Only a name no file can bear is left out of the rename script too.
   EXPECT_EQ(written.report,
             linesOf({"A&B.TXT       A_B.TXT       the old name holds \"&\", an operator "
                      "of the Windows command interpreter; RNAME.SH renames it",
-                     "A+B.TXT       A_1.TXT       the old name holds \"+\", which no DOS "
+                     "A+B.TXT       A_0.TXT       the old name holds \"+\", which no DOS "
                      "name may hold; RNAME.SH renames it",
                      "NUL.~XT       NUL._XT       the old name is a device name; RNAME.SH "
                      "renames it",
@@ -223,17 +224,51 @@ TEST(RenameBatchSafety, EntriesLeftOutAreCountedAndReported) {
   EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 5 \n"), std::string::npos);
 }
 
-TEST(RenameBatchSafety, AFileWithoutAUniqueNameKeepsItsFoldInTheListing) {
-  std::vector<std::string> listing;
-  for (const char c : std::string("~!@#$%`'-{}")) listing.push_back(std::string(1, c) + ".T x");
-  const Written written = runNamefitOn(listing);
-  EXPECT_EQ(written.converted, linesOf({"_.T x", "1.T x", "2.T x", "3.T x", "4.T x", "5.T x",
-                                        "6.T x", "7.T x", "8.T x", "9.T x", "_.T x"}));
-  EXPECT_EQ(written.report,
-            linesOf({"}.T" + std::string(11, ' ') + "_.T" + std::string(11, ' ') +
-                     "every unique name of the new name's form is taken"}));
-  EXPECT_NE(written.screen.find("Names Made Unique = \n 9 \n"), std::string::npos);
-  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 1 \n"), std::string::npos);
+TEST(RenameBatchSafety, NumberedNamesAreNoDevicesAndNoFileIsNamedTwice) {
+  const std::string noNameFree = "every unique name of the new name's form is taken";
+  struct Case {
+    const char* name;
+    std::vector<std::string> listing;
+    std::vector<std::string> converted;
+    std::vector<std::string> report;
+    int madeUnique;
+    int leftOut;
+  } cases[] = {
+      {"a form whose numbers run out: 0 to 9, then the old name stays",
+       {"~.T x", "!.T x", "@.T x", "#.T x", "$.T x", "%.T x", "`.T x", "'.T x", "-.T x",
+        "{.T x", "}.T x", "(.T x", "(.T again"},
+       {"_.T x", "0.T x", "1.T x", "2.T x", "3.T x", "4.T x", "5.T x", "6.T x", "7.T x",
+        "8.T x", "9.T x", "(.T x", "(.T again"},
+       {"(.T" + std::string(11, ' ') + "_.T" + std::string(11, ' ') + noNameFree,
+        "(.T" + std::string(11, ' ') + "_.T" + std::string(11, ' ') + noNameFree},
+       10, 2},
+      {"COM~.ZIP beside COM!.ZIP makes no COM1.ZIP",
+       {"COM~.ZIP 1", "COM!.ZIP 2", "COM@.ZIP 3"},
+       {"COM_.ZIP 1", "COM0.ZIP 2", "CO10.ZIP 3"}, {}, 2, 0},
+      {"LPT! beside LPT_ makes no LPT1", {"LPT! 1", "LPT_ 2", "lpt~ 3"},
+       {"LPT0 1", "LPT_ 2", "lp10 3"}, {}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Written written = runNamefitOn(c.listing);
+    EXPECT_EQ(written.converted, linesOf(c.converted));
+    EXPECT_EQ(written.report, c.report.empty() ? "" : linesOf(c.report));
+    EXPECT_NE(written.screen.find("Names Made Unique = \n " + std::to_string(c.madeUnique) +
+                                  " \n"),
+              std::string::npos);
+    EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n " +
+                                  std::to_string(c.leftOut) + " \n"),
+              std::string::npos);
+    // Whatever the case: one name, one file (letter case aside).
+    std::map<std::string, std::string> fileOf;
+    for (std::size_t i = 0; i < c.listing.size(); ++i) {
+      const std::string oldName = upperCaseLetters(c.listing[i].substr(0, c.listing[i].find(' ')));
+      const std::string newName =
+          upperCaseLetters(c.converted[i].substr(0, c.converted[i].find(' ')));
+      const auto [place, added] = fileOf.emplace(newName, oldName);
+      EXPECT_EQ(place->second, oldName) << newName << " names two files";
+    }
+  }
 }
 
 /// One folder a scenario, each with its files and its batch, and one batch

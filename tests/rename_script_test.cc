@@ -76,11 +76,17 @@ const std::vector<Scenario>& scenarios() {
       {"two names fold to one",
        {"A~B.TXT 1", "A!B.TXT 2", "A@B.TXT 3"},
        {{"A~B.TXT", "1"}, {"A!B.TXT", "2"}, {"A@B.TXT", "3"}},
-       {{"A_B.TXT", "1"}, {"A_1.TXT", "2"}, {"A_2.TXT", "3"}}},
+       {{"A_B.TXT", "1"}, {"A_0.TXT", "2"}, {"A_1.TXT", "3"}}},
       {"lower-case names match upper-case files, and the other way",
        {"lower~.txt 1", "UPPER~.TXT 2", "MiXed~.Txt 3"},
        {{"LOWER~.TXT", "1"}, {"upper~.txt", "2"}, {"mixed~.txt", "3"}},
        {{"LOWER_.TXT", "1"}, {"upper_.txt", "2"}, {"mixed_.txt", "3"}}},
+      {"names with pattern characters found without regard to case",
+       {"A*B~.T 1", "C?D~.T 2", "E[F]~.T 3", "G\\H~.T 4", "I'J~.T 5", "-K~.T 6", "L$M~.T 7"},
+       {{"a*b~.t", "1"}, {"c?d~.t", "2"}, {"e[f]~.t", "3"}, {"g\\h~.t", "4"}, {"i'j~.t", "5"},
+        {"-k~.t", "6"}, {"l$m~.t", "7"}, {"axb~.t", "decoy"}, {"cxd~.t", "decoy"}},
+       {{"a_b_.t", "1"}, {"c_d_.t", "2"}, {"e_f__.t", "3"}, {"g_h_.t", "4"}, {"i_j_.t", "5"},
+        {"_k_.t", "6"}, {"l_m_.t", "7"}, {"axb~.t", "decoy"}, {"cxd~.t", "decoy"}}},
       // The undo leaves TWIN_.TXT: its old name is no longer free in every
       // letter case.
       {"the exact spelling wins over the same name in another case",
@@ -116,7 +122,7 @@ const std::vector<Scenario>& scenarios() {
        {"CAF\x82~.TXT 1", "NA\x8b~VE.TXT 2", "caf\x82!.txt 3", "B\x81\\C%.TXT 4"},
        {{kCafeUtf8 + "~.TXT", "utf8"}, {"NA\x8b~VE.TXT", "cp437"}, {"caf\x82!.txt", "cp437"},
         {"B\x81\\C%.TXT", "cp437 and a backslash"}},
-       {{kCafeUtf8 + "_.TXT", "utf8"}, {"NA\x8b_VE.TXT", "cp437"}, {"caf\x82" "1.txt", "cp437"},
+       {{kCafeUtf8 + "_.TXT", "utf8"}, {"NA\x8b_VE.TXT", "cp437"}, {"caf\x82" "0.txt", "cp437"},
         {"B\x81_C_.TXT", "cp437 and a backslash"}}},
   };
   return all;
@@ -195,6 +201,40 @@ TEST(RenameScriptRuns, SaysWhatItLeavesAndCounts) {
     const ShellRun again = runShellScript(shell, directory.path(), "RNAME.SH");
     EXPECT_EQ(again.output, "0 renamed, 4 left as it was (1 renamed before)\n");
     EXPECT_NE(again.errors.find("OK~.TXT: already renamed to OK_.TXT\n"), std::string::npos);
+  }
+}
+
+TEST(RenameScriptRuns, AScriptCutShortSaysSo) {
+  const std::string script = scriptFor({"A~B.TXT 1", "C~D.TXT 2"});
+  const std::string whole = "r 'C~D.TXT' 'C_D.TXT'\nfinish\n";
+  ASSERT_EQ(script.substr(script.size() - whole.size()), whole);
+  for (const Shell& shell : posixShells()) {
+    SCOPED_TRACE(shell.name);
+    std::string whyNot;
+    if (!shellAvailable(shell, &whyNot)) continue;
+    // The lines written whole still do their renames, and nothing else;
+    // a line cut in two is a syntax error that stops the script.
+    const struct {
+      std::size_t cut;
+      Files after;
+    } cuts[] = {
+        {std::string("finish\n").size(), {{"A_B.TXT", "a"}, {"C_D.TXT", "c"}}},
+        {whole.size(), {{"A_B.TXT", "a"}, {"C~D.TXT", "c"}}},
+        {whole.size() + 6, {{"A~B.TXT", "a"}, {"C~D.TXT", "c"}}},
+    };
+    for (const auto& [cut, after] : cuts) {
+      SCOPED_TRACE("cut " + std::to_string(cut) + " bytes short");
+      ScratchDirectory directory;
+      directory.write("A~B.TXT", "a");
+      directory.write("C~D.TXT", "c");
+      directory.write("RNAME.SH", script.substr(0, script.size() - cut));
+      const ShellRun undo = runShellScript(shell, directory.path(), "RNAME.SH", {"-u"});
+      EXPECT_NE(undo.exitCode, 0) << undo.errors;
+      const ShellRun done = runShellScript(shell, directory.path(), "RNAME.SH");
+      EXPECT_NE(done.exitCode, 0) << done.errors;
+      EXPECT_NE(done.errors, "");
+      EXPECT_EQ(filesBesideScript(directory), after) << done.errors;
+    }
   }
 }
 

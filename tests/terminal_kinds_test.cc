@@ -193,40 +193,59 @@ TEST_F(TerminalKinds, TerminalsOfNoOrAnUnknownTypeGetPlainLines) {
 }
 
 TEST_F(TerminalKinds, TheShellGoesOnBelowTheScreenAtEveryEnd) {
+  enum class End { Break, Report, Regular, StopSignal };
   struct Case {
     const char* name;
-    const char* reply;     // typed at the name prompt, then the key of the end
+    End end;
+    const char* reply;     // typed at the name prompt
     const char* lastText;  // on the program's last row in use
   } cases[] = {
-      {"break", "LIST", "SELECT NUMBER FOR FILES.BBS TYPE :"},
-      {"failure report", "MISSING.BBS\r", "SELECT NUMBER FOR FILES.BBS TYPE :"},
-      {"regular end", "LIST.BBS\r", " Finished Conversion"},
+      {"break", End::Break, "LIST", "SELECT NUMBER FOR FILES.BBS TYPE :"},
+      {"failure report", End::Report, "MISSING.BBS\r", "SELECT NUMBER FOR FILES.BBS TYPE :"},
+      {"regular end", End::Regular, "LIST.BBS\r", " Finished Conversion"},
+      {"stop signal", End::StopSignal, "LIST", "SELECT NUMBER FOR FILES.BBS TYPE :"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory run;
     run.write("LIST.BBS", kListing);
-    TmuxTerminal terminal(programPath("catform") + "; echo SHELL GOES ON; exec sleep 120",
+    TmuxTerminal terminal("sh -c 'echo $$ > pid.txt; exec " + programPath("catform") +
+                              "'; echo SHELL GOES ON; exec sleep 120",
                           run.path());
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
     terminal.type(c.reply);
-    if (std::string(c.name) == "break") terminal.press("C-c");
-    if (std::string(c.name) == "regular end") {
-      ASSERT_TRUE(terminal.waitForText("This program will create a file named"));
-      terminal.type("2");
-      terminal.press("Enter");
-    } else {
-      ASSERT_TRUE(terminal.waitForText("Hit any key"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      terminal.type("x");
+    switch (c.end) {
+      case End::Break:
+      case End::Report:
+        if (c.end == End::Break) terminal.press("C-c");
+        ASSERT_TRUE(terminal.waitForText("Hit any key"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        terminal.type("x");
+        break;
+      case End::Regular:
+        ASSERT_TRUE(terminal.waitForText("This program will create a file named"));
+        terminal.type("2");
+        terminal.press("Enter");
+        break;
+      case End::StopSignal:
+        ASSERT_TRUE(terminal.waitForText("Convert ? LIST"));
+        ASSERT_TRUE(waitForFile(run, "pid.txt"));
+        ::kill(std::atoi(run.read("pid.txt").c_str()), SIGTERM);
+        break;
     }
     ASSERT_TRUE(terminal.waitForText("SHELL GOES ON"));
+    // The shell's first words (its report of the signal, or the echo) start
+    // the row below the program's last row in use.
     const Rows screen = terminal.screen();
-    std::size_t shellRow = 0;
-    while (screen[shellRow].find("SHELL GOES ON") == std::string::npos) ++shellRow;
-    EXPECT_EQ(screen[shellRow].rfind("SHELL GOES ON", 0), 0u) << screen[shellRow];
-    ASSERT_GT(shellRow, 0u);
-    EXPECT_NE(screen[shellRow - 1].find(c.lastText), std::string::npos) << screen[shellRow - 1];
+    std::size_t lastRow = screen.size();
+    while (lastRow > 0 && screen[lastRow - 1].find(c.lastText) == std::string::npos) --lastRow;
+    ASSERT_GT(lastRow, 0u) << "the program's last row is gone";
+    ASSERT_LT(lastRow, screen.size());
+    const std::string& shellRow = screen[lastRow];
+    EXPECT_NE(shellRow[0], ' ') << shellRow;
+    EXPECT_TRUE(shellRow.find("SHELL GOES ON") != std::string::npos ||
+                shellRow.find("Terminated") != std::string::npos)
+        << shellRow;
   }
 }
 

@@ -41,8 +41,15 @@ std::string withoutPadding(std::string_view capability) {
 
 std::optional<TerminalCapabilities> TerminalCapabilities::load(
     const char* terminalType, int fileDescriptor, bool utf8) {
+  // setupterm makes the entry the current one; it is read into the strings
+  // below, and then let go, the one current before coming back.
+  TERMINAL* const before = cur_term;
   int error = 0;
-  if (setupterm(terminalType, fileDescriptor, &error) != OK) return std::nullopt;
+  if (setupterm(terminalType, fileDescriptor, &error) != OK) {
+    set_curterm(before);
+    return std::nullopt;
+  }
+  TERMINAL* const loaded = cur_term;
   TerminalCapabilities capabilities;
   capabilities.clearScreen = stringCapability("clear");
   capabilities.resetAttributes = stringCapability("sgr0");
@@ -59,6 +66,8 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(
   capabilities.keypadLocal = stringCapability("rmkx");
   capabilities.colours = tigetnum("colors");
   capabilities.utf8 = utf8;
+  set_curterm(before);
+  del_curterm(loaded);
   if (capabilities.cursorAddress.empty() || capabilities.clearScreen.empty()) {
     return std::nullopt;
   }

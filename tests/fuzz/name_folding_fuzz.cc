@@ -3,10 +3,11 @@
 // names the fold keeps claimed first), then reads back what was written.
 // Every converted line has its line head's length and its blanks where
 // they were, and changes only folded characters (to "_") and, in the name
-// field, what a unique name puts there; every change-list entry reads back
-// through the change list's own reader as written: the old name whole, and
-// the new name that the converted line carries (or nothing, when no unique
-// name was free).  The progress bar leaves the cursor at row 17, column 1.
+// field, what a unique name puts there, or the old name as it was when no
+// unique name was free; every change-list entry reads back through the
+// change list's own reader as written: the old name whole, and the new name
+// that the converted line carries (or nothing, when the line keeps its old
+// name).  The progress bar leaves the cursor at row 17, column 1.
 //
 // Input: the listing's bytes.
 #include <algorithm>
@@ -47,6 +48,8 @@ void checkConvertedLine(std::string_view head, std::string_view converted,
     const char now = converted[i];
     check((was == ' ') == (now == ' '), "the fold moved a blank");
     if (i < nameLength) {
+      // A name kept as it was is checked against its change-list entry.
+      if (converted.substr(0, nameLength) == head.substr(0, nameLength)) continue;
       check(!isFoldedCharacter(now), "a folded character is left in the name");
     } else {
       check(now == was || (now == '_' && isFoldedCharacter(was)),
@@ -73,9 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (isMarkerLine(head)) continue;
     const auto name = nameFieldOf(head);
     if (name && std::none_of(name->begin(), name->end(), isFoldedCharacter)) {
-      state->producedNames.claim(bbs::Text(*name));
+      state->producedNames.claimLater(*name);
     }
   }
+  state->producedNames.claimPending();
+  state->unchangedNamesClaimed = true;
   channels.closeChannel(kListingChannel);
 
   channels.openForInput(kListingChannel, "LIST.DIR");
@@ -127,8 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!channels.atEnd(kListingChannel), "the change list ends before its last entry");
     const ChangeEntry entry = parseChangeEntry(channels.readLine(kListingChannel));
     check(entry.oldName == folded[i].oldName, "an old name does not read back whole");
-    check(entry.newName == newNames[i] || entry.newName.empty(),
-          "a new name does not read back as the converted line has it");
+    if (entry.newName.empty()) {
+      check(newNames[i] == folded[i].oldName,
+            "a name without a unique name does not keep its old name");
+    } else {
+      check(entry.newName == newNames[i],
+            "a new name does not read back as the converted line has it");
+      check(std::none_of(newNames[i].begin(), newNames[i].end(), isFoldedCharacter),
+            "a folded character is left in the name");
+    }
   }
   check(channels.atEnd(kListingChannel), "the change list holds more entries than lines folded");
   channels.closeAllChannels();
