@@ -43,8 +43,8 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
 void writeRenameBatch(ConversionState& state, Console& console,
                       ChannelTable& channels) {
   channels.openWorkFileForInput(kChangeListReadChannel, kChangeListReadName);
-  channels.openForOutput(kRenameBatchChannel, kRenameBatchName);
-  channels.openForOutput(kLeftOutReportChannel, kLeftOutReportName);
+  channels.openForGatheredOutput(kRenameBatchChannel, kRenameBatchName);
+  channels.openForGatheredOutput(kLeftOutReportChannel, kLeftOutReportName);
   beginRenameScript(channels);
   Text entryLine;  // one buffer for every entry of the change list
   while (!channels.atEnd(kChangeListReadChannel)) {

@@ -332,7 +332,7 @@ Text scriptEntryFault(const Text& oldName, const Text& newName) {
 }
 
 void beginRenameScript(ChannelTable& channels) {
-  channels.openForOutput(kRenameScriptChannel, kRenameScriptName);
+  channels.openForGatheredOutput(kRenameScriptChannel, kRenameScriptName);
   channels.writeText(kRenameScriptChannel, renameScriptHead());
 }
 

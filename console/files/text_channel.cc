@@ -1,9 +1,11 @@
-// The channel table.  Each open channel owns one 512-byte buffer:
+// The channel table.  Each open channel owns one buffer of 512 bytes, or of
+// kLargeBlockSize for the channels given large blocks:
 //  - input: bytes [next, filled) of the buffer are read from the file but not
 //    yet handed out; the buffer is refilled only when they are used up, so
 //    atEnd looks at most one block ahead;
 //  - output: bytes [0, filled) wait to be written; the block goes to the file
-//    when the 513th byte arrives and when the channel is closed.  The first
+//    when a byte arrives that it has no room for and when the channel is
+//    closed.  The first
 //    write-out (or the close, when nothing was written) cuts the file to zero
 //    length first, so that an existing file ends up holding exactly what the
 //    channel wrote.
@@ -64,11 +66,11 @@ struct TextChannel {
   Text shownName;                    // the name in failure messages
   std::unique_ptr<DiskFile> file;
   char buffer[kBufferSize];
-  // Input: where the blocks are read to, and their size; the buffer above
-  // but for a scan, which reads into a larger block of its own.
+  // Where the blocks are read to or gathered, and their size; the buffer
+  // above but for a channel given large blocks, which has one of its own.
   char* block = buffer;
   std::size_t blockSize = kBufferSize;
-  std::unique_ptr<char[]> scanBlock;
+  std::unique_ptr<char[]> largeBlock;
   std::size_t next = 0;              // input: first byte not handed out
   std::size_t filled = 0;            // bytes held in the buffer
   bool endOfData = false;            // input: end of file or Ctrl-Z met
@@ -102,25 +104,37 @@ void ChannelTable::openForOutput(int channel, const FileName& name,
 void ChannelTable::openForScan(int channel, const FileName& name,
                                const CallSite& site) {
   open(channel, name, OpenMode::Input, site);
-  TextChannel& input = *channels_[channel];
-  try {
-    input.scanBlock = std::make_unique<char[]>(kScanBlockSize);
-  } catch (const std::bad_alloc&) {
-    channels_[channel].reset();
-    raiseFailure(FailureCode::OutOfMemory, site);
-  }
-  input.block = input.scanBlock.get();
-  input.blockSize = kScanBlockSize;
+  giveLargeBlock(channel, site);
 }
 
 void ChannelTable::openWorkFileForInput(int channel, const Text& name,
                                         const CallSite& site) {
   open(channel, name, OpenMode::WorkFileInput, site);
+  giveLargeBlock(channel, site);
 }
 
 void ChannelTable::openWorkFileForOutput(int channel, const Text& name,
                                          const CallSite& site) {
   open(channel, name, OpenMode::WorkFile, site);
+  giveLargeBlock(channel, site);
+}
+
+void ChannelTable::openForGatheredOutput(int channel, const FileName& name,
+                                         const CallSite& site) {
+  open(channel, name, OpenMode::Output, site);
+  giveLargeBlock(channel, site);
+}
+
+void ChannelTable::giveLargeBlock(int channel, const CallSite& site) {
+  TextChannel& opened = *channels_[channel];
+  try {
+    opened.largeBlock = std::make_unique<char[]>(kLargeBlockSize);
+  } catch (const std::bad_alloc&) {
+    channels_[channel].reset();
+    raiseFailure(FailureCode::OutOfMemory, site);
+  }
+  opened.block = opened.largeBlock.get();
+  opened.blockSize = kLargeBlockSize;
 }
 
 void ChannelTable::refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
@@ -226,7 +240,7 @@ void ChannelTable::writeOut(TextChannel& channel, const CallSite& site) {
   }
   const std::size_t size = channel.filled;
   channel.filled = 0;
-  if (size > 0 && !channel.file->write(channel.buffer, size, &failure)) {
+  if (size > 0 && !channel.file->write(channel.block, size, &failure)) {
     failChannel(channel.number, failure, site);
   }
 }
@@ -254,16 +268,16 @@ void ChannelTable::writeBytes(TextChannel& channel, const char* data,
 
 void ChannelTable::putBytes(TextChannel& channel, const char* data,
                             std::size_t size, const CallSite& site) {
-  if (size <= kBufferSize - channel.filled) {
+  if (size <= channel.blockSize - channel.filled) {
     // Room in the block: the common case.
-    std::memcpy(channel.buffer + channel.filled, data, size);
+    std::memcpy(channel.block + channel.filled, data, size);
     channel.filled += size;
     return;
   }
   while (size > 0) {
-    if (channel.filled == kBufferSize) writeOut(channel, site);
-    const std::size_t part = std::min(size, kBufferSize - channel.filled);
-    std::memcpy(channel.buffer + channel.filled, data, part);
+    if (channel.filled == channel.blockSize) writeOut(channel, site);
+    const std::size_t part = std::min(size, channel.blockSize - channel.filled);
+    std::memcpy(channel.block + channel.filled, data, part);
     channel.filled += part;
     data += part;
     size -= part;
@@ -280,9 +294,9 @@ void ChannelTable::writeLine(int channel, const Text& text, const CallSite& site
   // The line end's carriage return sets the column to 0 and its line feed
   // leaves it there, whatever the text held: nothing to count.
   open.column = 0;
-  if (text.size() + 2 <= kBufferSize - open.filled) {
+  if (text.size() + 2 <= open.blockSize - open.filled) {
     // The whole line fits in the block: the common case.
-    char* const place = open.buffer + open.filled;
+    char* const place = open.block + open.filled;
     std::memcpy(place, text.data(), text.size());
     place[text.size()] = kCarriageReturn;
     place[text.size() + 1] = kLineFeed;

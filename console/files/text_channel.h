@@ -2,7 +2,9 @@
 // line until atEnd; an output channel is written with writeText, writeLine
 // and writeZoned.  Each channel has one 512-byte buffer: input is read and
 // output written in blocks of up to 512 bytes, so memory stays the same
-// whatever the size of a file.  Every failure ends the program through
+// whatever the size of a file.  The channels of a scan, of the work files
+// and of gathered output use blocks of kLargeBlockSize instead, for fewer
+// system calls; lines read and files written are byte for byte the same.  Every failure ends the program through
 // raiseFailure.
 #pragma once
 
@@ -51,15 +53,23 @@ class ChannelTable {
 
   /// openForInput for reading back a work file that the program made: never
   /// through a link ("Path/File access error"), so that no other file can
-  /// be swapped in under its name.
+  /// be swapped in under its name.  Read in large blocks.
   void openWorkFileForInput(int channel, const Text& name,
                             const CallSite& site = CallSite::current());
 
   /// openForOutput for a work file: the file is made anew
   /// (FileSystem::createAfresh) instead of being opened and cut, so that
   /// what the channel writes goes to a file of its own that no other name
-  /// shares.
+  /// shares.  Written in large blocks.
   void openWorkFileForOutput(int channel, const Text& name,
+                             const CallSite& site = CallSite::current());
+
+  /// openForOutput for a file written in large blocks: one write-out per
+  /// kLargeBlockSize bytes instead of per 512.  What reaches the file is the
+  /// same; a full disk ends the run a block later, with the file holding
+  /// as much as the disk took; at a stop or any regular close the whole
+  /// buffer is written out, every line given to the channel whole.
+  void openForGatheredOutput(int channel, const FileName& name,
                              const CallSite& site = CallSite::current());
 
   /// Fails with "File already open" when the name is one of the files that
@@ -77,12 +87,12 @@ class ChannelTable {
   void lockCurrentFolder(const CallSite& site = CallSite::current());
 
   /// Opens the file for input as openForInput does, but reads it in blocks
-  /// of kScanBlockSize bytes: for a pass over a file that only looks at it
+  /// of kLargeBlockSize bytes: for a pass over a file that only looks at it
   /// before the work proper, where 512-byte blocks would cost time and
   /// nothing else.  Lines read alike either way.
   void openForScan(int channel, const FileName& name,
                    const CallSite& site = CallSite::current());
-  static constexpr std::size_t kScanBlockSize = 64 * 1024;
+  static constexpr std::size_t kLargeBlockSize = 64 * 1024;
 
   /// The next line of an input channel, without its line end; fails with
   /// "Input past end of file" when no data is left or on an output channel,
@@ -135,6 +145,9 @@ class ChannelTable {
   enum class OpenMode { Input, WorkFileInput, Output, WorkFile };
   /// Opening in either direction, with the checks in their fixed order.
   void open(int channel, const FileName& name, OpenMode mode, const CallSite& site);
+  /// Gives the channel just opened a block of kLargeBlockSize bytes; "Out of
+  /// memory", with the channel freed, when there is no room for one.
+  void giveLargeBlock(int channel, const CallSite& site);
   /// The open channel; "Bad file name or number" for any other number.
   TextChannel* openChannel(int channel, const CallSite& site);
   /// The open output channel; "Bad file mode" for an input channel.

@@ -158,12 +158,12 @@ TEST_F(ChannelTest, InputIsReadInBlocksOf512) {
 }
 
 TEST_F(ChannelTest, ScanReadsLargeBlocksAndShowsWhatIsBuffered) {
-  const Text bytes = "first\r\nsecond" + Text(ChannelTable::kScanBlockSize, '\r');
+  const Text bytes = "first\r\nsecond" + Text(ChannelTable::kLargeBlockSize, '\r');
   files.addFile("IN.TXT", bytes);
   channels.openForScan(1, "in.txt");
   EXPECT_EQ(channels.bufferedInput(1), "") << "nothing read yet";
   EXPECT_EQ(channels.readLine(1), "first");
-  EXPECT_EQ(channels.bufferedInput(1), bytes.substr(7, ChannelTable::kScanBlockSize - 7));
+  EXPECT_EQ(channels.bufferedInput(1), bytes.substr(7, ChannelTable::kLargeBlockSize - 7));
   EXPECT_EQ(channels.readLine(1), "second");
   while (!channels.atEnd(1)) EXPECT_EQ(channels.readLine(1), "");
   EXPECT_EQ(channels.bufferedInput(1), "");
