@@ -210,7 +210,9 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
     // As a run does: the names the fold leaves as they are first, then every
     // name in listing order.
     for (const Text& oldName : listed) {
-      if (applyFold(isoFold(), oldName) == oldName) ASSERT_TRUE(claimBoth(oldName));
+      if (applyFold(isoFold(), oldName) == oldName) {
+        ASSERT_TRUE(claimBoth(oldName));
+      }
     }
     for (const Text& oldName : listed) ASSERT_TRUE(claimBoth(oldName));
   }
