@@ -115,8 +115,13 @@ void convertNamedListing(const FileName& listing, const std::function<int()>& ch
 
 void convertListingFile(const Text& path, int listingType, DirListingCounts& counts,
                         Console& console, ChannelTable& channels) {
-  convertNamedListing(FileName::systemPath(path), [=] { return listingType; }, counts,
-                      console, channels);
+  const FileName listing = FileName::systemPath(path);
+  // A script names its listing without looking: one that cannot be opened
+  // is reported before the work listing is created, so that such a run
+  // leaves no file behind.
+  channels.openForInput(listingChannel, listing);
+  channels.closeChannel(listingChannel);
+  convertNamedListing(listing, [=] { return listingType; }, counts, console, channels);
 }
 
 Text summaryLine(const DirListingCounts& counts) {

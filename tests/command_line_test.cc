@@ -334,7 +334,9 @@ TEST(CommandLine, ListingIsALongPathWithFoldersAndBlanksTakenAsItIs) {
 
 // ---------------------------------------------------------------------------
 // Failures: exit status 1, one line on standard error naming the file, and
-// on disk what the dialogue leaves after the same failure.
+// on disk what the dialogue leaves after the same failure; but a listing
+// that cannot be opened leaves nothing at all, where CATFORM's dialogue
+// leaves its empty work listing.
 
 TEST(CommandLine, FailuresGiveStatusOneAMessageAndTheDialoguesFiles) {
   struct Case {
@@ -345,13 +347,13 @@ TEST(CommandLine, FailuresGiveStatusOneAMessageAndTheDialoguesFiles) {
     std::string dialogueKeys;  // the same run as a dialogue; "" for none
     std::string errors;
   } cases[] = {
-      {"a missing listing", "catform", {}, {"-t", "1", "NONE.BBS"}, "NONE.BBS\r1\r",
+      {"a missing listing", "catform", {}, {"-t", "1", "NONE.BBS"}, "",
        "catform: File not found: NONE.BBS\n"},
       {"a missing listing", "namefit", {}, {"NONE.DIR"}, "NONE.DIR\r",
        "namefit: File not found: NONE.DIR\n"},
       {"a missing folder", "namefit", {}, {"no such folder/LIST.DIR"}, "",
        "namefit: Path not found: no such folder/LIST.DIR\n"},
-      {"a folder as the listing", "catform", {{"sub/x", ""}}, {"-t", "2", "sub"}, "sub\r2\r",
+      {"a folder as the listing", "catform", {{"sub/x", ""}}, {"-t", "2", "sub"}, "",
        "catform: Path/File access error: sub\n"},
       {"the listing is the converted listing", "namefit", {{"X.NEW", "A~B.TXT x\r\n"}},
        {"X.NEW"}, "X.NEW\r", "namefit: File already open: X.NEW\n"},

@@ -1,9 +1,9 @@
 // The Windows console backend on a real console: frames drawn into a
-// private screen buffer and read back with ReadConsoleOutputW.  Skipped,
+// private screen buffer and read back with ReadConsoleOutputW, and keys.  Skipped,
 // with a message, where the process has no console (Wine with no terminal
 // attached: tools/test-windows runs the tests under `script`, which gives
-// them one).  Keys are tested through the key translation and, in a real
-// terminal, by tests/windows_programs_test.cc.
+// them one).  Keys written into the input buffer with WriteConsoleInputW
+// come back as keys.
 #include <windows.h>
 
 #include <memory>
@@ -69,6 +69,56 @@ TEST(WindowsConsole, FramesReachTheScreenBufferCellForCell) {
     display.finish(screen);
   }
   CloseHandle(buffer);
+}
+
+INPUT_RECORD keyRecord(bool down, WORD virtualKey, wchar_t character, DWORD controlState,
+                       WORD repeat = 1) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+  record.Event.KeyEvent.wRepeatCount = repeat;
+  record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  record.Event.KeyEvent.dwControlKeyState = controlState;
+  return record;
+}
+
+TEST(WindowsConsole, KeyRecordsBecomeKeys) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) {
+    GTEST_SKIP() << "no console here";
+  }
+  FlushConsoleInputBuffer(input);
+  const INPUT_RECORD records[] = {
+      keyRecord(true, 'A', L'a', 0),
+      keyRecord(false, 'A', L'a', 0),                // a release: no key
+      keyRecord(true, VK_SHIFT, 0, SHIFT_PRESSED),   // Shift alone: no key
+      keyRecord(true, 'B', L'B', SHIFT_PRESSED, 3),  // held: three keys
+      keyRecord(true, VK_ESCAPE, 0, 0),
+      keyRecord(true, VK_LEFT, 0, ENHANCED_KEY | LEFT_CTRL_PRESSED),
+      keyRecord(true, 'C', 3, LEFT_CTRL_PRESSED),
+      keyRecord(true, VK_RETURN, L'\r', 0),
+  };
+  {
+    // The keys are written once the session has set the input mode, as
+    // they are typed while a program runs.
+    auto session = std::make_shared<WindowsConsoleSession>(input, nullptr);
+    WindowsConsoleKeyboard keyboard(session);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteConsoleInputW(input, records, static_cast<DWORD>(std::size(records)),
+                                   &written));
+    const std::vector<Key> expected = {
+        Key::character('a'),           Key::character('B'),        Key::character('B'),
+        Key::character('B'),           Key::character(kEscapeCode),
+        Key::named(KeyName::CtrlLeft), Key::character(kCtrlCCode), Key::character(kEnterCode),
+    };
+    for (const Key& key : expected) EXPECT_EQ(keyboard.readKey(), key);
+  }
+  // The input mode is the one found.
+  DWORD after = 0;
+  GetConsoleMode(input, &after);
+  EXPECT_EQ(after, mode);
 }
 
 }  // namespace
