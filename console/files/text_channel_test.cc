@@ -261,6 +261,38 @@ TEST_F(ChannelTest, OutputGoesOutWhenThe513thByteArrives) {
                                        "write /WORK/OUT.TXT 1", "close /WORK/OUT.TXT"));
 }
 
+TEST_F(ChannelTest, GatheredAndWorkFileOutputGoesOutInLargeBlocks) {
+  // Lines of 100 bytes, so that block ends fall inside lines: the file
+  // must still be the lines' bytes in order, whole once the channel closes.
+  const std::size_t block = ChannelTable::kLargeBlockSize;
+  const Text line(98, 'x');
+  const std::size_t lines = block / 100 + 1;
+  Text expected;
+  for (std::size_t i = 0; i < lines; ++i) expected += line + "\r\n";
+  for (const bool workFile : {false, true}) {
+    SCOPED_TRACE(workFile ? "work file" : "gathered output");
+    const Text name = workFile ? "WORK.TMP" : "OUT.TXT";
+    if (workFile) {
+      channels.openWorkFileForOutput(2, name);
+    } else {
+      channels.openForGatheredOutput(2, name);
+    }
+    for (std::size_t i = 0; i + 1 < lines; ++i) channels.writeLine(2, line);
+    EXPECT_EQ(files.contents(name), "");
+    channels.writeLine(2, line);  // runs past the block's end
+    EXPECT_EQ(files.contents(name), expected.substr(0, block));
+    channels.closeChannel(2);
+    EXPECT_EQ(files.contents(name), expected);
+  }
+  // A full disk: the file holds what the disk took, and the channel goes.
+  files.limitDiskSpace(1000);
+  channels.openForGatheredOutput(2, "full.txt");
+  for (std::size_t i = 0; i + 1 < lines; ++i) channels.writeLine(2, line);
+  EXPECT_EQ(failureOf([&] { channels.writeLine(2, line); }), FailureCode::DiskFull);
+  EXPECT_EQ(files.contents("FULL.TXT"), expected.substr(0, 1000));
+  EXPECT_EQ(files.openFiles(), 0);
+}
+
 TEST_F(ChannelTest, ReplacementRule) {
   struct Case {
     const char* name;
