@@ -59,11 +59,14 @@ Text askForListingName(Console& console) {
 /// before any other name is produced, so that no file that already bears a
 /// fitting name is renamed, and no rename has to wait for such a file to
 /// move out of its way (a batch then needs one run, whatever the order of
-/// the listing).  Reads the listing once on channel 1 and closes it.
+/// the listing).  Reads the listing once on channel 1 and closes it, and
+/// makes room in the name table for the names the fold changes, so that
+/// the conversion pass does not grow it name by name.
 void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state,
                              ChannelTable& channels) {
   channels.openForScan(kListingChannel, listingName);
   Text line;  // one buffer for every line of the listing
+  std::size_t namesToFold = 0;
   while (!channels.atEnd(kListingChannel)) {
     channels.readLine(kListingChannel, line);
     const std::string_view lineHead = lineHeadOf(line);
@@ -71,11 +74,15 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
     // The fold leaves a name as it is when it holds none of the folded
     // characters: no need to fold the whole line head to see that.
     const std::optional<std::string_view> name = nameFieldOf(lineHead);
-    if (name && std::none_of(name->begin(), name->end(), isFoldedCharacter)) {
+    if (!name) continue;
+    if (std::none_of(name->begin(), name->end(), isFoldedCharacter)) {
       state.producedNames.claimLater(*name);
+    } else {
+      ++namesToFold;
     }
   }
   state.producedNames.claimPending();
+  state.producedNames.reserve(state.producedNames.size() + namesToFold);
   state.unchangedNamesClaimed = true;
   channels.closeChannel(kListingChannel);
 }

@@ -243,8 +243,26 @@ UniqueNames::Slot* UniqueNames::find(Shard& shard, const Key& key,
 }
 
 void UniqueNames::grow(Shard& shard) {
-  const std::uint32_t capacity =
-      shard.capacity == 0 ? 8 : shard.capacity + shard.capacity / 5;
+  resize(shard, shard.capacity == 0 ? 8 : shard.capacity + shard.capacity / 5);
+}
+
+void UniqueNames::reserve(std::size_t names) {
+  // A shard takes about names / kShards of them, give or take a few
+  // percent.  One that would have to grow for that many gets room for a
+  // tenth more at four fifths full (22 bytes a name), which leaves nearly
+  // every shard without a grow; the others keep what they have.
+  const std::size_t share = names / kShards + 1;
+  const std::size_t capacity = share * 11 / 8;
+  if (capacity <= 8 || capacity > UINT32_MAX) return;
+  for (std::size_t i = 0; i < kShards; ++i) {
+    Shard& shard = shards_[i];
+    if (share * 5 > shard.capacity * 4ULL && shard.capacity < capacity) {
+      resize(shard, static_cast<std::uint32_t>(capacity));
+    }
+  }
+}
+
+void UniqueNames::resize(Shard& shard, std::uint32_t capacity) {
   std::unique_ptr<Slot[]> slots(new Slot[capacity]());
   Key key;
   for (std::uint32_t i = 0; i < shard.capacity; ++i) {

@@ -23,7 +23,9 @@
 // small open-addressed tables (linear probing), each grown by a fifth when
 // it is 80% full: no table is ever less than two thirds full once it has
 // grown, so the slots cost at most 24 bytes per name, and growing copies one
-// small table at a time rather than the whole set.  A probe compares a
+// small table at a time rather than the whole set.  A run that knows how
+// many names will come makes room for them at once (reserve), at about 22
+// bytes a name, so that claiming them grows next to nothing.  A probe compares a
 // slot's hash bits first, and the name of a slot that is its own fold as
 // two words, so that passing over a slot costs little.
 //
@@ -126,6 +128,12 @@ class UniqueNames {
   /// Makes the claims that claimLater left waiting.
   void claimPending();
 
+  /// Makes room for this many old names in all, those recorded included,
+  /// so that claiming the rest need not grow the table name by name; the
+  /// slots then cost about 22 bytes a name.  Changes no claim's outcome;
+  /// never takes room away.
+  void reserve(std::size_t names);
+
   /// How many old names are recorded (claims still waiting not counted).
   std::size_t size() const { return names_; }
 
@@ -160,8 +168,11 @@ class UniqueNames {
   /// the name with this number code.
   void record(Shard& shard, Slot* slot, const Slot& claimed, const Key& key,
               std::uint64_t hash, unsigned numberCode);
-  /// Gives the shard a quarter more slots (8 at first) and moves its names.
+  /// Gives the shard a fifth more slots (8 at first) and moves its names.
   void grow(Shard& shard);
+  /// Gives the shard this many slots, at least as many as it has, and moves
+  /// its names.
+  void resize(Shard& shard, std::uint32_t capacity);
   /// True when the old name may have been given a number before.
   bool seenBefore(const Slot& claimed) const;
   /// Records in the filter that the old name was given a number.

@@ -183,8 +183,9 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
       {"short names of few characters", {""}, "aB~!_.1"},
       {"names around COM and LPT", {"COM", "LPT", "CO", "com", ""}, "~!_1M."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& [c, reserved] : {std::pair{cases[0], false}, std::pair{cases[0], true},
+                                     std::pair{cases[1], false}, std::pair{cases[1], true}}) {
+    SCOPED_TRACE(Text(c.name) + (reserved ? ", room made between the passes" : ""));
     std::mt19937 random(1994);
     std::vector<Text> listed;
     for (int i = 0; i < 60000; ++i) {
@@ -214,6 +215,7 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
         ASSERT_TRUE(claimBoth(oldName));
       }
     }
+    if (reserved) names.reserve(listed.size());
     for (const Text& oldName : listed) ASSERT_TRUE(claimBoth(oldName));
   }
 }
@@ -243,17 +245,24 @@ TEST(UniqueNames, AgreesWithMapsOfStringsWhereNumbersCrowdOneForm) {
 }
 
 TEST(UniqueNames, CostsAtMost24BytesPerName) {
-  UniqueNames names(isoFold());
-  const std::size_t fixed = 6 * 1024 * 1024;  // shards, filter and form hints
-  for (std::size_t i = 1; i <= 150000; ++i) {
-    Text oldName = "F" + std::to_string(i);  // distinct, up to 7 characters
-    oldName.insert(1, "~");
-    names.claim(oldName);
-    if (i % 997 == 0 || i == 150000) {
-      ASSERT_LE(names.memoryBytes(), 24 * names.size() + fixed) << i << " names";
+  // Grown name by name, or with room made for every name first.
+  for (const bool reserved : {false, true}) {
+    SCOPED_TRACE(reserved ? "room made first" : "grown name by name");
+    UniqueNames names(isoFold());
+    const std::size_t fixed = 6 * 1024 * 1024;  // shards, filter and form hints
+    if (reserved) names.reserve(150000);
+    for (std::size_t i = 1; i <= 150000; ++i) {
+      Text oldName = "F" + std::to_string(i);  // distinct, up to 7 characters
+      oldName.insert(1, "~");
+      names.claim(oldName);
+      if (i % 997 == 0 || i == 150000) {
+        const std::size_t bound = 24 * (reserved ? 150000 : names.size()) + fixed;
+        ASSERT_LE(names.memoryBytes(), bound) << i << " names";
+      }
     }
+    EXPECT_EQ(names.size(), 150000u);
+    if (reserved) EXPECT_LE(names.memoryBytes(), 22 * 150000 + fixed);
   }
-  EXPECT_EQ(names.size(), 150000u);
 }
 
 }  // namespace
