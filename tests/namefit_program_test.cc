@@ -62,7 +62,7 @@ ProgramResult runNamefit(const ScratchDirectory& directory,
 }
 
 // ---------------------------------------------------------------------------
-// The design's cases, with the bytes expected written out by hand.
+// The folding's own cases, with the bytes expected written out by hand.
 
 TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
   const std::string longTail(192, 'a');
