@@ -261,7 +261,9 @@ TEST(UniqueNames, CostsAtMost24BytesPerName) {
       }
     }
     EXPECT_EQ(names.size(), 150000u);
-    if (reserved) EXPECT_LE(names.memoryBytes(), 22 * 150000 + fixed);
+    if (reserved) {
+      EXPECT_LE(names.memoryBytes(), 22 * 150000 + fixed);
+    }
   }
 }
 
