@@ -5,10 +5,9 @@
 //    atEnd looks at most one block ahead;
 //  - output: bytes [0, filled) wait to be written; the block goes to the file
 //    when a byte arrives that it has no room for and when the channel is
-//    closed.  The first
-//    write-out (or the close, when nothing was written) cuts the file to zero
-//    length first, so that an existing file ends up holding exactly what the
-//    channel wrote.
+//    closed.  The first write-out (or the close, when nothing was written)
+//    cuts the file to zero length first, so that an existing file ends up
+//    holding exactly what the channel wrote.
 #include "console/files/text_channel.h"
 
 #include <cstdint>
