@@ -395,5 +395,31 @@ TEST(Transcript, BlanksJustBeforeACursorMoveAreDropped) {
   EXPECT_EQ(transcript.text(), "rule\nprompt ? a  b  \nlast");
 }
 
+TEST(Transcript, CursorCodesThatChangeRowEndTheLine) {
+  struct Case {
+    const char* name;
+    int row, column;
+    std::string characters;
+    std::string expected;
+  } cases[] = {
+      {"home", 3, 1, "one\x0btwo", "one\ntwo"},
+      {"down", 3, 1, "one\x1ftwo", "one\ntwo"},
+      {"up", 3, 1, "one\x1etwo", "one\ntwo"},
+      {"right from past the end onto the next row", 3, 78, "one\x1ctwo", "one\ntwo"},
+      {"left from column 1 onto the previous row", 3, 1, "ab\x1d\x1d\x1dz", "ab\nz"},
+      {"right within the row", 3, 1, "one\x1ctwo", "onetwo"},
+      {"left within the row", 3, 1, "one\x1dtwo", "onetwo"},
+      {"down from row 24 does not move", 24, 1, "one\x1ftwo", "onetwo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Transcript transcript;
+    Screen screen = screenAt(c.row, c.column);
+    screen.setTranscript(&transcript);
+    screen.writeCharacters(c.characters);
+    EXPECT_EQ(transcript.text(), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace bbs
