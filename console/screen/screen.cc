@@ -229,6 +229,9 @@ void Screen::writeRun(const char* characters, std::size_t length) {
 }
 
 void Screen::writeCharacters(const Text& text) {
+  // Nothing to write: past the end of row 25 the cursor's cell would lie
+  // beyond the screen.
+  if (text.empty()) return;
   const std::size_t room = static_cast<std::size_t>(kColumns + 1 - cursorColumn_);
   if (text.size() <= room && !holdsControlCode(text.data(), text.size())) {
     writeRun(text.data(), text.size());
