@@ -99,7 +99,11 @@ TEST(ChildProcess, AKillTakesWhatTheChildStartedToo) {
   // The child's first line is the grandchild's process id.
   ASSERT_TRUE(child.waitForOutput("\n", std::chrono::steady_clock::now() + seconds(60)));
   const pid_t grandchild = std::stoi(child.output());
+#ifdef SYS_pidfd_open
   const int handle = static_cast<int>(::syscall(SYS_pidfd_open, grandchild, 0));
+#else
+  const int handle = -1;
+#endif
   if (handle < 0) GTEST_SKIP() << "this kernel has no pidfds to watch the grandchild with";
   child.kill();
   EXPECT_TRUE(child.ended());

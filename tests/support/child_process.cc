@@ -226,7 +226,9 @@ ChildProcess::ChildProcess(const ChildStart& start) {
   // start already reaches it.
   ::setpgid(child, child);
   process_ = child;
+#ifdef SYS_pidfd_open
   processHandle_ = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#endif
   std::swap(outputPipe_, ends.pipeRead[1]);
   std::swap(errorPipe_, ends.pipeRead[2]);
   std::swap(outputFile_, ends.file[1]);
