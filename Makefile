@@ -90,4 +90,4 @@ test-windows: windows all
 
 # Every build folder, the sanitized one too, whichever of them BUILD names.
 clean:
-	rm -rf $(BUILD) build build-sanitize $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(sort $(BUILD) build build-sanitize $(FUZZ_BUILD) $(WINDOWS_BUILD))
