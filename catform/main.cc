@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
                      bbs::ChannelTable& channels) { bbs::catform::runDialogue(console, channels); },
       .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
                      bbs::ChannelTable& channels) {
-        bbs::catform::convertListingFile(request.listing, request.listingType, counts, console,
+        bbs::catform::convertListingFile(request.listingFile, request.listingType, counts, console,
                                          channels);
       },
       .summary = [&] { return bbs::catform::summaryLine(counts); },

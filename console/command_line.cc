@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "console/base/ends.h"
 #include "console/base/stop_signals.h"
 #include "console/files/file_names.h"
+#include "console/files/line_ends.h"
 #include "console/files/system_file_system.h"
 #include "console/program_end.h"
 #include "console/program_main.h"
@@ -20,8 +25,10 @@ namespace {
 
 constexpr int kUsageErrorStatus = 2;
 
-/// The long option that has no short one.
+/// The long options that have no short one.
 constexpr int kVersionOption = 256;
+constexpr int kLineFeedOption = 257;
+constexpr int kNameOption = 258;
 
 /// The console of a conversion from the command line: nothing is shown and
 /// nothing asked.  The flows ask nothing in this mode; a question would
@@ -59,6 +66,12 @@ std::uint64_t listingSize(const Text& path) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+/// True when the path names a folder.
+bool isFolder(const Text& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 /// The listing's name on the progress line at most this long, so that the
 /// line stays on one row of an 80-column terminal and can be redrawn in
 /// place.
@@ -70,36 +83,267 @@ std::string shortened(const std::string& text, std::size_t longest) {
   return "..." + text.substr(text.size() - (longest - 3));
 }
 
+/// Writes all the bytes to the stream and flushes it; false when any of
+/// it could not be written (a full disk, a closed pipe), errno saying why.
+bool writeWhole(std::FILE* stream, const std::string& bytes) {
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
+}
+
+/// A line "catform: ..." on standard error; false when it could not be
+/// written.
+bool sayOnErrors(const char* programName, const std::string& text) {
+  return writeWhole(stderr, std::string(programName) + ": " + text + "\n");
+}
+
+/// What a failed write to standard output is reported with: the cause,
+/// "No space left on device" when the system gives none.
+std::string writeFailureCause() {
+  return std::strerror(errno != 0 ? errno : ENOSPC);
+}
+
+/// "1 line", "152 lines".
+std::string countOf(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+/// How the lines of the regular file at the path end; nothing counted for
+/// any other file (a pipe or a device would lose what is read from it) or
+/// one that cannot be read.
+LineEndCount lineEndsOf(const Text& path) {
+  LineEndCount count;
+  if (listingSize(path) == 0) return count;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return count;
+  std::vector<char> block(ChannelTable::kLargeBlockSize);
+  for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;) {
+    count.add(std::string_view(block.data(), got));
+  }
+  std::fclose(file);
+  return count;
+}
+
+/// The copy of standard input that a listing of "-" is read from: a file
+/// of its own in the folder for temporary files, so that the run can read
+/// it twice; removed when the copy goes.
+class StandardInputCopy {
+ public:
+  StandardInputCopy() = default;
+  StandardInputCopy(const StandardInputCopy&) = delete;
+  StandardInputCopy& operator=(const StandardInputCopy&) = delete;
+  ~StandardInputCopy() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  /// Copies the whole of standard input; false, with errno saying why, when
+  /// it cannot be read or the copy cannot be written.
+  bool make() {
+#ifdef _WIN32
+    errno = ENOSYS;
+    return false;
+#else
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                          "/bbs-stdin-XXXXXX";
+    const int copy = ::mkstemp(pattern.data());
+    if (copy == -1) return false;
+    path_ = pattern;
+    std::vector<char> block(ChannelTable::kLargeBlockSize);
+    for (;;) {
+      const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return closeFailed(copy);
+      }
+      for (ssize_t put = 0; put < got;) {
+        const ssize_t wrote = ::write(copy, block.data() + put, static_cast<std::size_t>(got - put));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return closeFailed(copy);
+        put += wrote;
+      }
+    }
+    return ::close(copy) == 0;
+#endif
+  }
+
+  const Text& path() const { return path_; }
+
+ private:
+  /// Closes the copy after a failure, keeping the failure's errno.
+  static bool closeFailed(int copy) {
+    const int cause = errno;
+    ::close(copy);
+    errno = cause;
+    return false;
+  }
+
+  Text path_;
+};
+
+/// A file system over another whose current directory is the output
+/// folder: every file named without a folder, every work file and the
+/// folder's lock go there.  Everything else is the other's.
+class OutputFolderFileSystem : public FileSystem {
+ public:
+  OutputFolderFileSystem(FileSystem& files, Text folder)
+      : files_(files), folder_(std::move(folder)) {}
+
+  Text currentDirectory() override { return folder_; }
+  std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override {
+    return files_.openExisting(path, failure);
+  }
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
+                                                 FailureCode* failure) override {
+    return files_.openExistingNoFollow(path, failure);
+  }
+  std::unique_ptr<DiskFile> openOrCreate(const Text& path, FailureCode* failure) override {
+    return files_.openOrCreate(path, failure);
+  }
+  std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override {
+    return files_.createAfresh(path, failure);
+  }
+  bool sameFile(const Text& first, const Text& second) override {
+    return files_.sameFile(first, second);
+  }
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
+                                         FailureCode* failure) override {
+    return files_.lockFolder(directory, failure);
+  }
+  bool remove(const Text& path) override { return files_.remove(path); }
+
+ private:
+  FileSystem& files_;
+  Text folder_;
+};
+
+/// " (in /srv/cd/disk12)" when the current directory is not the one the
+/// caller stands in, as under find -execdir or a script that changed
+/// folders without saying so: the folder PWD names (the caller's shell's)
+/// is another or there is none.  "" otherwise, and always on Windows,
+/// whose shells keep no PWD.
+std::string currentFolderNote(const Text& currentDirectory) {
+#ifdef _WIN32
+  (void)currentDirectory;
+  return "";
+#else
+  const char* shells = std::getenv("PWD");
+  struct stat here {};
+  struct stat there {};
+  if (shells != nullptr && ::stat(".", &here) == 0 && ::stat(shells, &there) == 0 &&
+      here.st_dev == there.st_dev && here.st_ino == there.st_ino) {
+    return "";
+  }
+  return " (in " + currentDirectory + ")";
+#endif
+}
+
 /// Runs the conversion without a screen; returns the exit status.
-int runConversion(const CommandLineProgram& program,
-                  const ConversionRequest& request) {
+int runConversion(const CommandLineProgram& program, const ConversionRequest& asked) {
   reserveStandardDescriptors();
   watchStopSignals();
   SilentConsole console;
   SystemFileSystem disk;
-  const Text listingPath = resolveSystemPath(request.listing, disk.currentDirectory()).path;
+  const Text here = disk.currentDirectory();
+  ConversionRequest request = asked;
+
+  // Every file the run writes goes to the output folder, which must be
+  // there already: a run makes no folders.
+  Text outputDirectory;
+  if (!request.outputFolder.empty()) {
+    const ResolvedName folder = resolveSystemPath(request.outputFolder, here);
+    if (folder.kind != ResolvedName::Kind::File || !isFolder(folder.path)) {
+      sayOnErrors(program.name, "Path not found: " + request.outputFolder + " (the output folder)");
+      return 1;
+    }
+    outputDirectory = folder.path;
+  }
+
+  StandardInputCopy standardInput;
+  if (request.listing == "-") {
+    if (!standardInput.make()) {
+      sayOnErrors(program.name, "standard input could not be read: " +
+                                    std::string(std::strerror(errno)));
+      return 1;
+    }
+    request.listingFile = FileName::systemPath(standardInput.path());
+    request.listingFile.shownAs = "stdin";
+    request.listingName =
+        request.standardInputName.empty() ? Text("stdin") : request.standardInputName;
+    request.besideListing = false;
+  } else {
+    // Under the output folder the channels take names from there: the
+    // listing goes to them from here, made absolute, and is still shown as
+    // typed.
+    const ResolvedName listing = resolveSystemPath(request.listing, here);
+    const bool elsewhere = !outputDirectory.empty() && listing.kind == ResolvedName::Kind::File;
+    request.listingFile = FileName::systemPath(elsewhere ? listing.path : request.listing);
+    request.listingFile.shownAs = request.listing.empty() ? Text("''") : request.listing;
+    request.listingName = request.listing;
+    request.besideListing = outputDirectory.empty();
+  }
+  const Text listingPath = resolveSystemPath(request.listingFile.text, here).path;
+
+  // A listing written on Unix is read as DOS reads it unless --lf says
+  // otherwise; the user learns what that does to its lines.
+  bool errorsLost = false;
+  if (!request.lineFeedEndsLine) {
+    const LineEndCount lineEnds = lineEndsOf(listingPath);
+    if (lineEnds.hasLoneLineFeed()) {
+      errorsLost |= !sayOnErrors(
+          program.name, request.listingFile.shown() +
+                            ": lines end in a line feed alone; read with DOS line ends, " +
+                            countOf(lineEnds.lineFeedLines(), "line", "lines") + " became " +
+                            std::to_string(lineEnds.dosLines()) + " (use --lf)");
+    }
+  }
+
   const bool showProgress = ::isatty(STDERR_FILENO) != 0;
   ProgressLine progress(
-      std::string(program.name) + ": " + shortened(request.listing, kLongestShownListing),
+      std::string(program.name) + ": " +
+          shortened(request.listingFile.shown(), kLongestShownListing),
       showProgress ? listingSize(listingPath) * static_cast<std::uint64_t>(program.listingReadings) : 0,
       [](std::string_view bytes) {
         // The line is a courtesy: a write that fails changes nothing.
         if (::write(STDERR_FILENO, bytes.data(), bytes.size()) < 0) return;
       });
-  ProgressFileSystem files(disk, listingPath, progress);
+  std::optional<OutputFolderFileSystem> outputFolder;
+  FileSystem* underneath = &disk;
+  if (!outputDirectory.empty()) underneath = &outputFolder.emplace(disk, outputDirectory);
+  ProgressFileSystem files(*underneath, listingPath, progress);
+
+  // A failure names its file's folder when the user may not see it: the
+  // listing as typed is taken from here, every other file from the output
+  // folder or here.
+  const std::string hereNote = currentFolderNote(here);
+  const std::string listingNote = request.listing == "-" ? "" : hereNote;
+  const std::string outputNote =
+      outputDirectory.empty() ? hereNote : " (in " + request.outputFolder + ")";
+  const Text listingShown = request.listingFile.shown();
+  auto placeOf = [&](const std::string& file) -> std::string {
+    if (file.empty() || file.front() == '/' || file == "stdin" || file == "''") return "";
+    return file == listingShown ? listingNote : outputNote;
+  };
+
   int status = 0;
   {
     ChannelTable channels(files);
-    const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }};
+    if (request.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
+    const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }, placeOf};
     status = runProgram(program.moduleName, console, channels,
                         [&] { program.convert(request, console, channels); }, &ends);
   }
   progress.finish();
   if (status == 0 && stopSignalNoted() == 0) {
-    const Text summary = program.summary();
-    std::printf("%s\n", summary.c_str());
-    std::fflush(stdout);
+    // The outputs are on disk; a caller that cannot read the summary must
+    // still learn that it was lost.
+    if (!writeWhole(stdout, program.summary() + "\n")) {
+      sayOnErrors(program.name, "the summary could not be written: " + writeFailureCause());
+      status = 1;
+    }
   }
+  if (std::ferror(stderr) != 0 || errorsLost) status = 1;
   passOnStopSignal();
   return status;
 }
@@ -121,18 +365,21 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
   static const option kOptions[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kVersionOption},
+      {"output-dir", required_argument, nullptr, 'o'},
+      {"lf", no_argument, nullptr, kLineFeedOption},
+      {"name", required_argument, nullptr, kNameOption},
       {"type", required_argument, nullptr, 't'},
       {nullptr, 0, nullptr, 0},
   };
+  // The same without --type, which is last.
+  const option* longOptions = kOptions;
   static const option kOptionsWithoutType[] = {
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersionOption},
-      {nullptr, 0, nullptr, 0},
+      kOptions[0], kOptions[1], kOptions[2], kOptions[3], kOptions[4], {nullptr, 0, nullptr, 0},
   };
+  if (!takesListingType) longOptions = kOptionsWithoutType;
   // ":" first: a missing option argument comes back as ':' rather than as
   // a message of getopt's own; opterr = 0 keeps it silent for the rest.
-  const char* shortOptions = takesListingType ? ":ht:" : ":h";
-  const option* longOptions = takesListingType ? kOptions : kOptionsWithoutType;
+  const char* shortOptions = takesListingType ? ":ho:t:" : ":ho:";
   optind = 0;  // a fresh scan of a fresh argv (glibc)
   opterr = 0;
   CommandLine line;
@@ -155,10 +402,28 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
         line.request.listingType = type[0] - '0';
         break;
       }
-      case ':':
+      case 'o':
+        if (*optarg == '\0') return usageError("the output folder is empty");
+        line.request.outputFolder = optarg;
+        break;
+      case kLineFeedOption:
+        line.request.lineFeedEndsLine = true;
+        break;
+      case kNameOption:
+        if (*optarg == '\0') return usageError("the name for standard input is empty");
+        line.request.standardInputName = optarg;
+        break;
+      case ':': {
         // getopt has moved past the option that lacks its argument.
-        return usageError(std::string("option '") + argv[optind - 1] +
-                          "' needs a listing type (1, 2 or 3)");
+        const std::string given = argv[optind - 1];
+        if (optopt == 'o' || given.rfind("--o", 0) == 0) {
+          return usageError("option '" + given + "' needs a folder");
+        }
+        if (optopt == kNameOption || given.rfind("--n", 0) == 0) {
+          return usageError("option '" + given + "' needs a name");
+        }
+        return usageError("option '" + given + "' needs a listing type (1, 2 or 3)");
+      }
       default: {
         // A long option getopt refused is behind it; a short one is named
         // by optopt.
@@ -167,7 +432,8 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
         const bool isLong = given.rfind("--", 0) == 0 && name.size() > 2;
         if (isLong && optopt == 0) return usageError("unknown option '" + name + "'");
         const bool isFlag = std::string_view("--help").starts_with(name) ||
-                            std::string_view("--version").starts_with(name);
+                            std::string_view("--version").starts_with(name) ||
+                            std::string_view("--lf").starts_with(name);
         if (isLong && isFlag) return usageError("option '" + name + "' takes no value");
         return usageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
       }
@@ -180,25 +446,38 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
   if (takesListingType && line.request.listingType == 0) {
     return usageError("no listing type: give --type=1, 2 or 3");
   }
+  if (!line.request.standardInputName.empty() && line.request.listing != "-") {
+    return usageError("--name is for a listing on standard input ('-')");
+  }
   return line;
 }
 
 int programMain(int argc, char** argv, const CommandLineProgram& program) {
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   const CommandLine line = readCommandLine(arguments, program.takesListingType);
+  if (line.action == CommandLine::Action::Dialogue) {
+    return runMain(program.moduleName, program.dialogue);
+  }
+#ifndef _WIN32
+  // A closed pipe makes a write fail, to be reported, instead of ending the
+  // process without a word.
+  ::signal(SIGPIPE, SIG_IGN);
+#endif
   switch (line.action) {
-    case CommandLine::Action::Dialogue:
-      return runMain(program.moduleName, program.dialogue);
     case CommandLine::Action::Help:
-      std::fputs(program.usage, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case CommandLine::Action::Version:
-      std::printf("%s %s\n", program.name, program.version);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandLine::Action::Version: {
+      const std::string text = line.action == CommandLine::Action::Help
+                                   ? std::string(program.usage)
+                                   : std::string(program.name) + " " + program.version + "\n";
+      if (writeWhole(stdout, text)) return 0;
+      sayOnErrors(program.name, "standard output could not be written: " + writeFailureCause());
+      return 1;
+    }
     case CommandLine::Action::UsageError:
-      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name,
-                   line.problem.c_str(), program.name);
+      sayOnErrors(program.name, line.problem + "\nTry '" + program.name +
+                                    " --help' for more information.");
       return kUsageErrorStatus;
+    case CommandLine::Action::Dialogue:
     case CommandLine::Action::Convert:
       break;
   }

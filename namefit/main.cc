@@ -51,8 +51,17 @@ int main(int argc, char** argv) {
       .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
                      bbs::ChannelTable& channels) {
         state = std::make_unique<bbs::namefit::ConversionState>();
-        convertedListing = bbs::namefit::convertedListingPath(request.listing);
-        bbs::namefit::convertListingFile(request.listing, *state, console, channels);
+        const bbs::Text converted =
+            bbs::namefit::convertedListingFor(request.listingName, request.besideListing);
+        // The summary names the converted listing as the user finds it.
+        convertedListing = converted;
+        if (!request.outputFolder.empty()) {
+          convertedListing = request.outputFolder.ends_with('/')
+                                 ? request.outputFolder + converted
+                                 : request.outputFolder + "/" + converted;
+        }
+        bbs::namefit::convertListingFile(request.listingFile, request.listingName, converted,
+                                         *state, console, channels);
       },
       .summary = [&] { return bbs::namefit::summaryLine(*state, convertedListing); },
   };
