@@ -218,24 +218,16 @@ class OutputFolderFileSystem : public FileSystem {
   Text folder_;
 };
 
-/// " (in /srv/cd/disk12)" when the current directory is not the one the
-/// caller stands in, as under find -execdir or a script that changed
-/// folders without saying so: the folder PWD names (the caller's shell's)
-/// is another or there is none.  "" otherwise, and always on Windows,
-/// whose shells keep no PWD.
-std::string currentFolderNote(const Text& currentDirectory) {
+/// " (in /srv/cd/disk12)": what follows a file named by a path relative to
+/// the folder, so that a message read far from the run (under find
+/// -execdir, in a log) says where the file is.  "" on Windows, where a
+/// failure names the file as before.
+std::string folderNote(const Text& folder) {
 #ifdef _WIN32
-  (void)currentDirectory;
+  (void)folder;
   return "";
 #else
-  const char* shells = std::getenv("PWD");
-  struct stat here {};
-  struct stat there {};
-  if (shells != nullptr && ::stat(".", &here) == 0 && ::stat(shells, &there) == 0 &&
-      here.st_dev == there.st_dev && here.st_ino == there.st_ino) {
-    return "";
-  }
-  return " (in " + currentDirectory + ")";
+  return " (in " + folder + ")";
 #endif
 }
 
@@ -313,13 +305,11 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   if (!outputDirectory.empty()) underneath = &outputFolder.emplace(disk, outputDirectory);
   ProgressFileSystem files(*underneath, listingPath, progress);
 
-  // A failure names its file's folder when the user may not see it: the
-  // listing as typed is taken from here, every other file from the output
-  // folder or here.
-  const std::string hereNote = currentFolderNote(here);
-  const std::string listingNote = request.listing == "-" ? "" : hereNote;
-  const std::string outputNote =
-      outputDirectory.empty() ? hereNote : " (in " + request.outputFolder + ")";
+  // A failure names the folder of a file named without one: the listing
+  // as typed is taken from here, every other file from the output folder
+  // or here.
+  const std::string listingNote = request.listing == "-" ? "" : folderNote(here);
+  const std::string outputNote = folderNote(outputDirectory.empty() ? here : outputDirectory);
   const Text listingShown = request.listingFile.shown();
   auto placeOf = [&](const std::string& file) -> std::string {
     if (file.empty() || file.front() == '/' || file == "stdin" || file == "''") return "";

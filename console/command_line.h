@@ -24,8 +24,8 @@
 // carriage return before it, read without --lf, gets a warning on standard
 // error that says how many lines --lf would give.  Exit status 0 after the
 // regular end, 1 after a failure ("catform: File not found: NONE.BBS" on
-// standard error, with " (in FOLDER)" when the file's folder is not the one
-// the caller stands in) or when standard output or standard error could not
+// standard error, with " (in FOLDER)" after a file named by a path
+// relative to FOLDER) or when standard output or standard error could not
 // be written, 2 for a usage error (a one-line hint and "Try 'catform --help'
 // for more information.").  "--" ends the options; options and the operand
 // may come in any order.
