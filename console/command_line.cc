@@ -341,7 +341,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
 }  // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments,
-                            bool takesListingType) {
+                            bool takesListingType, bool takesListingName) {
   if (arguments.empty()) return {};
   // getopt_long wants writable C strings, and a name in front.
   std::vector<std::string> copies = arguments;
@@ -352,21 +352,23 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size()) - 1;
 
-  static const option kOptions[] = {
+  static const option kEveryOption[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kVersionOption},
       {"output-dir", required_argument, nullptr, 'o'},
       {"lf", no_argument, nullptr, kLineFeedOption},
       {"name", required_argument, nullptr, kNameOption},
       {"type", required_argument, nullptr, 't'},
-      {nullptr, 0, nullptr, 0},
   };
-  // The same without --type, which is last.
-  const option* longOptions = kOptions;
-  static const option kOptionsWithoutType[] = {
-      kOptions[0], kOptions[1], kOptions[2], kOptions[3], kOptions[4], {nullptr, 0, nullptr, 0},
-  };
-  if (!takesListingType) longOptions = kOptionsWithoutType;
+  // The program's own: --name and --type only for a program that takes
+  // them.
+  std::vector<option> longOptions;
+  for (const option& each : kEveryOption) {
+    if (each.val == kNameOption && !takesListingName) continue;
+    if (each.val == 't' && !takesListingType) continue;
+    longOptions.push_back(each);
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
   // ":" first: a missing option argument comes back as ':' rather than as
   // a message of getopt's own; opterr = 0 keeps it silent for the rest.
   const char* shortOptions = takesListingType ? ":ho:t:" : ":ho:";
@@ -375,7 +377,7 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
   CommandLine line;
   line.action = CommandLine::Action::Convert;
   for (;;) {
-    const int option = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr);
+    const int option = getopt_long(argc, argv.data(), shortOptions, longOptions.data(), nullptr);
     if (option == -1) break;
     switch (option) {
       case 'h':
@@ -444,7 +446,7 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
 
 int programMain(int argc, char** argv, const CommandLineProgram& program) {
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  const CommandLine line = readCommandLine(arguments, program.takesListingType);
+  const CommandLine line = readCommandLine(arguments, program.takesListingType, program.takesListingName);
   if (line.action == CommandLine::Action::Dialogue) {
     return runMain(program.moduleName, program.dialogue);
   }

@@ -81,9 +81,10 @@ struct CommandLine {
 
 /// Reads the arguments that follow the program's name.  No argument at all
 /// is the dialogue; a program that takes a listing type needs one with its
-/// listing, any other program refuses the option.
+/// listing, any other program refuses the option; --name is refused
+/// likewise by a program that names no file after its listing.
 CommandLine readCommandLine(const std::vector<std::string>& arguments,
-                            bool takesListingType);
+                            bool takesListingType, bool takesListingName = false);
 
 /// What a program's main() gives programMain.
 struct CommandLineProgram {
@@ -97,6 +98,9 @@ struct CommandLineProgram {
   const char* version;
   /// True when the conversion needs a listing type (--type).
   bool takesListingType;
+  /// True when a file is named after the listing, so that a listing on
+  /// standard input may be given a name (--name).
+  bool takesListingName = false;
   /// How often the conversion reads the listing through, for the progress
   /// line's percentage.
   int listingReadings = 1;

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .version = BBS_VERSION,
       .takesListingType = false,
+      .takesListingName = true,
       // Once to claim the names the fold leaves alone, once to convert.
       .listingReadings = 2,
       .dialogue = [](bbs::Console& console,

@@ -116,6 +116,16 @@ TEST(CommandLine, OptionsAndUsageErrorsGiveTheirStatusAndStreams) {
       {"namefit", {"LIST.DIR", "MORE.DIR"}, 2, "",
        "namefit: one listing at a time: 'MORE.DIR' is one too many\n" + tryNamefit},
       {"namefit", {"--"}, 2, "", "namefit: no listing named\n" + tryNamefit},
+      {"catform", {"-t1", "L.BBS", "-o"}, 2, "", "catform: option '-o' needs a folder\n" + tryCatform},
+      {"namefit", {"L.DIR", "--output-dir"}, 2, "",
+       "namefit: option '--output-dir' needs a folder\n" + tryNamefit},
+      {"namefit", {"--output-dir=", "L.DIR"}, 2, "", "namefit: the output folder is empty\n" + tryNamefit},
+      {"namefit", {"-", "--name"}, 2, "", "namefit: option '--name' needs a name\n" + tryNamefit},
+      {"namefit", {"--name=", "-"}, 2, "",
+       "namefit: the name for standard input is empty\n" + tryNamefit},
+      {"catform", {"--name=X.BBS", "-t1", "-"}, 2, "", "catform: unknown option '--name'\n" + tryCatform},
+      {"catform", {"--lf=yes", "-t1", "L.BBS"}, 2, "", "catform: option '--lf' takes no value\n" + tryCatform},
+      {"namefit", {"-", "-"}, 2, "", "namefit: one listing at a time: '-' is one too many\n" + tryNamefit},
   };
   const Files listings = {{"LIST.BBS", "A.ZIP 1 one\r\n"}, {"LIST.DIR", "A.ZIP A.ZIP 'System' \r\n"}};
   for (const Case& c : cases) {
