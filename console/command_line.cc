@@ -110,15 +110,33 @@ std::string countOf(std::uint64_t n, const char* one, const char* many) {
 
 /// How the lines of the regular file at the path end; nothing counted for
 /// any other file (a pipe or a device would lose what is read from it) or
-/// one that cannot be read.
+/// one that cannot be read.  A first look only for a line feed without a
+/// carriage return right before it costs a fraction of the count; only a
+/// listing that holds one is counted.
 LineEndCount lineEndsOf(const Text& path) {
   LineEndCount count;
   if (listingSize(path) == 0) return count;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return count;
   std::vector<char> block(ChannelTable::kLargeBlockSize);
-  for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;) {
-    count.add(std::string_view(block.data(), got));
+  bool mayHoldOne = false;
+  char previous = '\0';
+  for (std::size_t got; !mayHoldOne && (got = std::fread(block.data(), 1, block.size(), file)) > 0;) {
+    const char* end = block.data() + got;
+    for (const char* at = block.data(); (at = static_cast<const char*>(
+                                             std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at) {
+      if ((at == block.data() ? previous : at[-1]) != '\r') {
+        mayHoldOne = true;
+        break;
+      }
+    }
+    previous = end[-1];
+  }
+  if (mayHoldOne && std::fseek(file, 0, SEEK_SET) == 0) {
+    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;) {
+      count.add(std::string_view(block.data(), got));
+    }
   }
   std::fclose(file);
   return count;
