@@ -150,12 +150,17 @@ class StandardInputCopy {
   StandardInputCopy() = default;
   StandardInputCopy(const StandardInputCopy&) = delete;
   StandardInputCopy& operator=(const StandardInputCopy&) = delete;
-  ~StandardInputCopy() {
+  ~StandardInputCopy() { remove(); }
+
+  /// Removes the copy, if there is one; later calls do nothing.
+  void remove() {
     if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
   }
 
   /// Copies the whole of standard input; false, with errno saying why, when
-  /// it cannot be read or the copy cannot be written.
+  /// it cannot be read, the copy cannot be written, or a stop signal came
+  /// while it was read (errno EINTR).
   bool make() {
 #ifdef _WIN32
     errno = ENOSYS;
@@ -172,7 +177,9 @@ class StandardInputCopy {
       const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
       if (got == 0) break;
       if (got < 0) {
-        if (errno == EINTR) continue;
+        // A stop signal ends the wait for more; any other interruption
+        // does not.
+        if (errno == EINTR && stopSignalNoted() == 0) continue;
         return closeFailed(copy);
       }
       for (ssize_t put = 0; put < got;) {
@@ -273,6 +280,8 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   StandardInputCopy standardInput;
   if (request.listing == "-") {
     if (!standardInput.make()) {
+      standardInput.remove();
+      if (stopSignalNoted() != 0) passOnStopSignal();
       sayOnErrors(program.name, "standard input could not be read: " +
                                     std::string(std::strerror(errno)));
       return 1;
@@ -352,6 +361,8 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     }
   }
   if (std::ferror(stderr) != 0 || errorsLost) status = 1;
+  // Before a stop signal ends the process, which runs no destructors.
+  standardInput.remove();
   passOnStopSignal();
   return status;
 }
