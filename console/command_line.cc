@@ -174,6 +174,11 @@ class StandardInputCopy {
     path_ = pattern;
     std::vector<char> block(ChannelTable::kLargeBlockSize);
     for (;;) {
+      // A signal that came before the read would not interrupt it.
+      if (stopSignalNoted() != 0) {
+        errno = EINTR;
+        return closeFailed(copy);
+      }
       const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
       if (got == 0) break;
       if (got < 0) {

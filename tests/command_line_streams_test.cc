@@ -4,7 +4,12 @@
 // alone, failures under find -execdir that name their folder, and manual
 // pages that mention every option the usage text gives.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -192,6 +197,48 @@ TEST(CommandLineStreams, StandardInputFromAPipeGivesTheNamedListingsFiles) {
     EXPECT_EQ(run.output.rfind(c.summaryStart, 0), 0u) << run.output;
     EXPECT_EQ(filesUnder(directory.path()), c.files);
   }
+}
+
+// A stop signal while the program waits on standard input ends it with
+// that signal, and the copy of what it had read is gone.
+TEST(CommandLineStreams, StopSignalWhileStandardInputIsReadLeavesNoCopy) {
+  ScratchDirectory directory;
+  const fs::path temporary = directory.path() / "tmp";
+  fs::create_directory(temporary);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_NE(watch, -1);
+  ASSERT_NE(::inotify_add_watch(watch, temporary.c_str(), IN_CREATE), -1);
+  int input[2];
+  ASSERT_EQ(::pipe(input), 0);
+  const std::string program = programPath("catform");
+  const std::string tmpdir = "TMPDIR=" + temporary.string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(input[0], 0);
+    ::close(input[0]);
+    ::close(input[1]);
+    const int none = ::open("/dev/null", O_WRONLY);
+    ::dup2(none, 1);
+    ::dup2(none, 2);
+    if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
+    ::putenv(const_cast<char*>(tmpdir.c_str()));
+    ::execl(program.c_str(), program.c_str(), "-t", "1", "-", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  // Part of a listing, and the pipe kept open: the program waits for more.
+  const std::string part = "A.ZIP 1 a" + crlf;
+  ASSERT_EQ(::write(input[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  char event[sizeof(inotify_event) + NAME_MAX + 1];
+  ASSERT_GT(::read(watch, event, sizeof event), 0) << "the copy is made";
+  ::close(watch);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(input[1]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(fs::is_empty(temporary));
+  EXPECT_FALSE(fs::exists(directory.path() / "NEW.DIR"));
 }
 
 TEST(CommandLineStreams, NameOptionIsForStandardInputAlone) {
