@@ -340,11 +340,13 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   // A failure names the folder of a file named without one: the listing
   // as typed is taken from here, every other file from the output folder
   // or here.
-  const std::string listingNote = request.listing == "-" ? "" : folderNote(here);
+  // Standard input and the empty name lie in no folder.
+  const bool listingInFolder = request.listing != "-" && !request.listing.empty();
+  const std::string listingNote = listingInFolder ? folderNote(here) : "";
   const std::string outputNote = folderNote(outputDirectory.empty() ? here : outputDirectory);
   const Text listingShown = request.listingFile.shown();
   auto placeOf = [&](const std::string& file) -> std::string {
-    if (file.empty() || file.front() == '/' || file == "stdin" || file == "''") return "";
+    if (file.empty() || file.front() == '/') return "";
     return file == listingShown ? listingNote : outputNote;
   };
 
