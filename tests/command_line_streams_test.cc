@@ -12,7 +12,8 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
-#include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/command_run.h"
 #include "tests/support/program_run.h"
 
@@ -357,15 +359,15 @@ TEST(CommandLineStreams, LineFeedsAloneGetAWarningOrWithLfTheCrLfListingsFiles) 
 /// Runs the command under sh in the directory with the programs on the
 /// PATH; the exit status and standard error.
 std::pair<int, std::string> shellRun(const fs::path& directory, const std::string& command) {
-  const fs::path errors = directory.parent_path() / (directory.filename().string() + ".err");
   const std::string programs = fs::path(programPath("catform")).parent_path().string();
-  const std::string line = "cd '" + directory.string() + "' && PATH='" + programs + "':\"$PATH\" " +
-                           command + " 2>'" + errors.string() + "' >/dev/null";
-  const int status = std::system(line.c_str());
-  std::pair<int, std::string> result{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                                     fileBytes(errors)};
-  fs::remove(errors);
-  return result;
+  const char* path = std::getenv("PATH");
+  ChildStart start;
+  start.arguments = {"sh", "-c", command};
+  start.settings = {"PATH=" + programs + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
+  start.folder = directory;
+  start.errors = ChildStream::File;
+  const ChildRun run = runChild(start, std::chrono::seconds(60));
+  return {run.exitCode, run.errors};
 }
 
 TEST(CommandLineStreams, FailureUnderFindExecdirNamesTheFolderAndTheRecipeFails) {
@@ -410,19 +412,22 @@ TEST(CommandLineStreams, BadNamesAreNamedAsTyped) {
 // The manual pages: every option the usage text gives is in the page as
 // man shows it.
 
-/// What a command writes to standard output.
-std::string outputOf(const std::string& command) {
-  std::string output;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char block[4096];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) output.append(block, got);
-  ::pclose(pipe);
-  return output;
+/// What the page looks like as man shows it, or groff's manual macros
+/// where man is not installed.
+std::string pageAsShown(const std::string& page) {
+  ChildStart start;
+  if (findOnPath("man").empty()) {
+    start.arguments = {"groff", "-man", "-Tascii", "-P-cbou", page};
+  } else {
+    start.arguments = {"man", "-l", page};
+  }
+  start.settings = {"LC_ALL=C", "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"};
+  start.output = ChildStream::File;
+  start.errors = ChildStream::Nothing;
+  return runChild(start, std::chrono::seconds(60)).output;
 }
 
 TEST(CommandLineStreams, ManualPagesMentionEveryOptionOfTheUsageText) {
-  const bool haveMan = std::system("command -v man >/dev/null 2>&1") == 0;
   for (const char* program : {"catform", "namefit"}) {
     SCOPED_TRACE(program);
     ScratchDirectory directory;
@@ -442,9 +447,7 @@ TEST(CommandLineStreams, ManualPagesMentionEveryOptionOfTheUsageText) {
     }
     EXPECT_GE(options.size(), 5u) << usage;
     const std::string page = std::string(SOURCE_DIR) + "/man/" + program + ".1";
-    const std::string shown =
-        outputOf(haveMan ? "LC_ALL=C MANWIDTH=80 MANPAGER=cat man -l '" + page + "' 2>/dev/null"
-                         : "LC_ALL=C groff -man -Tascii -P-cbou '" + page + "' 2>/dev/null");
+    const std::string shown = pageAsShown(page);
     ASSERT_FALSE(shown.empty());
     for (const std::string& name : options) {
       EXPECT_NE(shown.find(name), std::string::npos) << name << " is not in " << page;
