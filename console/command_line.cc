@@ -287,8 +287,12 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     if (!standardInput.make()) {
       standardInput.remove();
       if (stopSignalNoted() != 0) passOnStopSignal();
+#ifdef _WIN32
+      sayOnErrors(program.name, "a listing on standard input ('-') is not read on Windows");
+#else
       sayOnErrors(program.name, "standard input could not be read: " +
                                     std::string(std::strerror(errno)));
+#endif
       return 1;
     }
     request.listingFile = FileName::systemPath(standardInput.path());
