@@ -3,7 +3,13 @@
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#endif
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -58,18 +64,30 @@ CommandLine usageError(std::string problem) {
   return line;
 }
 
+/// The path of a file as the C library takes it: on Windows the drive of
+/// "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS".
+std::string libraryPath(const Text& path) {
+#ifdef _WIN32
+  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
+      path[2] == ':') {
+    return path.substr(1);
+  }
+#endif
+  return path;
+}
+
 /// The size of the listing for the progress line; 0 when it has none to
 /// speak of (a pipe, a device, a file that cannot be seen).
 std::uint64_t listingSize(const Text& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  if (::stat(libraryPath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
   return static_cast<std::uint64_t>(status.st_size);
 }
 
 /// True when the path names a folder.
 bool isFolder(const Text& path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return ::stat(libraryPath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 /// The listing's name on the progress line at most this long, so that the
@@ -116,7 +134,7 @@ std::string countOf(std::uint64_t n, const char* one, const char* many) {
 LineEndCount lineEndsOf(const Text& path) {
   LineEndCount count;
   if (listingSize(path) == 0) return count;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(libraryPath(path).c_str(), "rb");
   if (file == nullptr) return count;
   std::vector<char> block(ChannelTable::kLargeBlockSize);
   bool mayHoldOne = false;
@@ -142,19 +160,26 @@ LineEndCount lineEndsOf(const Text& path) {
   return count;
 }
 
-/// The copy of standard input that a listing of "-" is read from: a file
-/// of its own in the folder for temporary files, so that the run can read
-/// it twice; removed when the copy goes.
+/// The copy of standard input that a listing of "-" is read from, so that
+/// the run can read it twice: a file of its own in the folder for
+/// temporary files ($TMPDIR or /tmp; on Windows, in the folder the run
+/// writes to, under a name with the process's number, through the disk,
+/// which keeps that folder's spelling); removed when the copy goes.
 class StandardInputCopy {
  public:
-  StandardInputCopy() = default;
+  StandardInputCopy(FileSystem& disk, Text outputFolder)
+      : disk_(disk), outputFolder_(std::move(outputFolder)) {}
   StandardInputCopy(const StandardInputCopy&) = delete;
   StandardInputCopy& operator=(const StandardInputCopy&) = delete;
   ~StandardInputCopy() { remove(); }
 
   /// Removes the copy, if there is one; later calls do nothing.
   void remove() {
+#ifdef _WIN32
+    if (!path_.empty()) disk_.remove(path_);
+#else
     if (!path_.empty()) ::unlink(path_.c_str());
+#endif
     path_.clear();
   }
 
@@ -163,8 +188,37 @@ class StandardInputCopy {
   /// while it was read (errno EINTR).
   bool make() {
 #ifdef _WIN32
-    errno = ENOSYS;
-    return false;
+    path_ = outputFolder_ + "/BBS-STDIN-" + std::to_string(::_getpid()) + ".TMP";
+    FailureCode failure = FailureCode::PathFileAccessError;
+    std::unique_ptr<DiskFile> copy = disk_.createAfresh(path_, &failure);
+    if (!copy) {
+      path_.clear();
+      errno = EACCES;
+      return false;
+    }
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    std::vector<char> block(ChannelTable::kLargeBlockSize);
+    for (;;) {
+      if (stopSignalNoted() != 0) {
+        errno = EINTR;
+        copy->close(&failure);
+        return false;
+      }
+      const std::size_t got = std::fread(block.data(), 1, block.size(), stdin);
+      if (got > 0 && !copy->write(block.data(), got, &failure)) {
+        copy->close(&failure);
+        errno = ENOSPC;
+        return false;
+      }
+      if (got == block.size()) continue;
+      if (std::ferror(stdin) != 0) {
+        copy->close(&failure);
+        errno = EIO;
+        return false;
+      }
+      if (std::feof(stdin) != 0) break;
+    }
+    return copy->close(&failure);
 #else
     const char* folder = std::getenv("TMPDIR");
     std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
@@ -198,7 +252,18 @@ class StandardInputCopy {
 #endif
   }
 
+  /// The copy's path, as the disk takes it.
   const Text& path() const { return path_; }
+
+  /// The copy's path as the channels are to be given it: on Windows its
+  /// name alone, since it lies in the folder they take names from.
+  Text pathForChannels() const {
+#ifdef _WIN32
+    return path_.substr(path_.rfind('/') + 1);
+#else
+    return path_;
+#endif
+  }
 
  private:
   /// Closes the copy after a failure, keeping the failure's errno.
@@ -209,6 +274,9 @@ class StandardInputCopy {
     return false;
   }
 
+  // Where the copy goes on Windows, and through what; unused elsewhere.
+  [[maybe_unused]] FileSystem& disk_;
+  [[maybe_unused]] Text outputFolder_;  // absolute
   Text path_;
 };
 
@@ -282,20 +350,16 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     outputDirectory = folder.path;
   }
 
-  StandardInputCopy standardInput;
+  StandardInputCopy standardInput(disk, outputDirectory.empty() ? here : outputDirectory);
   if (request.listing == "-") {
     if (!standardInput.make()) {
       standardInput.remove();
       if (stopSignalNoted() != 0) passOnStopSignal();
-#ifdef _WIN32
-      sayOnErrors(program.name, "a listing on standard input ('-') is not read on Windows");
-#else
       sayOnErrors(program.name, "standard input could not be read: " +
                                     std::string(std::strerror(errno)));
-#endif
       return 1;
     }
-    request.listingFile = FileName::systemPath(standardInput.path());
+    request.listingFile = FileName::systemPath(standardInput.pathForChannels());
     request.listingFile.shownAs = "stdin";
     request.listingName =
         request.standardInputName.empty() ? Text("stdin") : request.standardInputName;
@@ -311,7 +375,9 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     request.listingName = request.listing;
     request.besideListing = outputDirectory.empty();
   }
-  const Text listingPath = resolveSystemPath(request.listingFile.text, here).path;
+  const Text listingPath = request.listing == "-"
+                               ? standardInput.path()
+                               : resolveSystemPath(request.listingFile.text, here).path;
 
   // A listing written on Unix is read as DOS reads it unless --lf says
   // otherwise; the user learns what that does to its lines.
