@@ -64,8 +64,8 @@ CommandLine usageError(std::string problem) {
   return line;
 }
 
-/// The path of a file as the C library takes it: on Windows the drive of
-/// "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS".
+/// The path of a file as the C library and a typed path take it: on
+/// Windows the drive of "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS".
 std::string libraryPath(const Text& path) {
 #ifdef _WIN32
   if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
@@ -366,11 +366,12 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     request.besideListing = false;
   } else {
     // Under the output folder the channels take names from there: the
-    // listing goes to them from here, made absolute, and is still shown as
-    // typed.
+    // listing goes to them from here, made absolute (with its drive first
+    // on Windows, as a typed path has it), and is still shown as typed.
     const ResolvedName listing = resolveSystemPath(request.listing, here);
     const bool elsewhere = !outputDirectory.empty() && listing.kind == ResolvedName::Kind::File;
-    request.listingFile = FileName::systemPath(elsewhere ? listing.path : request.listing);
+    request.listingFile =
+        FileName::systemPath(elsewhere ? libraryPath(listing.path) : request.listing);
     request.listingFile.shownAs = request.listing.empty() ? Text("''") : request.listing;
     request.listingName = request.listing;
     request.besideListing = outputDirectory.empty();
