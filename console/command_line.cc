@@ -399,9 +399,11 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
       std::string(program.name) + ": " +
           shortened(request.listingFile.shown(), kLongestShownListing),
       showProgress ? listingSize(listingPath) * static_cast<std::uint64_t>(program.listingReadings) : 0,
-      [](std::string_view bytes) {
-        // The line is a courtesy: a write that fails changes nothing.
-        if (::write(STDERR_FILENO, bytes.data(), bytes.size()) < 0) return;
+      [&errorsLost](std::string_view bytes) {
+        // The run goes on without the line, but ends with status 1.
+        if (::write(STDERR_FILENO, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+          errorsLost = true;
+        }
       });
   std::optional<OutputFolderFileSystem> outputFolder;
   FileSystem* underneath = &disk;
