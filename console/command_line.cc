@@ -139,15 +139,15 @@ LineEndCount lineEndsOf(const Text& path) {
   std::vector<char> block(ChannelTable::kLargeBlockSize);
   bool mayHoldOne = false;
   char previous = '\0';
-  for (std::size_t got; !mayHoldOne && (got = std::fread(block.data(), 1, block.size(), file)) > 0;) {
-    const char* end = block.data() + got;
-    for (const char* at = block.data(); (at = static_cast<const char*>(
-                                             std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
-         ++at) {
-      if ((at == block.data() ? previous : at[-1]) != '\r') {
-        mayHoldOne = true;
-        break;
-      }
+  while (!mayHoldOne) {
+    const std::size_t got = std::fread(block.data(), 1, block.size(), file);
+    if (got == 0) break;
+    const char* const start = block.data();
+    const char* const end = start + got;
+    for (const char* at = start; at < end && !mayHoldOne; ++at) {
+      at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      if (at == nullptr) break;
+      mayHoldOne = (at == start ? previous : at[-1]) != '\r';
     }
     previous = end[-1];
   }
@@ -401,9 +401,8 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
       showProgress ? listingSize(listingPath) * static_cast<std::uint64_t>(program.listingReadings) : 0,
       [&errorsLost](std::string_view bytes) {
         // The run goes on without the line, but ends with status 1.
-        if (::write(STDERR_FILENO, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-          errorsLost = true;
-        }
+        const long wrote = static_cast<long>(::write(STDERR_FILENO, bytes.data(), bytes.size()));
+        if (wrote != static_cast<long>(bytes.size())) errorsLost = true;
       });
   std::optional<OutputFolderFileSystem> outputFolder;
   FileSystem* underneath = &disk;

@@ -26,6 +26,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/command_run.h"
 #include "tests/support/program_run.h"
+#include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
 namespace {
@@ -105,21 +106,22 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
     std::string listing;
     std::vector<std::string> options;  // before -o
     std::vector<std::string> outputOption;
+    std::string folder;   // the output folder it names
     std::string summary;  // how standard output begins
   } cases[] = {
-      {"catform, -o", "catform", "FILES.BBS", filesBbs(), {"-t", "1"}, {"-o", "out"}, "NEW.DIR: "},
+      {"catform, -o", "catform", "FILES.BBS", filesBbs(), {"-t", "1"}, {"-o", "out"}, "out",
+       "NEW.DIR: "},
       {"catform, --output-dir= a folder with a blank", "catform", "FILES.BBS", filesBbs(),
-       {"--type=1"}, {"--output-dir=out put"}, "NEW.DIR: "},
-      {"namefit, -o", "namefit", "LIST.DIR", dirListing(), {}, {"-o", "out"}, "out/LIST.NEW: "},
-      {"namefit, --output-dir", "namefit", "List.dir", dirListing(), {}, {"--output-dir", "out/"},
+       {"--type=1"}, {"--output-dir=out put"}, "out put", "NEW.DIR: "},
+      {"namefit, -o", "namefit", "LIST.DIR", dirListing(), {}, {"-o", "out"}, "out",
        "out/LIST.NEW: "},
+      {"namefit, --output-dir", "namefit", "List.dir", dirListing(), {}, {"--output-dir", "out/"},
+       "out", "out/LIST.NEW: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Files expected = namedRun(c.program, c.listingName, c.listing, c.options);
-    const std::string outputFolder = c.outputOption.back().substr(c.outputOption.back().find('=') + 1);
-    const std::string folder = outputFolder.ends_with('/') ? outputFolder.substr(0, outputFolder.size() - 1)
-                                                           : outputFolder;
+    const std::string& folder = c.folder;
     ScratchDirectory directory;
     put(directory.path(), {{"cd/" + c.listingName, c.listing}});
     fs::create_directory(directory.path() / folder);
@@ -350,6 +352,43 @@ TEST(CommandLineStreams, LineFeedsAloneGetAWarningOrWithLfTheCrLfListingsFiles) 
           << "CR LF lines read alike";
     }
   }
+}
+
+// In a terminal, as the operator sees it: the warning on a row of its own,
+// then the failure a listing of long LF-ended "lines" comes to, naming the
+// folder, and the shell's prompt on a clean row after them.
+TEST(CommandLineStreams, InATerminalTheWarningAndTheFailureStandOnRowsOfTheirOwn) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "no tmux";
+  ScratchDirectory directory;
+  std::string listing;
+  for (int i = 0; listing.size() <= 40000; ++i) {
+    listing += "FILE" + std::to_string(i) + ".ZIP  1234  01-02-93  a file of the listing\n";
+  }
+  std::size_t lines = 0;
+  for (char byte : listing) lines += byte == '\n';
+  directory.write("FILES.BBS", listing);
+  // The window is kept once the run has ended, for its screen to be read.
+  TmuxTerminal terminal(
+      "'" + programPath("catform") + "' -t 1 FILES.BBS; echo \"status $?\"; exec sleep 120",
+      directory.path());
+  ASSERT_TRUE(terminal.waitForText("status ")) << "the run did not end";
+  std::vector<std::string> rows = terminal.screen();
+  std::string text;
+  for (std::string& row : rows) {
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    text += row + "\n";
+  }
+  // 80 columns: the warning takes two rows.
+  const std::string folder = fs::canonical(directory.path()).string();
+  const std::string warning =
+      "catform: FILES.BBS: lines end in a line feed alone; read with DOS line ends, " +
+      std::to_string(lines) + " lines became 1 (use --lf)";
+  const std::string failure = "catform: Illegal function call: FILES.BBS (in " + folder + ")";
+  std::string expected;
+  for (const std::string& line : {warning, failure, std::string("status 1")}) {
+    for (std::size_t at = 0; at < line.size(); at += 80) expected += line.substr(at, 80) + "\n";
+  }
+  EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
 }
 
 // ---------------------------------------------------------------------------
