@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +141,29 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
     EXPECT_EQ(filesIn(after, "cd"), (Files{{c.listingName, c.listing}}));
     EXPECT_EQ(after.size(), expected.size() + 1) << "nothing in the current directory";
   }
+}
+
+// The run's lock is the output folder's: while another holds that folder,
+// a run into it is refused and writes nothing, though its own folder is
+// free.
+TEST(CommandLineStreams, OutputFolderHeldByAnotherRunIsRefused) {
+  ScratchDirectory directory;
+  put(directory.path(), {{"L.BBS", "A.ZIP 1 a" + crlf}, {"L.DIR", "A~B.TXT x" + crlf}});
+  fs::create_directory(directory.path() / "out");
+  const int held = ::open((directory.path() / "out").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_NE(held, -1);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const Files before = filesUnder(directory.path());
+  for (const auto& [program, arguments] :
+       {std::pair<std::string, std::vector<std::string>>{"catform", {"-t1", "-o", "out", "L.BBS"}},
+        {"namefit", {"-o", "out", "L.DIR"}}}) {
+    SCOPED_TRACE(program);
+    const CommandResult run = runCommandIn(directory.path(), program, arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, program + ": Permission denied\n");
+    EXPECT_EQ(filesUnder(directory.path()), before);
+  }
+  ::close(held);
 }
 
 TEST(CommandLineStreams, OutputFolderThatIsNotThereIsAFailureBeforeAnyFile) {
