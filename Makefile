@@ -2,9 +2,11 @@
 # it names it) and builds the programs, `make test` prepares the machine for
 # the tests too, builds and runs every test and then the fuzzers, `make fuzz`
 # runs the fuzzers alone (FUZZ_SECONDS each), `make bench` runs the
-# benchmarks, `make install` puts the programs and their manual pages under
-# PREFIX (default /usr/local; DESTDIR for a staging folder), `make uninstall`
-# takes them away.  CMake does the real work.
+# benchmarks, `make install` puts the programs (a stripped release build)
+# and their manual pages under PREFIX (default /usr/local; DESTDIR for a
+# staging folder), `make uninstall` takes away exactly what it put there.
+# The packages: `make deb`, `make dist`, `make dist-windows`.  CMake does
+# the real work.
 
 # SANITIZE=1: the same build and tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
@@ -22,12 +24,16 @@ MAKEFLAGS += --no-print-directory
 
 PREFIX ?= /usr/local
 DESTDIR ?=
-INSTALLED = bin/catform bin/namefit share/man/man1/catform.1 share/man/man1/namefit.1
+# What `make install` ships: the programs alone, built with -O2 and without
+# debug information (the development build above keeps it).
+RELEASE_BUILD ?= build-release
+# The version, from its one place: the top entry of debian/changelog.
+VERSION := $(shell sed -n '1s/^catform (\([0-9.]*\)).*/\1/p' debian/changelog)
 
 WINDOWS_BUILD ?= build-windows
 
 .PHONY: all configure test deps build-deps fuzz bench install uninstall clean \
-  windows test-windows
+  windows test-windows release
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -59,11 +65,16 @@ bench: deps all
 	$(BUILD)/bin/benchmarks
 	bench/whole_program.sh $(BUILD)/bin
 
-install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+release: build-deps
+	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S . -B $(RELEASE_BUILD) -G "Unix Makefiles" \
+	  -DCMAKE_BUILD_TYPE=Release -DBBS_PROGRAMS_ONLY=ON
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+install: release
+	@DESTDIR="$(DESTDIR)" tools/install-programs install $(RELEASE_BUILD) "$(PREFIX)"
 
 uninstall:
-	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
+	@DESTDIR="$(DESTDIR)" tools/install-programs uninstall "$(PREFIX)"
 
 # Windows: catform.exe and namefit.exe cross-built with mingw-w64 in
 # build-windows, and tested under Wine (tools/test-windows).
@@ -77,4 +88,4 @@ test-windows: windows all
 	@tools/test-windows $(WINDOWS_BUILD) $(BUILD) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(RELEASE_BUILD)

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/program_run.h"
 
@@ -36,28 +38,73 @@ bool found(const char* tool) {
 }
 
 /// `make TARGET` in the source folder over this build, with a make of its
-/// own: the settings of a make that runs the tests are left out.
+/// own: the settings of a make that runs the tests are left out.  The
+/// release build that install ships lives inside this build's folder.
 std::string makeCommand(const std::string& arguments) {
   const std::string build = fs::path(PROGRAM_DIR).parent_path().string();
   return "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C '" + std::string(SOURCE_DIR) +
-         "' BUILD='" + build + "' " + arguments;
+         "' BUILD='" + build + "' RELEASE_BUILD='" + build + "/release-install' JOBS=4 " +
+         arguments;
 }
 
-TEST(Install, PutsTheProgramsAndTheirPagesUnderThePrefixAndTakesThemAway) {
+/// Every folder and file below `root`, one a line, a file with its bytes'
+/// size and mode, so that two listings differ when anything was added,
+/// removed or changed.
+std::string treeListing(const fs::path& root) {
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string line = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      line += "/";
+    } else {
+      line += " " + std::to_string(entry.file_size()) + " " +
+              std::to_string(static_cast<unsigned>(entry.status().permissions()));
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string listing;
+  for (const std::string& line : lines) listing += line + "\n";
+  return listing;
+}
+
+TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTreeAsItWas) {
   if (!found("make")) GTEST_SKIP() << "no make";
-  ScratchDirectory stage;
-  const std::string destdir = "DESTDIR='" + stage.path().string() + "'";
   struct Case {
+    const char* name;
     const char* prefixSetting;  // "" for the default
     const char* prefix;
-  } cases[] = {{"", "usr/local"}, {"PREFIX=/opt/bbs", "opt/bbs"}};
+    std::vector<const char*> before;  // folders, and files (no trailing '/'), there already
+  } cases[] = {
+      {"default prefix, empty staging folder", "", "usr/local", {}},
+      {"a folder the prefix names, made by install", "PREFIX=/opt/bbs", "opt/bbs", {"opt/"}},
+      {"system prefix beside other packages' files", "PREFIX=/usr", "usr",
+       {"usr/bin/", "usr/bin/other-program", "usr/share/man/man1/", "usr/share/man/man1/other.1"}},
+  };
   const char* installed[] = {"bin/catform", "bin/namefit", "share/man/man1/catform.1",
                              "share/man/man1/namefit.1"};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.prefix);
+    SCOPED_TRACE(c.name);
+    ScratchDirectory stage;
+    for (const char* item : c.before) {
+      const std::string name = item;
+      if (name.back() == '/') {
+        fs::create_directories(stage.path() / name);
+      } else {
+        std::FILE* file = std::fopen((stage.path() / name).c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("another package's file\n", file);
+        std::fclose(file);
+      }
+    }
+    const std::string before = treeListing(stage.path());
+    const std::string destdir = "DESTDIR='" + stage.path().string() + "'";
     std::string output;
-    ASSERT_EQ(shell(makeCommand("install " + destdir + " " + c.prefixSetting), output), 0)
-        << output;
+    // Twice: a second install over the first changes nothing uninstall undoes.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(shell(makeCommand("install " + destdir + " " + c.prefixSetting), output), 0)
+          << output;
+    }
     const fs::path root = stage.path() / c.prefix;
     for (const char* file : installed) {
       EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
@@ -69,12 +116,17 @@ TEST(Install, PutsTheProgramsAndTheirPagesUnderThePrefixAndTakesThemAway) {
     EXPECT_TRUE(status.st_mode & S_IXOTH) << "everyone may run it";
     ASSERT_EQ(shell("'" + (root / "bin/catform").string() + "' --version", output), 0);
     EXPECT_EQ(output, "catform 1.01\n");
+    if (found("readelf")) {
+      for (const char* program : {"bin/catform", "bin/namefit"}) {
+        ASSERT_EQ(shell("readelf -S -W '" + (root / program).string() + "'", output), 0);
+        EXPECT_EQ(output.find(".debug"), std::string::npos) << program << ": " << output;
+        EXPECT_EQ(output.find(".symtab"), std::string::npos) << program << " is stripped";
+      }
+    }
 
     ASSERT_EQ(shell(makeCommand("uninstall " + destdir + " " + c.prefixSetting), output), 0)
         << output;
-    for (const char* file : installed) {
-      EXPECT_FALSE(fs::exists(root / file)) << file;
-    }
+    EXPECT_EQ(treeListing(stage.path()), before);
   }
 }
 
