@@ -33,7 +33,8 @@ VERSION := $(shell sed -n '1s/^catform (\([0-9.]*\)).*/\1/p' debian/changelog)
 WINDOWS_BUILD ?= build-windows
 
 .PHONY: all configure test deps build-deps fuzz bench install uninstall clean \
-  windows test-windows release
+  windows test-windows release deb dist dist-windows check-portable screenshots \
+  check-packages
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -86,6 +87,39 @@ windows:
 
 test-windows: windows all
 	@tools/test-windows $(WINDOWS_BUILD) $(BUILD) $(JOBS)
+
+# The packages, all named with the version: catform_VERSION_ARCH.deb
+# (debhelper, from the tracked files copied into build-deb),
+# catform-VERSION.tar.gz (git archive of HEAD) and
+# catform-VERSION-windows-x86_64.zip (the stripped release executables, the
+# README as README.txt in CR LF, USAGE.txt).
+deb:
+	@tools/install-deps deb
+	@tools/package deb
+
+dist:
+	@tools/package dist
+
+dist-windows:
+	@tools/install-deps windows-zip
+	@tools/package windows-zip
+
+# Every source that is not Windows's alone, compiled for macOS, FreeBSD and
+# musl Linux with Zig (installed from the npm registry where it can be);
+# passes, saying so, where no such toolchain can be had.
+check-portable:
+	@tools/install-deps portable
+	@tools/check-portable
+
+# The README's pictures, remade from real runs in an 80x25 tmux.
+screenshots: all
+	@tools/screenshot $(BUILD)/bin doc
+
+# Slow and by hand, as root: the Debian package built on a fresh clone in a
+# clean bookworm chroot and installed, run and removed in a second one.
+check-packages:
+	@tools/install-deps chroot
+	@tools/check-packages
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(RELEASE_BUILD)
