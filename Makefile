@@ -107,9 +107,10 @@ dist-windows:
 # Every source that is not Windows's alone, compiled for macOS, FreeBSD and
 # musl Linux with Zig (installed from the npm registry where it can be);
 # passes, saying so, where no such toolchain can be had.
+# PORTABLE_TARGETS narrows the targets (default: all of them).
 check-portable:
 	@tools/install-deps portable
-	@tools/check-portable
+	@tools/check-portable $(PORTABLE_TARGETS)
 
 # The README's pictures, remade from real runs in an 80x25 tmux.
 screenshots: all
