@@ -68,6 +68,16 @@ std::string treeListing(const fs::path& root) {
   return listing;
 }
 
+/// The version at the top of debian/changelog ("catform (1.01) ..."), or ""
+/// when the first line is not of that form.
+std::string changelogVersion() {
+  const std::string changelog = fileBytes(fs::path(SOURCE_DIR) / "debian/changelog");
+  const std::string start = "catform (";
+  const std::size_t end = changelog.find(')');
+  if (changelog.rfind(start, 0) != 0 || end == std::string::npos) return "";
+  return changelog.substr(start.size(), end - start.size());
+}
+
 TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTreeAsItWas) {
   if (!found("make")) GTEST_SKIP() << "no make";
   struct Case {
@@ -83,6 +93,8 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
   };
   const char* installed[] = {"bin/catform", "bin/namefit", "share/man/man1/catform.1",
                              "share/man/man1/namefit.1"};
+  const std::string version = changelogVersion();
+  ASSERT_NE(version, "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory stage;
@@ -109,13 +121,19 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
     for (const char* file : installed) {
       EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
-    EXPECT_EQ(fileBytes(root / "share/man/man1/catform.1"),
-              fileBytes(fs::path(SOURCE_DIR) / "man/catform.1"));
+    // The page as written, its title line naming the version of the
+    // changelog.
+    const std::string page = fileBytes(root / "share/man/man1/catform.1");
+    const std::string source = fileBytes(fs::path(SOURCE_DIR) / "man/catform.1");
+    EXPECT_EQ(page.substr(page.find('\n')), source.substr(source.find('\n')));
+    EXPECT_NE(page.substr(0, page.find('\n')).find("\"catform " + version + "\""),
+              std::string::npos)
+        << page.substr(0, page.find('\n'));
     struct stat status {};
     ASSERT_EQ(::stat((root / "bin/namefit").c_str(), &status), 0);
     EXPECT_TRUE(status.st_mode & S_IXOTH) << "everyone may run it";
     ASSERT_EQ(shell("'" + (root / "bin/catform").string() + "' --version", output), 0);
-    EXPECT_EQ(output, "catform 1.01\n");
+    EXPECT_EQ(output, "catform " + version + "\n");
     if (found("readelf")) {
       for (const char* program : {"bin/catform", "bin/namefit"}) {
         ASSERT_EQ(shell("readelf -S -W '" + (root / program).string() + "'", output), 0);
