@@ -148,6 +148,29 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
   }
 }
 
+TEST(Install, UninstallRemovesNothingButWhatInstallWritesWhateverTheRecordSays) {
+  if (!found("make")) GTEST_SKIP() << "no make";
+  ScratchDirectory stage;
+  const std::string settings = "DESTDIR='" + stage.path().string() + "' PREFIX=/usr";
+  std::string output;
+  ASSERT_EQ(shell(makeCommand("install " + settings), output), 0) << output;
+  fs::create_directories(stage.path() / "etc");
+  const fs::path foreign = stage.path() / "etc/passwd";
+  std::FILE* file = std::fopen(foreign.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  // A record edited by hand, or damaged, names a file and a folder that
+  // install never writes.
+  file = std::fopen((stage.path() / "usr/share/catform/installed").c_str(), "a");
+  ASSERT_NE(file, nullptr);
+  std::fputs("file /etc/passwd\nfolder /etc\n", file);
+  std::fclose(file);
+  ASSERT_EQ(shell(makeCommand("uninstall " + settings), output), 0) << output;
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_NE(output.find("Left alone: /etc/passwd"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(stage.path() / "usr"));
+}
+
 TEST(ManualPages, RenderWithoutWarningsAndHoldEverySection) {
   if (!found("groff")) GTEST_SKIP() << "no groff (Debian package groff-base)";
   const char* sections[] = {".SH NAME",   ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS",
