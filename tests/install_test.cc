@@ -78,6 +78,29 @@ std::string changelogVersion() {
   return changelog.substr(start.size(), end - start.size());
 }
 
+/// Installs, adds a file and a folder that install never writes to the
+/// record (as a record edited by hand, or damaged, would hold), and checks
+/// that uninstall leaves them alone and takes the rest.
+void expectUninstallKeepsToWhatInstallWrites() {
+  ScratchDirectory stage;
+  const std::string settings = "DESTDIR='" + stage.path().string() + "' PREFIX=/usr";
+  std::string output;
+  ASSERT_EQ(shell(makeCommand("install " + settings), output), 0) << output;
+  fs::create_directories(stage.path() / "etc");
+  const fs::path foreign = stage.path() / "etc/passwd";
+  std::FILE* file = std::fopen(foreign.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  file = std::fopen((stage.path() / "usr/share/catform/installed").c_str(), "a");
+  ASSERT_NE(file, nullptr);
+  std::fputs("file /etc/passwd\nfolder /etc\n", file);
+  std::fclose(file);
+  ASSERT_EQ(shell(makeCommand("uninstall " + settings), output), 0) << output;
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_NE(output.find("Left alone: /etc/passwd"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(stage.path() / "usr"));
+}
+
 TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTreeAsItWas) {
   if (!found("make")) GTEST_SKIP() << "no make";
   struct Case {
@@ -136,7 +159,8 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
     EXPECT_EQ(output, "catform " + version + "\n");
     if (found("readelf")) {
       for (const char* program : {"bin/catform", "bin/namefit"}) {
-        ASSERT_EQ(shell("readelf -S -W '" + (root / program).string() + "'", output), 0);
+        ASSERT_EQ(shell("readelf -S -W '" + (root / program).string() + "'", output), 0)
+            << output;
         EXPECT_EQ(output.find(".debug"), std::string::npos) << program << ": " << output;
         EXPECT_EQ(output.find(".symtab"), std::string::npos) << program << " is stripped";
       }
@@ -146,29 +170,10 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
         << output;
     EXPECT_EQ(treeListing(stage.path()), before);
   }
-}
-
-TEST(Install, UninstallRemovesNothingButWhatInstallWritesWhateverTheRecordSays) {
-  if (!found("make")) GTEST_SKIP() << "no make";
-  ScratchDirectory stage;
-  const std::string settings = "DESTDIR='" + stage.path().string() + "' PREFIX=/usr";
-  std::string output;
-  ASSERT_EQ(shell(makeCommand("install " + settings), output), 0) << output;
-  fs::create_directories(stage.path() / "etc");
-  const fs::path foreign = stage.path() / "etc/passwd";
-  std::FILE* file = std::fopen(foreign.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
-  // A record edited by hand, or damaged, names a file and a folder that
-  // install never writes.
-  file = std::fopen((stage.path() / "usr/share/catform/installed").c_str(), "a");
-  ASSERT_NE(file, nullptr);
-  std::fputs("file /etc/passwd\nfolder /etc\n", file);
-  std::fclose(file);
-  ASSERT_EQ(shell(makeCommand("uninstall " + settings), output), 0) << output;
-  EXPECT_TRUE(fs::exists(foreign));
-  EXPECT_NE(output.find("Left alone: /etc/passwd"), std::string::npos) << output;
-  EXPECT_FALSE(fs::exists(stage.path() / "usr"));
+  // In the same test: the tests of install share one release build, which
+  // two at once would build over each other.
+  SCOPED_TRACE("a record that names other files");
+  expectUninstallKeepsToWhatInstallWrites();
 }
 
 TEST(ManualPages, RenderWithoutWarningsAndHoldEverySection) {
