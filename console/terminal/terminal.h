@@ -15,9 +15,15 @@
 // The modes are put back exactly as they were (the same `stty -a`) on every
 // end: the session's restore() at the regular ends, exit() from anywhere,
 // std::terminate (an exception escaping main, or any other crash of our
-// own code in C++), and the crash signals SIGSEGV, SIGBUS, SIGFPE, SIGILL
-// and SIGABRT, after which the signal's usual action (ending the process)
-// follows.  A session also watches the stop signals (stop_signals.h): the
+// own code in C++), and every other signal whose usual action ends the
+// process (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF), after which the signal ends the
+// process as it would have: a fault by running the faulting instruction
+// again, a signal sent from outside by being raised again with its usual
+// action.  Keys typed ahead and never read are discarded as the modes go
+// back, so that none reaches the shell.  The bytes sent at such an end
+// (setEmergencyBytes) leave the shell below what the program showed.  A
+// session also watches the stop signals (stop_signals.h): the
 // program stops at its next stop point and puts the terminal back on its
 // way out, or, at a second signal, the session puts it back at once.
 //
@@ -27,7 +33,9 @@
 // (SIGCONT) sets raw mode again.  Both a continue and a resize (SIGWINCH)
 // ask for the whole screen to be drawn again: the flag is set and a byte
 // written to the wake descriptor, so that a key wait ends and calls
-// redrawIfWanted(), which calls the redraw hook.
+// redrawIfWanted(), which calls the redraw hook.  A resize is also noticed
+// without the signal (noticeResize), which the key waits and the frames
+// call.
 #pragma once
 
 #include <termios.h>
@@ -74,6 +82,18 @@ class TerminalSession {
   /// Empties the wake descriptor and calls the redraw hook once if a
   /// redraw is wanted.
   void redrawIfWanted();
+
+  /// Measures the screen's terminal and asks for a redraw when its size
+  /// differs from the one last noted: a resize seen without SIGWINCH (a
+  /// process with no controlling terminal never gets one).  Does nothing
+  /// when the size cannot be told.
+  void noticeResize();
+  /// Notes the size the display measured itself.
+  void noteSize(int columns, int rows);
+
+  /// Replaces the bytes that a signal's end sends (cut to 256 bytes); safe
+  /// against a signal that comes meanwhile, which sends the old or the new.
+  void setEmergencyBytes(const std::string& bytes);
 
  private:
   TerminalSession() = default;

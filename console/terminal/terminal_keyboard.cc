@@ -31,13 +31,20 @@ bool TerminalKeyboard::readAvailable() {
 }
 
 bool TerminalKeyboard::wait(int milliseconds) {
+  const bool unlimited = milliseconds < 0;
   for (;;) {
     const int wake = session_ ? session_->wakeDescriptor() : -1;
-    const short events = waitForInput(descriptor_, milliseconds, wake);
-    if (session_) session_->redrawIfWanted();
+    // A wait without limit wakes now and then to look at the terminal's
+    // size: a resize may come without SIGWINCH.
+    const short events =
+        waitForInput(descriptor_, unlimited ? kSizeCheckMilliseconds : milliseconds, wake);
+    if (session_) {
+      session_->noticeResize();
+      session_->redrawIfWanted();
+    }
     if (events != 0) return true;
-    // Woken to redraw: a wait without limit goes on.
-    if (milliseconds >= 0) return false;
+    // Woken to redraw, or to look at the size: a wait without limit goes on.
+    if (!unlimited) return false;
   }
 }
 

@@ -42,6 +42,9 @@ class TerminalKeyboard : public Keyboard {
   /// the wait ran out.
   bool wait(int milliseconds);
 
+  /// How often a key wait looks at the terminal's size.
+  static constexpr int kSizeCheckMilliseconds = 250;
+
   std::shared_ptr<TerminalSession> session_;
   int descriptor_;
   TerminalKeyDecoder decoder_;
