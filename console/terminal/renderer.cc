@@ -210,15 +210,14 @@ std::string emergencyEndBytes(const TerminalCapabilities& capabilities,
 
 std::vector<std::string> plainLastRows(const Screen& screen, int most, int columns,
                                        bool utf8) {
-  int lastRow = 0;
-  for (int row = 1; row <= Screen::kRows; ++row) {
-    for (int column = 1; column <= Screen::kColumns; ++column) {
-      if (showsCharacter(screen.cell(row, column))) {
-        lastRow = row;
-        break;
-      }
-    }
+  // What was printed last ends at the cursor: on its row when the row
+  // shows a character up to it, else on the row above (a line end made).
+  int lastRow = std::min(screen.cursorRow(), Screen::kRows);
+  bool cursorRowUsed = false;
+  for (int column = 1; column < std::min(screen.cursorColumn(), Screen::kColumns + 1); ++column) {
+    cursorRowUsed = cursorRowUsed || showsCharacter(screen.cell(lastRow, column));
   }
+  if (!cursorRowUsed) --lastRow;
   std::vector<std::string> rows;
   for (int row = std::max(1, lastRow - most + 1); row <= lastRow; ++row) {
     int end = std::min(Screen::kColumns, std::max(columns, 1));

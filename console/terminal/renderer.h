@@ -67,8 +67,9 @@ std::string emergencyEndBytes(const TerminalCapabilities& capabilities);
 std::string emergencyEndBytes(const TerminalCapabilities& capabilities,
                               const TerminalShadow& shadow, const Screen& screen);
 
-/// The screen's last rows up to the last row that shows a character, at
-/// most `most` of them, as plain text of glyphs (UTF-8 or ASCII look-alikes)
+/// The screen's rows printed last, those up to the cursor's row (or the
+/// row above it when nothing stands before the cursor), at most `most` of
+/// them, as plain text of glyphs (UTF-8 or ASCII look-alikes)
 /// cut to `columns` and without trailing blanks; blank rows before the
 /// first row that shows a character are left out.  What an operator is told
 /// of the outcome when the screen itself cannot be shown.

@@ -57,7 +57,7 @@ class TerminalDisplay : public Display {
 
   /// The most rows of the outcome printed below the notice at an end in a
   /// window too small for the screen.
-  static constexpr int kPlainRowsAtMost = 5;
+  static constexpr int kPlainRowsAtMost = 3;
 
   int descriptor_;
   TerminalCapabilities capabilities_;
