@@ -342,10 +342,10 @@ TEST_F(TerminalEdges, SequencesSplitBySlowLinksAreDecodedWhole) {
     const char* first;   // sent, then 100 ms later
     const char* second;
     const char* after;   // typed last
-    const char* shown;   // the reply as the prompt row shows it
+    const char* shown;   // the reply as the prompt row shows it (overwrite mode)
   } cases[] = {
-      {"Left split after its Esc", "ABCD", "\x1b", "[D", "x", "Convert ? ABCxD"},
-      {"Left split inside", "ABCD", "\x1b[", "D", "x", "Convert ? ABCxD"},
+      {"Left split after its Esc", "ABCD", "\x1b", "[D", "x", "Convert ? ABCx  "},
+      {"Left split inside", "ABCD", "\x1b[", "D", "x", "Convert ? ABCx  "},
       {"a UTF-8 letter split", "AB", "\xc3", "\xa9", "C", "Convert ? AB\xc3\xa9" "C"},
   };
   for (const auto& c : cases) {

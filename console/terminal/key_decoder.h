@@ -63,8 +63,10 @@ class TerminalKeyDecoder {
     Pending,  // the start of a sequence: wait a little, then flushPending
   };
 
-  /// How long the rest of a sequence may take to come.
-  static constexpr int kWaitMilliseconds = 50;
+  /// How long the rest of a sequence, or of a UTF-8 character, may take to
+  /// come: long enough for a slow link that splits them, short enough that
+  /// a lone Esc still acts at once to the operator.
+  static constexpr int kWaitMilliseconds = 250;
   /// The longest unfinished control sequence waited for.
   static constexpr std::size_t kLongestSequence = 64;
 

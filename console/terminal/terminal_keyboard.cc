@@ -5,17 +5,29 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "console/base/stop_signals.h"
 
 namespace bbs {
+
+int sequenceWaitMilliseconds(const char* escapeDelay) {
+  if (escapeDelay == nullptr || *escapeDelay == '\0') return TerminalKeyDecoder::kWaitMilliseconds;
+  char* end = nullptr;
+  const long milliseconds = std::strtol(escapeDelay, &end, 10);
+  if (*end != '\0' || milliseconds < 1 || milliseconds > kLongestSequenceWait) {
+    return TerminalKeyDecoder::kWaitMilliseconds;
+  }
+  return static_cast<int>(milliseconds);
+}
 
 TerminalKeyboard::TerminalKeyboard(int descriptor, bool utf8, const char* terminalType,
                                    std::shared_ptr<TerminalSession> session)
     : session_(std::move(session)),
       descriptor_(descriptor),
       decoder_(utf8, terminfoKeyStrings(terminalType)),
-      cookedBytes_(session_ ? session_->cookedTypeAhead() : 0) {}
+      cookedBytes_(session_ ? session_->cookedTypeAhead() : 0),
+      sequenceWait_(sequenceWaitMilliseconds(std::getenv("ESCDELAY"))) {}
 
 bool TerminalKeyboard::readAvailable() {
   char bytes[4096];
@@ -54,7 +66,7 @@ Key TerminalKeyboard::readKey() {
     Key key;
     TerminalKeyDecoder::Result result = decoder_.next(key);
     if (result == TerminalKeyDecoder::Result::Pending && !ended_ &&
-        wait(TerminalKeyDecoder::kWaitMilliseconds)) {
+        wait(sequenceWait_)) {
       if (!readAvailable()) ended_ = true;
       continue;
     }
