@@ -80,6 +80,7 @@ void Screen::blankRow(int row) {
 }
 
 void Screen::scrollWindow() {
+  if (transcript_ != nullptr) transcript_->beforeScroll();
   std::copy(cells_.begin() + kColumns, cells_.begin() + kWindowRows * kColumns,
             cells_.begin());
   blankRow(kWindowRows);
@@ -99,17 +100,8 @@ void Screen::drawKeyLine() {
   }
 }
 
-void Screen::noteRowChange(int newRow) {
-  if (transcript_ == nullptr) return;
-  if (newRow != cursorRow_) {
-    transcript_->leaveRow();
-  } else {
-    transcript_->moveWithinRow();
-  }
-}
-
 void Screen::clearScreen() {
-  if (transcript_ != nullptr) transcript_->leaveRow();
+  if (transcript_ != nullptr) transcript_->beforeClear();
   for (int row = 1; row <= kWindowRows; ++row) blankRow(row);
   if (keyLineShown_) {
     drawKeyLine();
@@ -150,13 +142,11 @@ void Screen::locate(int row, int column, const CallSite& site) {
   if (row < 1 || row > lastRow || column < 1 || column > kColumns) {
     raiseFailure(FailureCode::IllegalFunctionCall, site);
   }
-  noteRowChange(row);
   cursorRow_ = row;
   cursorColumn_ = column;
 }
 
 void Screen::lineEnd() {
-  if (transcript_ != nullptr) transcript_->lineEnd();
   cursorColumn_ = 1;
   if (cursorRow_ < kWindowRows) {
     ++cursorRow_;
@@ -181,7 +171,6 @@ void Screen::writeCharacter(unsigned char code) {
       lineEnd();
       return;
     case 11:
-      noteRowChange(1);
       cursorRow_ = 1;
       cursorColumn_ = 1;
       return;
@@ -220,7 +209,6 @@ void Screen::drawGlyph(unsigned char code) {
   if (cursorColumn_ > kColumns) lineEnd();
   cells_[index(cursorRow_, cursorColumn_)] = Cell{code, attribute_};
   ++cursorColumn_;
-  if (transcript_ != nullptr) transcript_->character(code);
 }
 
 void Screen::writeRun(const char* characters, std::size_t length) {
@@ -228,7 +216,6 @@ void Screen::writeRun(const char* characters, std::size_t length) {
   // holds no control code, so the character rule reduces to this.
   fillCells(&cells_[index(cursorRow_, cursorColumn_)], characters, length, attribute_);
   cursorColumn_ += static_cast<int>(length);
-  if (transcript_ != nullptr) transcript_->characters(characters, length);
 }
 
 void Screen::writeCharacters(const Text& text) {

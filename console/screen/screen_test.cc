@@ -360,40 +360,5 @@ TEST(SoftKeyLine, ShownHiddenAndRedrawn) {
   EXPECT_EQ(screen.cell(25, 1).attribute, 0x6F);
 }
 
-TEST(Transcript, PrintedCharactersAndLineEnds) {
-  Transcript transcript;
-  Screen screen;
-  screen.setTranscript(&transcript);
-  screen.clearScreen();
-  screen.locate(3, 10);
-  screen.printText("one");
-  screen.locate(3, 20);  // same row: the line goes on
-  screen.printText("two");
-  screen.locate(5, 1);  // another row: the line ends first
-  screen.printNumber(42);
-  screen.printText(std::string(85, 'w'));  // wraps: a line end in between
-  screen.writeCharacters("\a");
-  EXPECT_EQ(transcript.text(),
-            "onetwo\n 42 \n" + std::string(80, 'w') + "\n" + std::string(5, 'w'));
-}
-
-TEST(Transcript, BlanksJustBeforeACursorMoveAreDropped) {
-  Transcript transcript;
-  Screen screen;
-  screen.setTranscript(&transcript);
-  screen.locate(8, 1);
-  screen.printText("rule");
-  screen.locate(9, 1);
-  screen.printText(std::string(79, ' '));  // blanking row 9
-  screen.locate(9, 1);
-  screen.printText("prompt ? ");
-  screen.printText("a  b  ");
-  screen.lineEnd();
-  screen.printText(std::string(80, ' '));
-  screen.locate(12, 1);
-  screen.printText("last");
-  EXPECT_EQ(transcript.text(), "rule\nprompt ? a  b  \nlast");
-}
-
 }  // namespace
 }  // namespace bbs
