@@ -7,12 +7,17 @@
 // shell sees.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -380,6 +385,121 @@ TEST_F(TerminalEdges, ALoneEscStillClearsTheReply) {
   terminal.press("C-c");
   pressAtKeyWait(program);
   EXPECT_EQ(program.waitForEnd(), 0);
+}
+
+/// A run of a program in a pseudo-terminal of its own (80x25), with every
+/// byte it writes to the terminal kept.
+class PseudoTerminalRun {
+ public:
+  /// Starts the program in the directory with TERM set to the type.
+  PseudoTerminalRun(const fs::path& directory, const std::string& program,
+                    const std::string& terminalType) {
+    typing_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(typing_, 0);
+    EXPECT_EQ(::grantpt(typing_), 0);
+    EXPECT_EQ(::unlockpt(typing_), 0);
+    const std::string terminalName = ::ptsname(typing_);
+    const std::string path = programPath(program);
+    process_ = ::fork();
+    if (process_ == 0) {
+      ::setsid();
+      const int terminal = ::open(terminalName.c_str(), O_RDWR);
+      winsize size{};
+      size.ws_col = 80;
+      size.ws_row = 25;
+      ::ioctl(terminal, TIOCSWINSZ, &size);
+      for (int descriptor = 0; descriptor <= 2; ++descriptor) ::dup2(terminal, descriptor);
+      if (::chdir(directory.c_str()) != 0) ::_exit(127);
+      ::setenv("TERM", terminalType.c_str(), 1);
+      ::setenv("LANG", "C.UTF-8", 1);
+      ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~PseudoTerminalRun() {
+    if (process_ > 0 && !ended_) {
+      ::kill(process_, SIGKILL);
+      ::waitpid(process_, nullptr, 0);
+    }
+    ::close(typing_);
+  }
+
+  /// Reads what the program writes until the text has come (true) or the
+  /// terminal has closed or 20 seconds have passed (false).
+  bool readUntil(const std::string& text) {
+    for (int waits = 0; waits < 200; ++waits) {
+      if (output_.find(text, searchedUpTo_) != std::string::npos) {
+        searchedUpTo_ = output_.find(text, searchedUpTo_) + text.size();
+        return true;
+      }
+      pollfd waiting{typing_, POLLIN, 0};
+      if (::poll(&waiting, 1, 100) <= 0) continue;
+      char bytes[65536];
+      const ssize_t got = ::read(typing_, bytes, sizeof bytes);
+      if (got <= 0) return false;  // EIO: the program has closed the terminal
+      output_.append(bytes, static_cast<std::size_t>(got));
+    }
+    return false;
+  }
+  /// Types the bytes.
+  void type(const std::string& bytes) {
+    EXPECT_EQ(::write(typing_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  /// Reads everything up to the program's end; its exit code.
+  int finish() {
+    while (readUntil("\x01never\x02")) {
+    }
+    int status = 0;
+    ::waitpid(process_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  int typing_ = -1;
+  pid_t process_ = -1;
+  bool ended_ = false;
+  std::string output_;
+  std::size_t searchedUpTo_ = 0;
+};
+
+TEST(LineModeAndRedirectedOutput, ALongListingCostsAboutWhatTheScreenDoes) {
+  ScratchDirectory directory;
+  directory.write("LIST.BBS", typeOneListing(100000));
+  auto inTerminal = [&](const std::string& type) {
+    PseudoTerminalRun run(directory.path(), "catform", type);
+    EXPECT_TRUE(run.readUntil("Name of .BBS File to Convert ? "));
+    run.type("LIST.BBS\r");
+    EXPECT_TRUE(run.readUntil("TYPE :"));
+    EXPECT_TRUE(run.readUntil("? "));
+    run.type("1\r");
+    EXPECT_EQ(run.finish(), 0);
+    return run.output();
+  };
+  const std::string screen = inTerminal("xterm");
+  std::string lineMode = inTerminal("dumb");
+  // The terminal sends each line end as CR LF.
+  lineMode.erase(std::remove(lineMode.begin(), lineMode.end(), '\r'), lineMode.end());
+  const std::string redirected = runProgramIn(directory, "catform", "LIST.BBS\r1\r").output;
+  std::printf("bytes written for 100,000 lines: screen %zu, line mode %zu, redirected %zu\n",
+              screen.size(), lineMode.size(), redirected.size());
+  for (const auto& [kind, stream] : {std::pair{"line mode", lineMode},
+                                     std::pair{"redirected", redirected}}) {
+    SCOPED_TRACE(kind);
+    EXPECT_LT(stream.size(), screen.size() + 4096);
+    // The counter stands with its label, and its last value is there.
+    EXPECT_NE(stream.find("Currently Converting Line Number  : 100000\n"), std::string::npos)
+        << stream;
+    EXPECT_EQ(stream.find("Currently Converting Line Number  :\n"), std::string::npos);
+    // The type is asked with its question, after the name.
+    const std::size_t name = stream.find("Name of .BBS File to Convert ? LIST.BBS");
+    const std::size_t type = stream.find("SELECT NUMBER FOR FILES.BBS TYPE :? 1");
+    EXPECT_NE(name, std::string::npos);
+    EXPECT_NE(type, std::string::npos);
+    EXPECT_LT(name, type);
+    EXPECT_NE(stream.find(" Finished Conversion"), std::string::npos);
+  }
 }
 
 }  // namespace
