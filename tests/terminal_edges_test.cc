@@ -391,9 +391,11 @@ TEST_F(TerminalEdges, ALoneEscStillClearsTheReply) {
 /// byte it writes to the terminal kept.
 class PseudoTerminalRun {
  public:
-  /// Starts the program in the directory with TERM set to the type.
+  /// Starts the program in the directory with TERM set to the type and
+  /// the environment's other settings (LANG=C.UTF-8 unless told).
   PseudoTerminalRun(const fs::path& directory, const std::string& program,
-                    const std::string& terminalType) {
+                    const std::string& terminalType,
+                    const std::vector<std::pair<std::string, std::string>>& settings = {}) {
     typing_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     EXPECT_GE(typing_, 0);
     EXPECT_EQ(::grantpt(typing_), 0);
@@ -412,6 +414,7 @@ class PseudoTerminalRun {
       if (::chdir(directory.c_str()) != 0) ::_exit(127);
       ::setenv("TERM", terminalType.c_str(), 1);
       ::setenv("LANG", "C.UTF-8", 1);
+      for (const auto& [name, value] : settings) ::setenv(name.c_str(), value.c_str(), 1);
       ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -445,15 +448,22 @@ class PseudoTerminalRun {
   void type(const std::string& bytes) {
     EXPECT_EQ(::write(typing_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  /// Reads everything up to the program's end; its exit code.
+  /// Reads everything up to the program's end; its exit code, or -1 when
+  /// it did not end within 20 seconds (it is then killed).
   int finish() {
     while (readUntil("\x01never\x02")) {
     }
     int status = 0;
-    ::waitpid(process_, &status, 0);
+    if (::waitpid(process_, &status, WNOHANG) != process_) {
+      ::kill(process_, SIGKILL);
+      ::waitpid(process_, &status, 0);
+      ended_ = true;
+      return -1;
+    }
     ended_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  pid_t processId() const { return process_; }
   const std::string& output() const { return output_; }
 
  private:
@@ -500,6 +510,39 @@ TEST(LineModeAndRedirectedOutput, ALongListingCostsAboutWhatTheScreenDoes) {
     EXPECT_LT(name, type);
     EXPECT_NE(stream.find(" Finished Conversion"), std::string::npos);
   }
+}
+
+TEST(Locales, AnEightBitLocaleTypesAndShowsItsOwnCharacters) {
+  ScratchDirectory locales;
+  const std::string make = "localedef -c -i fr_FR -f ISO-8859-1 '" +
+                           (locales.path() / "fr_FR.ISO-8859-1").string() + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale";
+  ScratchDirectory directory;
+  PseudoTerminalRun run(directory.path(), "catform", "xterm",
+                        {{"LOCPATH", locales.path().string()}, {"LANG", "fr_FR.ISO-8859-1"}});
+  ASSERT_TRUE(run.readUntil("Name of .BBS File to Convert ? "));
+  run.type("CAF\xe9");  // é in ISO-8859-1: code page 437's 130
+  // The echo (a frame for each key) is the locale's é, not a look-alike
+  // or UTF-8.
+  EXPECT_TRUE(run.readUntil("\xe9"));
+  run.type("\x03");  // the break
+  ASSERT_TRUE(run.readUntil("Hit any key"));
+  ASSERT_TRUE(waitUntilKeyWait(run.processId()));
+  run.type("x");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(run.output().find("\xc3\xa9"), std::string::npos) << "no UTF-8";
+}
+
+TEST(Locales, AMissingLocaleThatNamesUtf8StillGetsUtf8) {
+  ScratchDirectory directory;
+  directory.write("LIST.DIR", "A~B.ZIP 'System' one\r\n");
+  PseudoTerminalRun run(directory.path(), "namefit", "xterm",
+                        {{"LANG", "xx_NOWHERE.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""}});
+  ASSERT_TRUE(run.readUntil("<Eg: FNAME.EXT> ?"));
+  run.type("LIST.DIR\r");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_NE(run.output().find("\xe2\x96\x8c"), std::string::npos)
+      << "the progress mark as UTF-8, not '#'";
 }
 
 }  // namespace

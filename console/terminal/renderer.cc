@@ -21,6 +21,8 @@ void appendGlyph(const TerminalCapabilities& capabilities, unsigned char code,
                  std::string& out) {
   if (capabilities.utf8) {
     out += cp437Utf8(code);
+  } else if (const unsigned char local = capabilities.localeGlyphs[code]; local != 0) {
+    out += static_cast<char>(local);
   } else {
     out += cp437Ascii(code);
   }

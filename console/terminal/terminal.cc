@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <cwchar>
 
 #include "console/base/stop_signals.h"
 
@@ -412,6 +413,28 @@ bool localeUsesUtf8() {
                     (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   ::freelocale(locale);
   return utf8;
+}
+
+std::optional<std::array<char32_t, 256>> localeEightBitCharacters() {
+  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return std::nullopt;
+  std::optional<std::array<char32_t, 256>> characters;
+  // btowc answers for the thread's locale: this one, for a moment.
+  const locale_t previous = ::uselocale(locale);
+  if (MB_CUR_MAX == 1) {
+    std::array<char32_t, 256> table{};
+    bool any = false;
+    for (int byte = 128; byte < 256; ++byte) {
+      const wint_t wide = ::btowc(byte);
+      if (wide == WEOF) continue;
+      table[static_cast<std::size_t>(byte)] = static_cast<char32_t>(wide);
+      any = true;
+    }
+    if (any) characters = table;
+  }
+  ::uselocale(previous);
+  ::freelocale(locale);
+  return characters;
 }
 
 }  // namespace bbs

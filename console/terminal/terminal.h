@@ -40,8 +40,10 @@
 
 #include <termios.h>
 
+#include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bbs {
@@ -111,8 +113,15 @@ std::string tooSmallNotice(int columns, int rows);
 /// The terminal's size in columns and rows; false when it cannot be told.
 bool terminalSize(int descriptor, int& columns, int& rows);
 
-/// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8; the
-/// process's own locale is left alone.
+/// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8, or
+/// names UTF-8 while it is not installed (its name still tells what the
+/// terminal speaks); the process's own locale is left alone.
 bool localeUsesUtf8();
+
+/// The Unicode character of each byte 128-255 in the user's locale when
+/// that is an 8-bit character set such as ISO-8859-1 (0 for a byte that is
+/// no character there); nothing for a UTF-8 locale, an ASCII one ("C") or
+/// a locale that is not installed.
+std::optional<std::array<char32_t, 256>> localeEightBitCharacters();
 
 }  // namespace bbs

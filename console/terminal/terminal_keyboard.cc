@@ -27,7 +27,10 @@ TerminalKeyboard::TerminalKeyboard(int descriptor, bool utf8, const char* termin
       descriptor_(descriptor),
       decoder_(utf8, terminfoKeyStrings(terminalType)),
       cookedBytes_(session_ ? session_->cookedTypeAhead() : 0),
-      sequenceWait_(sequenceWaitMilliseconds(std::getenv("ESCDELAY"))) {}
+      sequenceWait_(sequenceWaitMilliseconds(std::getenv("ESCDELAY"))) {
+  if (utf8) return;
+  if (auto characters = localeEightBitCharacters()) decoder_.useEightBitCharacters(*characters);
+}
 
 bool TerminalKeyboard::readAvailable() {
   char bytes[4096];

@@ -2,7 +2,9 @@
 // by the TerminalKeyDecoder (key_decoder.h) with the terminal's terminfo key
 // strings, a lone Esc told from the start of a sequence by a wait for the
 // rest of it: the decoder's 250 ms, or ESCDELAY's milliseconds where that
-// is set (the variable curses programs read for the same wait).
+// is set (the variable curses programs read for the same wait).  In a
+// locale of an 8-bit character set (ISO-8859-1, say) a typed byte is that
+// set's character, taken into code page 437.
 //
 // Bytes typed before the session set raw mode were cooked by the terminal,
 // which turned each Enter (CR) into LF when its modes had ICRNL on: among
