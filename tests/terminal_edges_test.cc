@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -223,13 +224,15 @@ TEST_F(TerminalEdges, AWritePastTheFileSizeLimitIsAFullDisk) {
 TEST(FileSizeLimit, TheCommandLineReportsAFullDisk) {
   ScratchDirectory directory;
   directory.write("LIST.BBS", typeOneListing(5000));
-  const std::string command = "cd '" + directory.path().string() + "' && (ulimit -f 100; " +
-                              programPath("catform") +
-                              " -t 1 LIST.BBS >out.txt 2>errors.txt; echo $? > status.txt)";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(directory.read("status.txt"), "1\n");
-  EXPECT_EQ(directory.read("errors.txt").rfind("catform: Disk full", 0), 0u)
-      << directory.read("errors.txt");
+  ChildStart start;
+  start.arguments = {"sh", "-c", "ulimit -f 100; exec \"$0\" -t 1 LIST.BBS",
+                     programPath("catform")};
+  start.folder = directory.path();
+  start.output = ChildStream::File;
+  start.errors = ChildStream::File;
+  const ChildRun run = runChild(start, std::chrono::seconds(20));
+  EXPECT_EQ(run.exitCode, 1) << "a failure, not the signal";
+  EXPECT_EQ(run.errors.rfind("catform: Disk full", 0), 0u) << run.errors;
 }
 
 TEST_F(TerminalEdges, AnEndInAWindowTooSmallStillShowsTheOutcome) {
@@ -453,8 +456,14 @@ class PseudoTerminalRun {
   int finish() {
     while (readUntil("\x01never\x02")) {
     }
+    // The terminal closes as the program exits: its end follows at once.
     int status = 0;
-    if (::waitpid(process_, &status, WNOHANG) != process_) {
+    bool reaped = false;
+    for (int tries = 0; tries < 2000 && !reaped; ++tries) {
+      reaped = ::waitpid(process_, &status, WNOHANG) == process_;
+      if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!reaped) {
       ::kill(process_, SIGKILL);
       ::waitpid(process_, &status, 0);
       ended_ = true;
@@ -514,9 +523,13 @@ TEST(LineModeAndRedirectedOutput, ALongListingCostsAboutWhatTheScreenDoes) {
 
 TEST(Locales, AnEightBitLocaleTypesAndShowsItsOwnCharacters) {
   ScratchDirectory locales;
-  const std::string make = "localedef -c -i fr_FR -f ISO-8859-1 '" +
-                           (locales.path() / "fr_FR.ISO-8859-1").string() + "' >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale";
+  ChildStart make;
+  make.arguments = {"localedef", "-c", "-i", "fr_FR", "-f", "ISO-8859-1",
+                    (locales.path() / "fr_FR.ISO-8859-1").string()};
+  make.errors = ChildStream::Nothing;
+  if (findOnPath("localedef").empty() || runChild(make, std::chrono::seconds(60)).exitCode != 0) {
+    GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale";
+  }
   ScratchDirectory directory;
   PseudoTerminalRun run(directory.path(), "catform", "xterm",
                         {{"LOCPATH", locales.path().string()}, {"LANG", "fr_FR.ISO-8859-1"}});

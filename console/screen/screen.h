@@ -164,6 +164,8 @@ class Screen {
   void drawKeyLine();
   void printFitted(const char* characters, std::size_t length);
   void writeRun(const char* characters, std::size_t length);
+  /// Moves the cursor (which also ends the past-the-end state).
+  void moveCursor(int row, int column);
 
   std::array<Cell, kRows * kColumns> cells_;
   int cursorRow_ = 1;

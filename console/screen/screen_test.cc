@@ -91,6 +91,19 @@ TEST(CharacterRule, DrawsGlyphsAndActsOnControls) {
   EXPECT_CURSOR(screen, 1, 1);
 }
 
+TEST(CharacterRule, EmptyTextChangesNothingWherePastTheEnd) {
+  // Past the end of row 25 the cursor's cell lies beyond the screen: the
+  // empty text must not touch it.
+  for (int row : {3, 25}) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    Screen screen = screenAt(row, 81);
+    const auto cells = screen.cells();
+    screen.writeCharacters("");
+    EXPECT_CURSOR(screen, row, 81);
+    EXPECT_EQ(screen.cells(), cells);
+  }
+}
+
 TEST(CharacterRule, WrapAtRow24Scrolls) {
   Screen screen = screenAt(24, 80);
   markRows(screen);

@@ -98,6 +98,36 @@ TEST(Transcript, TellsTheScreenRowByRow) {
   }
 }
 
+TEST(Transcript, CursorCodesThatChangeRowKeepTheRowsApart) {
+  struct Case {
+    const char* name;
+    int row, column;
+    std::string characters;
+    std::string expected;
+  } cases[] = {
+      {"home", 3, 1, "one\x0btwo", "two\n\none\n"},
+      {"down", 3, 1, "one\x1ftwo", "one\n   two\n"},
+      {"up", 3, 1, "one\x1etwo", "   two\none\n"},
+      {"right from past the end onto the next row", 3, 78, "one\x1ctwo",
+       blanks(77) + "one\ntwo\n"},
+      {"left from column 1 onto the previous row", 3, 1, "ab\x1d\x1d\x1dz",
+       blanks(79) + "z\nab\n"},
+      {"right within the row", 3, 1, "one\x1ctwo", "one two\n"},
+      {"left within the row", 3, 1, "one\x1dtwo", "ontwo\n"},
+      {"down from row 24 does not move", 24, 1, "one\x1ftwo", "onetwo\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    Transcript transcript;
+    screen.setTranscript(&transcript);
+    screen.locate(c.row, c.column);
+    screen.writeCharacters(c.characters);
+    transcript.catchUp();
+    EXPECT_EQ(transcript.text(), c.expected);
+  }
+}
+
 TEST(Transcript, PromptsComeInTheOrderTheyAreAsked) {
   Screen screen;
   Transcript transcript;
