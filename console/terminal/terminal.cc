@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <cwchar>
+#include <exception>
 
 #include "console/base/stop_signals.h"
 
@@ -26,8 +26,8 @@ namespace {
 // the program write its files out first, and calls the emergency hook below
 // only when a second one cannot wait.  SIGXFSZ is ignored by the watcher, so
 // that a write past the file size limit fails as a full disk.
-constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGUSR1,
-                                   SIGUSR2, SIGALRM, SIGPIPE,   SIGVTALRM, SIGPROF};
+constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGUSR1,
+                                   SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF};
 constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 
 /// True for the signals that a faulting instruction raises.
