@@ -531,8 +531,15 @@ TEST(Locales, AnEightBitLocaleTypesAndShowsItsOwnCharacters) {
     GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale";
   }
   ScratchDirectory directory;
-  PseudoTerminalRun run(directory.path(), "catform", "xterm",
-                        {{"LOCPATH", locales.path().string()}, {"LANG", "fr_FR.ISO-8859-1"}});
+  // The C library's newlocale keeps the LOCPATH it has split up for good: in
+  // the sanitized build that is no leak of the program's.
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  PseudoTerminalRun run(
+      directory.path(), "catform", "xterm",
+      {{"LOCPATH", locales.path().string()},
+       {"LANG", "fr_FR.ISO-8859-1"},
+       {"ASAN_OPTIONS",
+        std::string(sanitizerOptions == nullptr ? "" : sanitizerOptions) + ":detect_leaks=0"}});
   ASSERT_TRUE(run.readUntil("Name of .BBS File to Convert ? "));
   run.type("CAF\xe9");  // é in ISO-8859-1: code page 437's 130
   // The echo (a frame for each key) is the locale's é, not a look-alike
