@@ -160,10 +160,15 @@ TEST(CatformDialogue, PromptsAndWhereRepliesGo) {
                          "Name of .BBS File to Convert ? LIST.BBS\n"),
             std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("This program will create a file named: temp.$$$\n\n"
-                         "? 4\n? 0\n? \n? 3\n"),
+  // The type question stands with its prompt, after the name was asked.
+  const std::string typePrompt = std::string(22, ' ') + "SELECT NUMBER FOR FILES.BBS TYPE :? ";
+  EXPECT_NE(printed.find("This program will create a file named: temp.$$$\n"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find(typePrompt + "4\n" + typePrompt + "0\n" + typePrompt + "\n" +
+                         typePrompt + "3\n"),
             std::string::npos)
       << printed;
+  EXPECT_LT(printed.find("LIST.BBS"), printed.find("SELECT NUMBER")) << printed;
 }
 
 TEST(CatformDialogue, WorkListingIsCreatedBeforeTheListingIsOpened) {

@@ -394,11 +394,11 @@ TEST(CatformProgram, LineNumbersShownForTypeOneOnly) {
   ScratchDirectory directory;
   directory.write("LIST.BBS", "A.ZIP\r\n\r\n" + marker + "x\r\n");
   const auto typeOne = runProgramIn(directory, "catform", keysFor("LIST.BBS", 1));
-  for (const char* number : {" 1 ", " 2 ", " 3 "}) {
-    EXPECT_NE(typeOne.output.find(Bytes("Currently Converting Line Number  :") + number),
-              Bytes::npos) << number;
-  }
-  EXPECT_EQ(typeOne.output.find("Currently Converting Line Number  : 4 "), Bytes::npos);
+  // The stream catches up with the screen a few times a second and at the
+  // end: the counter's last value is always there, with its label.
+  EXPECT_NE(typeOne.output.find("Currently Converting Line Number  : 3\n"), Bytes::npos)
+      << typeOne.output;
+  EXPECT_EQ(typeOne.output.find("Currently Converting Line Number  : 4"), Bytes::npos);
   const auto typeTwo = runProgramIn(directory, "catform", keysFor("LIST.BBS", 2));
   EXPECT_EQ(typeTwo.output.find("Currently Converting"), Bytes::npos);
   EXPECT_NE(typeTwo.output.find(" Finished Conversion"), Bytes::npos);
