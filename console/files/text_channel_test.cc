@@ -251,9 +251,10 @@ TEST_F(ChannelTest, WritingAndZones) {
 TEST_F(ChannelTest, OutputGoesOutWhenThe513thByteArrives) {
   channels.openForOutput(2, "out.txt");
   channels.writeText(2, Text(512, 'a'));
-  EXPECT_EQ(files.contents("OUT.TXT"), "");
+  EXPECT_EQ(files.log().back(), "create /WORK/OUT.TXT") << "nothing written yet";
   channels.writeText(2, "b");
-  EXPECT_EQ(files.contents("OUT.TXT"), Text(512, 'a'));
+  EXPECT_EQ(files.log().back(), "write /WORK/OUT.TXT 512");
+  EXPECT_EQ(files.contents("OUT.TXT"), "") << "the name is taken at the close";
   channels.closeChannel(2);
   EXPECT_EQ(files.contents("OUT.TXT"), Text(512, 'a') + "b");
   EXPECT_THAT(files.log(), ElementsAre("create /WORK/OUT.TXT", "truncate /WORK/OUT.TXT",
@@ -277,10 +278,11 @@ TEST_F(ChannelTest, GatheredAndWorkFileOutputGoesOutInLargeBlocks) {
     } else {
       channels.openForGatheredOutput(2, name);
     }
+    const std::size_t logged = files.log().size();
     for (std::size_t i = 0; i + 1 < lines; ++i) channels.writeLine(2, line);
-    EXPECT_EQ(files.contents(name), "");
+    EXPECT_EQ(files.log().size(), logged) << "nothing written yet";
     channels.writeLine(2, line);  // runs past the block's end
-    EXPECT_EQ(files.contents(name), expected.substr(0, block));
+    EXPECT_EQ(files.log().back(), "write /WORK/" + name + " " + std::to_string(block));
     channels.closeChannel(2);
     EXPECT_EQ(files.contents(name), expected);
   }
@@ -419,7 +421,7 @@ TEST_F(ChannelTest, FailedCloseFreesTheChannelAndOthersCloseLater) {
   EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), FailureCode::PermissionDenied);
   EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), kNoFailure);
   EXPECT_EQ(files.openFiles(), 0);
-  EXPECT_EQ(files.contents("ONE.TXT"), "1");
+  EXPECT_FALSE(files.hasFile("ONE.TXT")) << "a file whose close failed takes no name";
   EXPECT_EQ(files.contents("TWO.TXT"), "2");
 }
 

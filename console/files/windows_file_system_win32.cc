@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
+#include <cwctype>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "console/files/windows_file_system.h"
@@ -72,9 +76,115 @@ class WindowsDiskFile : public DiskFile {
     return true;
   }
 
+  bool keepForRereading(FailureCode* failure) override {
+    // A pipe or a console cannot go back to its start, and copying one is
+    // not done here: it is refused before anything is written.
+    if (GetFileType(handle_) == FILE_TYPE_DISK) return true;
+    *failure = FailureCode::BadFileMode;
+    return false;
+  }
+
+  bool rewind(FailureCode* failure) override {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
+      *failure = failureForWindowsTransferError(GetLastError());
+      return false;
+    }
+    return true;
+  }
+
+ protected:
+  /// The open handle; INVALID_HANDLE_VALUE once closed.
+  HANDLE handle() const { return handle_; }
+
  private:
   HANDLE handle_;
 };
+
+/// A new file beside the file it will replace; its close flushes it and
+/// moves it over the name in one step.  Dropped without a close, it is
+/// deleted.
+class WindowsReplacementFile : public WindowsDiskFile {
+ public:
+  WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath)
+      : WindowsDiskFile(handle), newPath_(std::move(newPath)), finalPath_(std::move(finalPath)) {}
+  ~WindowsReplacementFile() override {
+    if (!done_) {
+      WindowsDiskFile::abandon();
+      DeleteFileW(newPath_.c_str());
+    }
+  }
+
+  bool close(FailureCode* failure) override {
+    done_ = true;
+    bool ok = true;
+    if (!FlushFileBuffers(handle())) {
+      *failure = failureForWindowsTransferError(GetLastError());
+      ok = false;
+    }
+    ok = WindowsDiskFile::close(failure) && ok;
+    if (ok && !MoveFileExW(newPath_.c_str(), finalPath_.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      ok = false;
+    }
+    if (!ok) DeleteFileW(newPath_.c_str());
+    return ok;
+  }
+
+  void abandon() override {
+    done_ = true;
+    WindowsDiskFile::abandon();
+    DeleteFileW(newPath_.c_str());
+  }
+
+ private:
+  std::wstring newPath_;
+  std::wstring finalPath_;
+  bool done_ = false;
+};
+
+/// The beginning and end of every replacement's name: ".~", the name it
+/// will replace, ".", the process id, ".", six hexadecimal digits, ".new";
+/// no operator's file bears such a name.
+constexpr wchar_t kReplacementStart[] = L".~";
+constexpr wchar_t kReplacementEnd[] = L".new";
+
+/// The process id in a replacement's name; 0 when the name is not one.
+unsigned long replacementOwner(const std::wstring& name) {
+  const std::wstring start = kReplacementStart;
+  const std::wstring end = kReplacementEnd;
+  if (name.size() < start.size() + end.size() + 9 || name.compare(0, start.size(), start) != 0 ||
+      name.compare(name.size() - end.size(), end.size(), end) != 0) {
+    return 0;
+  }
+  std::wstring rest = name.substr(0, name.size() - end.size());
+  if (rest[rest.size() - 7] != L'.') return 0;
+  for (std::size_t i = rest.size() - 6; i < rest.size(); ++i) {
+    if (!iswxdigit(rest[i])) return 0;
+  }
+  rest.resize(rest.size() - 7);
+  const std::size_t dot = rest.rfind(L'.');
+  if (dot == std::wstring::npos || dot < start.size() || dot + 1 == rest.size() ||
+      rest.size() - dot > 11) {
+    return 0;
+  }
+  unsigned long owner = 0;
+  for (std::size_t i = dot + 1; i < rest.size(); ++i) {
+    if (rest[i] < L'0' || rest[i] > L'9') return 0;
+    owner = owner * 10 + static_cast<unsigned long>(rest[i] - L'0');
+  }
+  return owner;
+}
+
+/// True while a process of that id runs.
+bool processRuns(unsigned long processId) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
 
 std::wstring wide(const std::u16string& text) {
   return std::wstring(text.begin(), text.end());
@@ -209,6 +319,93 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
     return nullptr;
   }
   return std::make_unique<WindowsDiskFile>(handle);
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
+                                                               FailureCode* failure) {
+  const std::wstring name = wide(windowsPath(path, current_));
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // Only a file of its own is replaced: a folder, a link or a read-only
+    // file is refused.
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                       FILE_ATTRIBUTE_READONLY)) != 0) {
+      *failure = FailureCode::PathFileAccessError;
+      return nullptr;
+    }
+    // A device or a pipe is no disk file; asked without waiting on it.
+    const HANDLE probe = CreateFileW(name.c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      const bool isDisk = GetFileType(probe) == FILE_TYPE_DISK;
+      CloseHandle(probe);
+      if (!isDisk) {
+        *failure = FailureCode::PathFileAccessError;
+        return nullptr;
+      }
+    }
+    // Open in another program against writers: refused as opening it for
+    // writing would be.
+    const HANDLE writer = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (writer == INVALID_HANDLE_VALUE) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      return nullptr;
+    }
+    CloseHandle(writer);
+  }
+  const std::size_t slash = name.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
+  const std::wstring component = slash == std::wstring::npos ? name : name.substr(slash + 1);
+  wchar_t tail[32];
+  swprintf(tail, sizeof tail / sizeof tail[0], L".%lu.%06lx",
+           static_cast<unsigned long>(GetCurrentProcessId()),
+           static_cast<unsigned long>((GetTickCount() * 2654435761u) & 0xffffff));
+  const std::wstring newPath =
+      folder + kReplacementStart + component.substr(0, 200) + tail + kReplacementEnd;
+  // CREATE_NEW: never an existing file, never through a link.
+  const HANDLE handle = CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *failure = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+                   ? FailureCode::PathFileAccessError
+                   : failureForWindowsOpenError(error, true);
+    return nullptr;
+  }
+  return std::make_unique<WindowsReplacementFile>(handle, newPath, name);
+}
+
+void WindowsFileSystem::removeLeftovers(const Text& directory) {
+  std::wstring folder = wide(windowsPath(directory, current_));
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((folder + L".~*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> leftovers;
+  do {
+    const unsigned long owner = replacementOwner(found.cFileName);
+    const bool plainFile = (found.dwFileAttributes &
+                            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    if (owner != 0 && plainFile && owner != GetCurrentProcessId() && !processRuns(owner)) {
+      leftovers.push_back(folder + found.cFileName);
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  for (const std::wstring& leftover : leftovers) DeleteFileW(leftover.c_str());
+}
+
+Text WindowsFileSystem::folderIdentity(const Text& directory) {
+  BY_HANDLE_FILE_INFORMATION folder;
+  if (!identityOf(windowsPath(directory, current_), folder)) return directory;
+  char identity[40];
+  std::snprintf(identity, sizeof identity, "%08lx-%08lx%08lx",
+                static_cast<unsigned long>(folder.dwVolumeSerialNumber),
+                static_cast<unsigned long>(folder.nFileIndexHigh),
+                static_cast<unsigned long>(folder.nFileIndexLow));
+  return identity;
 }
 
 bool WindowsFileSystem::sameFile(const Text& first, const Text& second) {
