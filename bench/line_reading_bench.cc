@@ -42,6 +42,7 @@ class BufferFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> createReplacement(const Text&, FailureCode*) override {
     return std::make_unique<BufferFile>(bytes_);
   }
+  bool mayReplace(const Text&, FailureCode*) override { return true; }
   void removeLeftovers(const Text&) override {}
   Text folderIdentity(const Text& directory) override { return directory; }
   bool sameFile(const Text&, const Text&) override { return false; }

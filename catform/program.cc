@@ -102,6 +102,7 @@ void convertNamedListing(const FileName& listing, const std::function<int()>& ch
   // write the same files.
   channels.refuseIfWritten(listing, filesWritten());
   channels.lockFoldersWritten(filesWritten());
+  channels.refuseUnreplaceable(filesWritten());
   // The work listing is created before the listing is opened, so a listing
   // that cannot be opened leaves an empty work listing behind.
   channels.openWorkFileForOutput(workListingChannel, Text(workListingName));

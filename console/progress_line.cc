@@ -103,6 +103,10 @@ std::unique_ptr<DiskFile> ProgressFileSystem::createReplacement(const Text& path
   return files_.createReplacement(path, failure);
 }
 
+bool ProgressFileSystem::mayReplace(const Text& path, FailureCode* failure) {
+  return files_.mayReplace(path, failure);
+}
+
 void ProgressFileSystem::removeLeftovers(const Text& directory) {
   files_.removeLeftovers(directory);
 }

@@ -188,6 +188,7 @@ void convertNamedListing(const FileName& listing, const FileName& convertedListi
   // folders would write the same files.
   channels.refuseIfWritten(listing, filesWritten(convertedListing));
   channels.lockFoldersWritten(filesWritten(convertedListing));
+  channels.refuseUnreplaceable(filesWritten(convertedListing));
   // One open listing for both passes: lines added to it meanwhile are not
   // read, and a pipe is read once.
   claimNamesAlreadyFolded(listing, state, channels);

@@ -118,6 +118,12 @@ class FileSystem {
   virtual std::unique_ptr<DiskFile> createReplacement(const Text& path,
                                                       FailureCode* failure) = 0;
 
+  /// True when createReplacement or createAfresh could make the path's
+  /// file: it names nothing, or a regular file that may be replaced; false
+  /// with the failure createReplacement would give for what is there.  A
+  /// path that cannot be located passes (opening it reports that).
+  virtual bool mayReplace(const Text& path, FailureCode* failure) = 0;
+
   /// Removes from the folder what a run that was killed left of its
   /// replacements (only regular files of that naming, only of runs that
   /// have ended); a folder that cannot be listed is left alone.

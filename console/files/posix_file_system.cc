@@ -410,7 +410,7 @@ long replacementOwner(std::string_view name) {
 /// that may not be written, one that another process holds locked.  True
 /// when the path names nothing or a regular file that may be replaced;
 /// `mode` then holds its permissions, or nothing.
-bool mayReplace(const Text& diskPath, std::optional<mode_t>* mode, FailureCode* failure) {
+bool mayReplaceOnDisk(const Text& diskPath, std::optional<mode_t>* mode, FailureCode* failure) {
   struct stat status {};
   if (::lstat(diskPath.c_str(), &status) == -1) {
     if (errno == ENOENT) return true;
@@ -653,7 +653,7 @@ std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,
   }
   // The name keeps the spelling it has on disk; a new one is upper case.
   std::optional<mode_t> mode;
-  if (!mayReplace(location.diskPath, &mode, failure)) return nullptr;
+  if (!mayReplaceOnDisk(location.diskPath, &mode, failure)) return nullptr;
   const Text folder = directoryOf(location.diskPath);
   const Text newPath = folder + "/" + replacementName(lastComponentOf(location.diskPath));
   const int fd = ::open(newPath.c_str(),
@@ -666,6 +666,12 @@ std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,
   // The file that is replaced keeps its permissions.
   if (mode) ::fchmod(fd, *mode);
   return std::make_unique<PosixReplacementFile>(fd, newPath, location.diskPath);
+}
+
+bool PosixFileSystem::mayReplace(const Text& path, FailureCode* failure) {
+  const DiskLocation location = locateOnDisk(path, utf8Names_);
+  std::optional<mode_t> mode;
+  return !location.ok || mayReplaceOnDisk(location.diskPath, &mode, failure);
 }
 
 void PosixFileSystem::removeLeftovers(const Text& directory) {

@@ -64,6 +64,9 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> createReplacement(const Text& path,
                                               FailureCode* failure) override;
 
+  /// lstat() first, then a probe opened O_WRONLY|O_NONBLOCK|O_NOFOLLOW.
+  bool mayReplace(const Text& path, FailureCode* failure) override;
+
   /// Unlinks the regular files of the replacement naming whose process
   /// has ended.
   void removeLeftovers(const Text& directory) override;

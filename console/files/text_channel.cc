@@ -264,6 +264,19 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written,
   for (const Folder& folder : folders) files_.removeLeftovers(folder.path);
 }
 
+void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written,
+                                       const CallSite& site) {
+  const Text current = files_.currentDirectory();
+  for (const FileName& name : written) {
+    const ResolvedName resolved = resolveName(name, current);
+    if (resolved.kind != ResolvedName::Kind::File) continue;
+    FailureCode failure = FailureCode::PathFileAccessError;
+    if (!files_.mayReplace(resolved.path, &failure)) {
+      raiseFileFailure(failure, name.shown(), site);
+    }
+  }
+}
+
 void ChannelTable::open(int channel, const FileName& name, OpenMode mode,
                         const CallSite& site) {
   const bool forOutput = mode == OpenMode::Output || mode == OpenMode::WorkFile;

@@ -104,6 +104,13 @@ class ChannelTable {
   void lockFoldersWritten(const std::vector<FileName>& written,
                           const CallSite& site = CallSite::current());
 
+  /// Fails, before any file is created, when one of the names written
+  /// holds something that may not be replaced: a folder, a named pipe, a
+  /// socket, a device or a link ("Path/File access error", never waited
+  /// on), a file that may not be written, one locked by another process.
+  void refuseUnreplaceable(const std::vector<FileName>& written,
+                           const CallSite& site = CallSite::current());
+
   /// Opens the file for input as openForInput does, but reads it in blocks
   /// of kLargeBlockSize bytes: for a pass over a file that only looks at it
   /// before the work proper, where 512-byte blocks would cost time and

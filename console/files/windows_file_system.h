@@ -54,6 +54,8 @@ class WindowsFileSystem : public FileSystem {
   /// refused.
   std::unique_ptr<DiskFile> createReplacement(const Text& path,
                                               FailureCode* failure) override;
+  /// The checks of createReplacement, nothing made.
+  bool mayReplace(const Text& path, FailureCode* failure) override;
   /// Deletes the replacements of processes that no longer run.
   void removeLeftovers(const Text& directory) override;
   /// The folder's volume and file index.

@@ -321,8 +321,7 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
   return std::make_unique<WindowsDiskFile>(handle);
 }
 
-std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
-                                                               FailureCode* failure) {
+bool WindowsFileSystem::mayReplace(const Text& path, FailureCode* failure) {
   const std::wstring name = wide(windowsPath(path, current_));
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -331,7 +330,7 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                        FILE_ATTRIBUTE_READONLY)) != 0) {
       *failure = FailureCode::PathFileAccessError;
-      return nullptr;
+      return false;
     }
     // A device or a pipe is no disk file; asked without waiting on it.
     const HANDLE probe = CreateFileW(name.c_str(), 0,
@@ -343,7 +342,7 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
       CloseHandle(probe);
       if (!isDisk) {
         *failure = FailureCode::PathFileAccessError;
-        return nullptr;
+        return false;
       }
     }
     // Open in another program against writers: refused as opening it for
@@ -352,10 +351,17 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (writer == INVALID_HANDLE_VALUE) {
       *failure = failureForWindowsOpenError(GetLastError(), true);
-      return nullptr;
+      return false;
     }
     CloseHandle(writer);
   }
+  return true;
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
+                                                               FailureCode* failure) {
+  if (!mayReplace(path, failure)) return nullptr;
+  const std::wstring name = wide(windowsPath(path, current_));
   const std::size_t slash = name.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
   const std::wstring component = slash == std::wstring::npos ? name : name.substr(slash + 1);

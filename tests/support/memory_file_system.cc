@@ -237,6 +237,12 @@ std::unique_ptr<DiskFile> MemoryFileSystem::createReplacement(const Text& path,
                                           path, key);
 }
 
+bool MemoryFileSystem::mayReplace(const Text& path, FailureCode* failure) {
+  if (directories_.count(upperCaseLetters(path)) == 0) return true;
+  *failure = FailureCode::PathFileAccessError;
+  return false;
+}
+
 void MemoryFileSystem::removeLeftovers(const Text& directory) {
   log_.push_back("remove-leftovers " + directory);
 }

@@ -82,6 +82,8 @@ class MemoryFileSystem : public FileSystem {
   /// bytes stay, and a drop ("drop NAME") keeps them.
   std::unique_ptr<DiskFile> createReplacement(const Text& path,
                                               FailureCode* failure) override;
+  /// False ("Path/File access error") for a directory's name.
+  bool mayReplace(const Text& path, FailureCode* failure) override;
   /// Logs "remove-leftovers NAME"; this disk has no leftovers.
   void removeLeftovers(const Text& directory) override;
   /// The upper-cased path.
