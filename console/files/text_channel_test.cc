@@ -1,5 +1,6 @@
 #include "console/files/text_channel.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -458,6 +459,106 @@ TEST_F(ChannelTest, CallSitesGiveTheAddress) {
   const auto second = addressOf([&] { channels.readLine(1); });
   EXPECT_THAT(first, ::bbs::testing::FullyMatches("[0-9A-F]{4}:[0-9A-F]{4}"));
   EXPECT_NE(first, second);
+}
+
+TEST_F(ChannelTest, AFailureEndKeepsTheEarlierFileWhereNothingUsableWasWritten) {
+  struct Case {
+    const char* name;
+    CutOutput cut;
+    std::function<void(ChannelTable&)> writes;
+    Text left;  // what OUT.TXT holds after the failure end
+  } cases[] = {
+      {"given no byte", CutOutput::Kept, [](ChannelTable&) {}, "earlier\r\n"},
+      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); },
+       ""},
+      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); },
+       "new\r\n"},
+      {"whole only, given a line", CutOutput::Dropped,
+       [](ChannelTable& c) { c.writeLine(2, "new"); }, "earlier\r\n"},
+      {"whole only, closed before the end", CutOutput::Dropped,
+       [](ChannelTable& c) {
+         c.writeLine(2, "new");
+         c.closeChannel(2);
+       },
+       "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    disk.addFile("OUT.TXT", "earlier\r\n");
+    disk.addSecondName("LINK.TXT", "OUT.TXT");
+    table.openForGatheredOutput(2, "out.txt", c.cut);
+    c.writes(table);
+    table.closeAllAtFailureEnd();
+    EXPECT_EQ(disk.contents("OUT.TXT"), c.left);
+    EXPECT_EQ(disk.contents("LINK.TXT"), "earlier\r\n") << "a second name keeps its bytes";
+    EXPECT_EQ(disk.openFiles(), 0);
+  }
+}
+
+TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
+  for (const CutOutput cut : {CutOutput::Kept, CutOutput::Dropped}) {
+    SCOPED_TRACE(cut == CutOutput::Kept ? "kept" : "whole only");
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    disk.addFile("OUT.TXT", "earlier\r\n");
+    disk.limitDiskSpace(100);
+    table.openForOutput(2, "out.txt", cut);
+    EXPECT_EQ(failureOf([&] { table.writeText(2, Text(600, 'a')); }), FailureCode::DiskFull);
+    EXPECT_EQ(disk.contents("OUT.TXT"), cut == CutOutput::Kept ? Text(100, 'a') : "earlier\r\n");
+    EXPECT_EQ(disk.openFiles(), 0);
+  }
+}
+
+TEST_F(ChannelTest, ASecondPassReadsOnlyTheBytesOfTheFirst) {
+  files.addFile("LIST.DIR", "A.ZIP\r\nB.ZIP\r\n");
+  channels.openForTwoPasses(1, "list.dir");
+  std::vector<Text> first;
+  while (!channels.atEnd(1)) first.push_back(channels.readLine(1));
+  files.appendToFile("LIST.DIR", "C.ZIP\r\n");
+  channels.readAgain(1);
+  std::vector<Text> second;
+  while (!channels.atEnd(1)) second.push_back(channels.readLine(1));
+  EXPECT_THAT(first, ElementsAre("A.ZIP", "B.ZIP"));
+  EXPECT_EQ(second, first) << "the line added between the passes is not read";
+  channels.closeChannel(1);
+  EXPECT_EQ(std::count(files.log().begin(), files.log().end(), "open /WORK/LIST.DIR"), 1)
+      << "one open file for both passes";
+  // Taken back before its end, a pass reads again what the first read,
+  // block by block: nothing beyond the blocks read so far.
+  const std::size_t block = ChannelTable::kLargeBlockSize;
+  Text listing;
+  while (listing.size() < 3 * block) listing += Text(98, 'x') + "\r\n";
+  files.addFile("LONG.DIR", listing);
+  channels.openForTwoPasses(1, "long.dir");
+  EXPECT_EQ(channels.readLine(1), Text(98, 'x'));
+  channels.readAgain(1);
+  std::vector<Text> again;
+  while (!channels.atEnd(1)) again.push_back(channels.readLine(1));
+  ASSERT_EQ(again.size(), block / 100 + 1);
+  EXPECT_EQ(again.back(), Text(block % 100, 'x')) << "the first block's last bytes";
+  EXPECT_EQ(failureOf([&] { channels.readAgain(2); }), FailureCode::BadFileNameOrNumber);
+}
+
+TEST_F(ChannelTest, EveryFolderWrittenIsLockedOnceInAFixedOrder) {
+  files.addDirectory("/A");
+  const std::vector<FileName> written = {FileName::systemPath("/A/LIST.NEW"), "change.tmp",
+                                         FileName::systemPath("/WORK/RNAME.BAT")};
+  channels.lockFoldersWritten(written);
+  EXPECT_THAT(files.log(), ElementsAre("lock /A", "lock /WORK", "remove-leftovers /A",
+                                       "remove-leftovers /WORK"));
+  // A second run refused at the other's folder, in words that say why.
+  ChannelTable other(files);
+  Failure refusal{};
+  try {
+    other.lockFoldersWritten({FileName::systemPath("/A/LIST.NEW")});
+  } catch (const Failure& raised) {
+    refusal = raised;
+  }
+  EXPECT_EQ(refusal.code, FailureCode::PermissionDenied);
+  EXPECT_EQ(refusal.file, "LIST.NEW");
+  EXPECT_EQ(refusal.explanation, "another run is writing in /A (LIST.NEW)");
 }
 
 }  // namespace

@@ -137,6 +137,10 @@ void MemoryFileSystem::addSecondName(const Text& name, const Text& existing) {
   files_[upperCaseLetters(path)] = files_.at(upperCaseLetters(absolute(existing)));
 }
 
+void MemoryFileSystem::appendToFile(const Text& name, const Text& bytes) {
+  files_.at(upperCaseLetters(absolute(name)))->bytes += bytes;
+}
+
 bool MemoryFileSystem::hasFile(const Text& name) const {
   return files_.count(upperCaseLetters(absolute(name))) != 0;
 }

@@ -35,6 +35,10 @@ class MemoryFileSystem : public FileSystem {
   /// Makes the directory, with every directory above it.
   void addDirectory(const Text& name);
 
+  /// Adds the bytes at the end of the existing file, seen by every channel
+  /// open on it, as another program's writes would be.
+  void appendToFile(const Text& name, const Text& bytes);
+
   /// Gives the existing file a second name: both name the same bytes, as a
   /// link does on a real disk.
   void addSecondName(const Text& name, const Text& existing);
