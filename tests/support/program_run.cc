@@ -181,6 +181,10 @@ ProgramResult runProgramIn(const fs::path& directory, const std::string& program
 
 RunningProgram::RunningProgram(const fs::path& directory, const std::string& program,
                                const std::string& keys)
+    : RunningProgram(directory, program, keys, {}) {}
+
+RunningProgram::RunningProgram(const fs::path& directory, const std::string& program,
+                               const std::string& keys, const std::vector<std::string>& arguments)
     : keyFile_(directory.parent_path() / (directory.filename().string() + ".keys")),
       outputFile_(directory.parent_path() / (directory.filename().string() + ".output")),
       reports_(std::make_unique<SanitizerReports>(program)) {
@@ -189,6 +193,9 @@ RunningProgram::RunningProgram(const fs::path& directory, const std::string& pro
     out << keys;
   }
   const std::string path = programPath(program);
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   char* const* environment = reports_->environment();
   process_ = ::fork();
   if (process_ == 0) {
@@ -198,8 +205,7 @@ RunningProgram::RunningProgram(const fs::path& directory, const std::string& pro
     if (input < 0 || output < 0) ::_exit(127);
     ::dup2(input, 0);
     ::dup2(output, 1);
-    char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
-    ::execve(path.c_str(), arguments, environment);
+    ::execve(path.c_str(), argv.data(), environment);
     ::_exit(127);
   }
 }
