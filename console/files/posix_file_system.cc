@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -256,6 +257,22 @@ class PosixReplacementFile : public PosixDiskFile {
     if (!done_) ::unlink(newPath_.c_str());
   }
 
+  bool write(const char* data, std::size_t size, FailureCode* failure) override {
+    if (!PosixDiskFile::write(data, size, failure)) return false;
+    written_ += size;
+#if defined(__linux__)
+    // The disk is set to work on each stretch as soon as it is written, so
+    // that the flush at the close waits for the last stretch alone.  Only
+    // a request: its outcome is the close's to report.
+    if (written_ - flushStart_ >= kFlushStretch) {
+      ::sync_file_range(descriptor(), static_cast<off_t>(flushStart_),
+                        static_cast<off_t>(written_ - flushStart_), SYNC_FILE_RANGE_WRITE);
+      flushStart_ = written_;
+    }
+#endif
+    return true;
+  }
+
   bool close(FailureCode* failure) override {
     done_ = true;
     // On the disk before it takes the name: a crash then leaves the earlier
@@ -282,9 +299,14 @@ class PosixReplacementFile : public PosixDiskFile {
   }
 
  private:
+  /// How many bytes are written before the disk is asked to start on them.
+  static constexpr std::uint64_t kFlushStretch = 8u << 20;
+
   Text newPath_;
   Text finalPath_;
   bool done_ = false;
+  std::uint64_t written_ = 0;     // bytes written so far
+  std::uint64_t flushStart_ = 0;  // the first byte the disk was not asked to write
 };
 
 /// Opens the located file and wraps it; null with the failure.  Output is
