@@ -359,23 +359,42 @@ TEST(OutputSafety, AKillLeavesEachOutputAsItWasOrWhole) {
     Folder earlier;
     for (const Bytes& output : c.run.outputs) earlier[output] = folder.read(output);
     folder.write(c.run.listingName, listing);
-    // How long a whole run takes here: the kills fall anywhere in it.
-    ScratchDirectory timing;
-    timing.write(c.run.listingName, listing);
-    const auto started = std::chrono::steady_clock::now();
-    {
-      RunningProgram whole(timing.path(), c.run.program, c.run.keys);
-      ASSERT_EQ(whole.wait(60000).exitCode, 0);
-    }
-    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - started);
-    std::uniform_int_distribution<long> moment(0, runTime.count() * 11 / 10);
+    // The kills fall at random points of the run's writing: once the files
+    // it is writing hold a random share of what a whole run writes (its
+    // outputs and its work file, about as large as its first output).
+    std::uintmax_t total = 0;
+    for (const Bytes& output : c.run.outputs) total += complete.at(output).size();
+    total += complete.at(c.run.outputs[0]).size();
+    std::uniform_real_distribution<double> share(0.0, 1.0);
     int killed = 0;
     const int trials = 30;
     for (int trial = 0; trial < trials; ++trial) {
+      for (const char* work : {"TEMP.$$$", "CHANGE.TMP"}) fs::remove(folder.path() / work);
       RunningProgram running(folder.path(), c.run.program, c.run.keys);
-      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-      ::kill(running.processId(), SIGKILL);
+      const Bytes own = "." + std::to_string(running.processId()) + ".";
+      auto writtenSoFar = [&] {
+        std::uintmax_t sum = 0;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+          const Bytes name = entry.path().filename().string();
+          std::error_code gone;
+          if ((name.starts_with(".~") && name.find(own) != Bytes::npos) || name == "TEMP.$$$" ||
+              name == "CHANGE.TMP") {
+            const std::uintmax_t size = fs::file_size(entry.path(), gone);
+            if (!gone) sum += size;
+          }
+        }
+        return sum;
+      };
+      const auto target = static_cast<std::uintmax_t>(share(random) * static_cast<double>(total));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      bool ended = false;  // by itself, before its share was written
+      while (!ended && writtenSoFar() < target && std::chrono::steady_clock::now() < deadline) {
+        // A millisecond's wait for its end between two looks.
+        const ProgramResult early = running.wait(1);
+        ended = early.exitCode != -1 || early.endSignal != 0;
+      }
+      // Only a process not yet waited for is still ours to signal.
+      if (!ended) ::kill(running.processId(), SIGKILL);
       const ProgramResult result = running.wait(30000);
       if (result.endSignal == SIGKILL) ++killed;
       for (const Bytes& output : c.run.outputs) {
