@@ -17,6 +17,7 @@ class WindowsDiskFile : public DiskFile {
   explicit WindowsDiskFile(HANDLE handle) : handle_(handle) {}
   ~WindowsDiskFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (copy_ != INVALID_HANDLE_VALUE) CloseHandle(copy_);
   }
 
   long read(char* buffer, std::size_t size, FailureCode* failure) override {
@@ -28,24 +29,12 @@ class WindowsDiskFile : public DiskFile {
       *failure = failureForWindowsTransferError(error);
       return -1;
     }
+    if (copy_ != INVALID_HANDLE_VALUE && !writeAll(copy_, buffer, got, failure)) return -1;
     return static_cast<long>(got);
   }
 
   bool write(const char* data, std::size_t size, FailureCode* failure) override {
-    while (size > 0) {
-      DWORD wrote = 0;
-      if (!WriteFile(handle_, data, static_cast<DWORD>(size), &wrote, nullptr)) {
-        *failure = failureForWindowsTransferError(GetLastError());
-        return false;
-      }
-      if (wrote == 0) {
-        *failure = FailureCode::DiskFull;
-        return false;
-      }
-      data += wrote;
-      size -= wrote;
-    }
-    return true;
+    return writeAll(handle_, data, size, failure);
   }
 
   bool truncate(FailureCode* failure) override {
@@ -67,6 +56,8 @@ class WindowsDiskFile : public DiskFile {
   }
 
   bool close(FailureCode* failure) override {
+    if (copy_ != INVALID_HANDLE_VALUE) CloseHandle(copy_);
+    copy_ = INVALID_HANDLE_VALUE;
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!CloseHandle(handle)) {
@@ -77,14 +68,34 @@ class WindowsDiskFile : public DiskFile {
   }
 
   bool keepForRereading(FailureCode* failure) override {
-    // A pipe or a console cannot go back to its start, and copying one is
-    // not done here: it is refused before anything is written.
-    if (GetFileType(handle_) == FILE_TYPE_DISK) return true;
-    *failure = FailureCode::BadFileMode;
-    return false;
+    if (copy_ != INVALID_HANDLE_VALUE || GetFileType(handle_) == FILE_TYPE_DISK) return true;
+    // A pipe or a console is copied as it is read to a file of the
+    // system's temporary folder that goes when it is closed, however the
+    // run ends.
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"lst", 0, name) == 0) {
+      *failure = FailureCode::PathFileAccessError;
+      return false;
+    }
+    copy_ = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (copy_ == INVALID_HANDLE_VALUE) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      DeleteFileW(name);
+      return false;
+    }
+    return true;
   }
 
   bool rewind(FailureCode* failure) override {
+    if (copy_ != INVALID_HANDLE_VALUE) {
+      // From now on the copy is the file: what was read so far, no more.
+      CloseHandle(handle_);
+      handle_ = copy_;
+      copy_ = INVALID_HANDLE_VALUE;
+    }
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
       *failure = failureForWindowsTransferError(GetLastError());
@@ -98,7 +109,27 @@ class WindowsDiskFile : public DiskFile {
   HANDLE handle() const { return handle_; }
 
  private:
+  /// Writes all size bytes to the handle; false with the failure when the
+  /// disk took fewer.
+  static bool writeAll(HANDLE handle, const char* data, std::size_t size, FailureCode* failure) {
+    while (size > 0) {
+      DWORD wrote = 0;
+      if (!WriteFile(handle, data, static_cast<DWORD>(size), &wrote, nullptr)) {
+        *failure = failureForWindowsTransferError(GetLastError());
+        return false;
+      }
+      if (wrote == 0) {
+        *failure = FailureCode::DiskFull;
+        return false;
+      }
+      data += wrote;
+      size -= wrote;
+    }
+    return true;
+  }
+
   HANDLE handle_;
+  HANDLE copy_ = INVALID_HANDLE_VALUE;  // the copy of what was read, for rereading
 };
 
 /// A new file beside the file it will replace; its close flushes it and
@@ -109,10 +140,7 @@ class WindowsReplacementFile : public WindowsDiskFile {
   WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath)
       : WindowsDiskFile(handle), newPath_(std::move(newPath)), finalPath_(std::move(finalPath)) {}
   ~WindowsReplacementFile() override {
-    if (!done_) {
-      WindowsDiskFile::abandon();
-      DeleteFileW(newPath_.c_str());
-    }
+    if (!done_) abandon();
   }
 
   bool close(FailureCode* failure) override {
@@ -134,7 +162,9 @@ class WindowsReplacementFile : public WindowsDiskFile {
 
   void abandon() override {
     done_ = true;
-    WindowsDiskFile::abandon();
+    // The plain close, never this file's own, which would put it in place.
+    FailureCode ignored;
+    if (handle() != INVALID_HANDLE_VALUE) WindowsDiskFile::close(&ignored);
     DeleteFileW(newPath_.c_str());
   }
 
