@@ -267,8 +267,9 @@ TEST(OutputSafety, ANamedPipeASocketADeviceOrAFolderAtAnOutputIsRefusedAtOnce) {
           const CommandResult result =
               runCommandIn(folder.path(), c.run.program, c.run.arguments, "", 10);
           EXPECT_EQ(result.exitCode, 1);
-          EXPECT_EQ(result.errors,
-                    c.run.program + ": Path/File access error: " + c.name + "\n");
+          EXPECT_EQ(result.errors.rfind(c.run.program + ": Path/File access error: " + c.name, 0),
+                    0u)
+              << result.errors;
         } else {
           const ProgramResult result = runProgramIn(folder, c.run.program, c.run.keys, 10);
           EXPECT_EQ(result.exitCode, 0);

@@ -203,6 +203,15 @@ Text shownFileOf(const Text& shown) {
   return slash == Text::npos ? shown : shown.substr(slash + 1);
 }
 
+/// The current directory as the operator knows it: the path itself, or on
+/// Windows ("/C:/BBS") its drive first with backslashes ("C:\\BBS").
+Text shownDirectory(const Text& directory) {
+  if (directory.size() < 3 || directory[0] != '/' || directory[2] != ':') return directory;
+  Text shown = directory.substr(1);
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown.size() == 2 ? shown + "\\" : shown;
+}
+
 /// The folder of an absolute "/"-separated path.
 Text folderOfPath(const Text& path) {
   const std::size_t slash = path.rfind('/');
@@ -229,7 +238,8 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written,
     }
     folders.push_back({identity, path, shownFolder, shownFile});
   };
-  add(current, ".", written.empty() ? Text() : shownFileOf(written.front().shown()));
+  add(current, shownDirectory(current),
+      written.empty() ? Text() : shownFileOf(written.front().shown()));
   for (const FileName& name : written) {
     const ResolvedName resolved = resolveName(name, current);
     if (resolved.kind != ResolvedName::Kind::File) continue;
@@ -528,6 +538,7 @@ void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
         return;
       case kLineFeed:
         ++input.next;
+        if (lineFeedEndsLine_) return;
         append(&byte, 1);
         afterLineFeeds = true;
         break;
