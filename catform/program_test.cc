@@ -175,10 +175,11 @@ TEST(CatformDialogue, WorkListingIsCreatedBeforeTheListingIsOpened) {
   CatformRun run("NOSUCH.BBS\r");
   run.start();
   EXPECT_EQ(run.exitCode, 0);
-  ASSERT_GE(run.disk.log().size(), 3u);
+  ASSERT_GE(run.disk.log().size(), 4u);
   EXPECT_EQ(run.disk.log()[0], "lock /WORK");
-  EXPECT_EQ(run.disk.log()[1], "create-afresh /WORK/TEMP.$$$");
-  EXPECT_EQ(run.disk.log()[2], "open /WORK/NOSUCH.BBS");
+  EXPECT_EQ(run.disk.log()[1], "remove-leftovers /WORK");
+  EXPECT_EQ(run.disk.log()[2], "create-afresh /WORK/TEMP.$$$");
+  EXPECT_EQ(run.disk.log()[3], "open /WORK/NOSUCH.BBS");
   EXPECT_TRUE(run.disk.hasFile("TEMP.$$$"));
   EXPECT_EQ(run.disk.contents("TEMP.$$$"), "");
   EXPECT_NE(run.console.printed().find("File not found in module CATFORM  at address "),
@@ -208,7 +209,7 @@ TEST(CatformDialogue, FinalPassOrderOfFileOperations) {
     }
   }
   const std::vector<std::string> expected = {
-      "lock /WORK",
+      "lock /WORK",                   "remove-leftovers /WORK",
       "create-afresh /WORK/TEMP.$$$", "open /WORK/LIST.BBS",
       "close /WORK/TEMP.$$$",  "close /WORK/LIST.BBS",
       "create /WORK/NEW.DIR",  "open /WORK/TEMP.$$$",

@@ -265,14 +265,15 @@ TEST(CatformProgram, LongListingInLittleMemory) {
 TEST(CatformProgram, DirLineTooLongToReadBackIsReported) {
   // The longest line a listing may have gives, under type 3, an entry line
   // longer than the final pass can read back: the run ends with the report
-  // and keeps the work listing rather than finish with a line missing.
+  // and keeps the work listing rather than finish with a line missing; the
+  // DIR listing, given no line, is not made.
   ScratchDirectory directory;
   directory.write("LIST.BBS", "BIG.ZIP " + Bytes(32758, 'e') + crlf);
   const auto result = runProgramIn(directory, "catform", keysFor("LIST.BBS", 3));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_NE(result.output.find("Illegal function call in module CATFORM "), Bytes::npos);
   EXPECT_EQ(directory.read("TEMP.$$$").size(), 8u + 8u + 9u + 32752u + 2u);
-  EXPECT_EQ(directory.read("NEW.DIR"), "");
+  EXPECT_FALSE(directory.has("NEW.DIR"));
   // Under type 1 the same line converts: its description starts later.
   EXPECT_EQ(convertWithCatform("BIG.ZIP " + Bytes(32758, 'e') + crlf, 1),
             "BIG.ZIP BIG.ZIP 'System' " + Bytes(32733, 'e') + crlf);
