@@ -201,8 +201,8 @@ void convertNamedListing(const FileName& listing, const FileName& convertedListi
   writeRenameBatch(state, console, channels);
 }
 
-Text convertedListingPath(const Text& listingPath) {
-  const std::size_t nameStart = listingPath.rfind('/') + 1;  // 0 without a folder
+Text convertedListingPath(const Text& listingPath, bool withDrives) {
+  const std::size_t nameStart = systemPathNameStart(listingPath, withDrives);
   const Text name = listingPath.substr(nameStart);
   return listingPath.substr(0, nameStart) + upperCaseLetters(name.substr(0, name.find('.'))) +
          ".NEW";
@@ -211,7 +211,7 @@ Text convertedListingPath(const Text& listingPath) {
 void convertListingFile(const Text& path, ConversionState& state, Console& console,
                         ChannelTable& channels) {
   const Text converted = convertedListingPath(path);
-  if (converted.ends_with("/.NEW") || converted == ".NEW") {
+  if (converted.size() - systemPathNameStart(converted) == 4) {  // ".NEW" alone
     raiseFileFailure(FailureCode::BadFileName, converted);
   }
   convertNamedListing(FileName::systemPath(path), FileName::systemPath(converted), state,
