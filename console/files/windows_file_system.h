@@ -7,7 +7,9 @@
 // component is a drive goes to that drive, any other to the root of the
 // current directory's drive.  The part of a path that is the current
 // directory's is read back as UTF-8, the components the program added as
-// code page 437, the character set its names are typed in.
+// code page 437, the character set its names are typed in; with UTF-8 names
+// (a run from the command line, whose paths come as typed, in UTF-8) every
+// component is read as UTF-8.
 //
 // One writer: a file is opened for reading with others allowed to read it
 // only, and for writing with nobody else allowed in, so that a file being
@@ -36,6 +38,9 @@ namespace bbs {
 
 class WindowsFileSystem : public FileSystem {
  public:
+  /// With UTF-8 names, every component of a path is UTF-8 (see above).
+  explicit WindowsFileSystem(bool utf8Names = false) : utf8Names_(utf8Names) {}
+
   /// The process's current directory as "/C:/..."; "/" when it cannot be
   /// named.
   Text currentDirectory() override;
@@ -56,11 +61,14 @@ class WindowsFileSystem : public FileSystem {
 
  private:
   Text current_;  // the current directory as last given out
+  bool utf8Names_;
 };
 
 /// The Windows path of a resolved path, by the rules above, given the
-/// current directory as currentDirectory() gave it out ("/C:/...", UTF-8).
-std::u16string windowsPath(const Text& path, const Text& currentDirectory);
+/// current directory as currentDirectory() gave it out ("/C:/...", UTF-8);
+/// utf8Names: every component is UTF-8, none code page 437.
+std::u16string windowsPath(const Text& path, const Text& currentDirectory,
+                           bool utf8Names = false);
 
 /// The current directory's form for the file-name rules from its Windows
 /// spelling ("C:\Folder" gives "/C:/Folder").

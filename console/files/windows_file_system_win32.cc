@@ -166,22 +166,22 @@ Text WindowsFileSystem::currentDirectory() {
 
 std::unique_ptr<DiskFile> WindowsFileSystem::openExisting(const Text& path,
                                                           FailureCode* failure) {
-  return openFile(windowsPath(path, current_), Opening::Read, failure);
+  return openFile(windowsPath(path, current_, utf8Names_), Opening::Read, failure);
 }
 
 std::unique_ptr<DiskFile> WindowsFileSystem::openExistingNoFollow(const Text& path,
                                                                   FailureCode* failure) {
-  return openFile(windowsPath(path, current_), Opening::ReadNoFollow, failure);
+  return openFile(windowsPath(path, current_, utf8Names_), Opening::ReadNoFollow, failure);
 }
 
 std::unique_ptr<DiskFile> WindowsFileSystem::openOrCreate(const Text& path,
                                                           FailureCode* failure) {
-  return openFile(windowsPath(path, current_), Opening::Write, failure);
+  return openFile(windowsPath(path, current_, utf8Names_), Opening::Write, failure);
 }
 
 std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
                                                           FailureCode* failure) {
-  const std::wstring name = wide(windowsPath(path, current_));
+  const std::wstring name = wide(windowsPath(path, current_, utf8Names_));
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // Only a file of its own goes: a folder or a link is refused, and a
@@ -214,8 +214,8 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
 bool WindowsFileSystem::sameFile(const Text& first, const Text& second) {
   BY_HANDLE_FILE_INFORMATION one;
   BY_HANDLE_FILE_INFORMATION other;
-  return identityOf(windowsPath(first, current_), one) &&
-         identityOf(windowsPath(second, current_), other) &&
+  return identityOf(windowsPath(first, current_, utf8Names_), one) &&
+         identityOf(windowsPath(second, current_, utf8Names_), other) &&
          one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
          one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
@@ -223,7 +223,7 @@ bool WindowsFileSystem::sameFile(const Text& first, const Text& second) {
 std::unique_ptr<FolderLock> WindowsFileSystem::lockFolder(const Text& directory,
                                                           FailureCode* failure) {
   BY_HANDLE_FILE_INFORMATION folder;
-  if (!identityOf(windowsPath(directory, current_), folder)) {
+  if (!identityOf(windowsPath(directory, current_, utf8Names_), folder)) {
     return std::make_unique<WindowsFolderLock>(nullptr);
   }
   wchar_t name[96];
@@ -244,7 +244,7 @@ std::unique_ptr<FolderLock> WindowsFileSystem::lockFolder(const Text& directory,
 }
 
 bool WindowsFileSystem::remove(const Text& path) {
-  const std::wstring name = wide(windowsPath(path, current_));
+  const std::wstring name = wide(windowsPath(path, current_, utf8Names_));
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
