@@ -14,6 +14,8 @@
 #include "console/program_end.h"
 #include "console/program_main.h"
 #include "console/progress_line.h"
+#include "console/standard_streams.h"
+#include "console/system_console.h"
 
 namespace bbs {
 namespace {
@@ -53,10 +55,21 @@ CommandLine usageError(std::string problem) {
 
 /// The size of the listing for the progress line; 0 when it has none to
 /// speak of (a pipe, a device, a file that cannot be seen).
-std::uint64_t listingSize(const Text& path) {
+std::uint64_t listingSize(const Text& path, [[maybe_unused]] const Text& currentDirectory) {
+#ifdef _WIN32
+  // The resolved path is the name rules' form ("/C:/..."), not Windows's.
+  const std::u16string name = windowsPath(path, currentDirectory, true);
+  struct _stat64 status {};
+  if (_wstat64(reinterpret_cast<const wchar_t*>(name.c_str()), &status) != 0 ||
+      (status.st_mode & _S_IFMT) != _S_IFREG) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(status.st_size);
+#else
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
   return static_cast<std::uint64_t>(status.st_size);
+#endif
 }
 
 /// The listing's name on the progress line at most this long, so that the
@@ -76,15 +89,22 @@ int runConversion(const CommandLineProgram& program,
   reserveStandardDescriptors();
   watchStopSignals();
   SilentConsole console;
+#ifdef _WIN32
+  SystemFileSystem disk(true);  // the paths come as typed, in UTF-8
+#else
   SystemFileSystem disk;
-  const Text listingPath = resolveSystemPath(request.listing, disk.currentDirectory()).path;
-  const bool showProgress = ::isatty(STDERR_FILENO) != 0;
+#endif
+  const Text currentDirectory = disk.currentDirectory();
+  const Text listingPath = resolveSystemPath(request.listing, currentDirectory).path;
+  const bool showProgress = isConsoleStream(stderr);
   ProgressLine progress(
       std::string(program.name) + ": " + shortened(request.listing, kLongestShownListing),
-      showProgress ? listingSize(listingPath) * static_cast<std::uint64_t>(program.listingReadings) : 0,
+      showProgress ? listingSize(listingPath, currentDirectory) *
+                         static_cast<std::uint64_t>(program.listingReadings)
+                   : 0,
       [](std::string_view bytes) {
         // The line is a courtesy: a write that fails changes nothing.
-        if (::write(STDERR_FILENO, bytes.data(), bytes.size()) < 0) return;
+        writeStandardText(stderr, bytes);
       });
   ProgressFileSystem files(disk, listingPath, progress);
   int status = 0;
@@ -96,9 +116,7 @@ int runConversion(const CommandLineProgram& program,
   }
   progress.finish();
   if (status == 0 && stopSignalNoted() == 0) {
-    const Text summary = program.summary();
-    std::printf("%s\n", summary.c_str());
-    std::fflush(stdout);
+    writeStandardText(stdout, program.summary() + "\n");
   }
   passOnStopSignal();
   return status;
@@ -184,25 +202,37 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
 }
 
 int programMain(int argc, char** argv, const CommandLineProgram& program) {
-  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  const CommandLine line = readCommandLine(arguments, program.takesListingType);
-  switch (line.action) {
-    case CommandLine::Action::Dialogue:
-      return runMain(program.moduleName, program.dialogue);
-    case CommandLine::Action::Help:
-      std::fputs(program.usage, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case CommandLine::Action::Version:
-      std::printf("%s %s\n", program.name, program.version);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case CommandLine::Action::UsageError:
-      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name,
-                   line.problem.c_str(), program.name);
-      return kUsageErrorStatus;
-    case CommandLine::Action::Convert:
-      break;
+  prepareStandardStreams();
+  std::vector<std::string> arguments = commandArguments(argc, argv);
+#ifdef _WIN32
+  // Windows programs answer "/?" with their usage text.
+  for (std::string& argument : arguments) {
+    if (argument == "/?") argument = "--help";
   }
-  return runConversion(program, line.request);
+#endif
+  const CommandLine line = readCommandLine(arguments, program.takesListingType);
+  const int status = [&] {
+    switch (line.action) {
+      case CommandLine::Action::Dialogue:
+        return runMain(program.moduleName, program.dialogue);
+      case CommandLine::Action::Help:
+        return writeStandardText(stdout, program.usage) ? 0 : 1;
+      case CommandLine::Action::Version:
+        return writeStandardText(stdout,
+                                 std::string(program.name) + " " + program.version + "\n")
+                   ? 0
+                   : 1;
+      case CommandLine::Action::UsageError:
+        writeStandardText(stderr, std::string(program.name) + ": " + line.problem + "\nTry '" +
+                                      program.name + " --help' for more information.\n");
+        return kUsageErrorStatus;
+      case CommandLine::Action::Convert:
+        break;
+    }
+    return runConversion(program, line.request);
+  }();
+  keepOwnWindowOpen();
+  return status;
 }
 
 }  // namespace bbs

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <string>
 #include <thread>
+
+#include "console/standard_streams.h"
 
 namespace bbs {
 namespace {
@@ -88,17 +91,14 @@ int runProgram(const char* moduleName, Console& console,
     if (!failure && !isBreak) return 0;
     closeAllIgnoringFailures(channels);
     if (commandLine->beforeMessage) commandLine->beforeMessage();
+    std::string message = std::string(commandLine->programName) + ": ";
     if (failure) {
-      std::fprintf(commandLine->errors, "%s: %s", commandLine->programName,
-                   failureMessage(static_cast<int>(failure->code)));
-      if (!failure->file.empty()) {
-        std::fprintf(commandLine->errors, ": %s", failure->file.c_str());
-      }
-      std::fputc('\n', commandLine->errors);
+      message += failureMessage(static_cast<int>(failure->code));
+      if (!failure->file.empty()) message += ": " + failure->file;
     } else {
-      std::fprintf(commandLine->errors, "%s: *Break*\n", commandLine->programName);
+      message += "*Break*";
     }
-    std::fflush(commandLine->errors);
+    writeStandardText(commandLine->errors, message + "\n");
     return 1;
   }
   if (failure) {

@@ -11,9 +11,11 @@
 // (a run from the command line, whose paths come as typed, in UTF-8) every
 // component is read as UTF-8.
 //
-// One writer: a file is opened for reading with others allowed to read it
-// only, and for writing with nobody else allowed in, so that a file being
-// written is never read half-way, by this program or another.  Nothing is
+// Sharing: a listing is opened for reading with others allowed to read,
+// write and delete it, so that a program holding it open does not stop the
+// conversion; a file of the program's own that it reads back, with others
+// allowed to read it only; and a file is written with nobody else allowed
+// in, so that it is never read half-way, by this program or another.  Nothing is
 // written through a link: a link where a file is to be written is refused.
 // One run per folder: the folder is held through a named mutex of the
 // system, which Windows lets go when the process ends.

@@ -99,10 +99,17 @@ std::unique_ptr<DiskFile> openFile(const std::u16string& path, Opening opening,
   // opened, never what a link names, and a link is refused.
   const bool noFollow = opening != Opening::Read;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  // A listing is read whoever else holds it open, as it would be on Unix:
+  // an editor or a board program that keeps it open, even for writing,
+  // does not stop the conversion.  The program's own files read back are
+  // shared for reading only, so that no one writes them under it.
+  const DWORD readSharing = opening == Opening::Read
+                                ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                : FILE_SHARE_READ;
   const HANDLE handle =
       forOutput ? CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags,
                               nullptr)
-                : CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                : CreateFileW(name.c_str(), GENERIC_READ, readSharing, nullptr,
                               OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *failure = failureForWindowsOpenError(GetLastError(), forOutput);

@@ -76,7 +76,8 @@ class WindowsConsoleDisplay : public Display {
  private:
   static void endFromStop();
   void drawFrame(const Screen& screen);
-  void placeCursor(const ConsoleCursor& cursor);
+  /// Places and shapes the cursor, on the last row shown at most.
+  void placeCursor(ConsoleCursor cursor);
 
   std::shared_ptr<WindowsConsoleSession> session_;
   ConsoleFrame frame_;
