@@ -81,13 +81,14 @@ void keepOwnWindowOpen() {
   if (input == nullptr || output == nullptr || stopSignalNoted() != 0) return;
   DWORD processes[2];
   if (GetConsoleProcessList(processes, 2) != 1) return;
-  DWORD written = 0;
-  WriteConsoleW(output, L"Press any key to close this window", 34, &written, nullptr);
   DWORD mode = 0;
   const bool haveMode = GetConsoleMode(input, &mode) != FALSE;
   SetConsoleMode(input, ENABLE_EXTENDED_FLAGS);  // Ctrl-C comes as a key too
-  // Keys typed while the program ran do not count.
+  // Keys typed while the program ran do not count; those typed once the
+  // line shows do.
   FlushConsoleInputBuffer(input);
+  DWORD written = 0;
+  WriteConsoleW(output, L"Press any key to close this window", 34, &written, nullptr);
   try {
     for (bool pressed = false; !pressed;) {
       waitForHandle(input, -1);
