@@ -422,6 +422,20 @@ TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
       << terminal.screen()[0];
 }
 
+TEST(WindowsPrograms, TypedNamesAreCreatedUpperCasedAccentsAndAll) {
+  SKIP_UNLESS_RUNNABLE();
+  ScratchDirectory directory;
+  directory.write("\xC3\x89T\xC3\x89.DIR", kDirListing);  // ÉTÉ.DIR
+  ScratchDirectory outside;
+  outside.write("keys", "\x82t\x82.dir\n");  // été.dir in code page 437
+  const std::string command = "cd " + quoted(directory.path().string()) + " && " +
+                              programCommand("namefit", true) + " < " +
+                              quoted((outside.path() / "keys").string()) + " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(directory.has("\xC3\x89T\xC3\x89.NEW"));  // ÉTÉ.NEW
+  EXPECT_FALSE(directory.has("\xC3\xA9T\xC3\xA9.NEW"));  // not éTé.NEW
+}
+
 TEST(WindowsPrograms, SlashQuestionMarkIsHelp) {
   SKIP_UNLESS_RUNNABLE();
   for (const char* program : {"catform", "namefit"}) {
