@@ -83,6 +83,7 @@ class WindowsConsoleDisplay : public Display {
   ConsoleFrame frame_;
   ConsoleFrame shown_;
   bool shownValid_ = false;
+  int shownRows_ = 0;  // the rows of the window when shown_ was drawn
   std::uint32_t beeps_ = 0;
   FrameClock clock_;
   static constexpr int kUpdatesPerClockReading = 16;

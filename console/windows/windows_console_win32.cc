@@ -98,9 +98,13 @@ void WindowsConsoleDisplay::drawFrame(const Screen& screen) {
   SMALL_RECT window{0, 0, Screen::kColumns - 1, Screen::kRows - 1};
   windowOf(output, window);
   // Only the band of rows that changed is written, and only rows the
-  // window shows: writing below it would make the console scroll.
+  // window shows: writing below it would make the console scroll.  A
+  // window grown to show row 25 gets it drawn.
+  const int shownRows = shownRowsOf(window);
+  if (shownRows != shownRows_) shownValid_ = false;
+  shownRows_ = shownRows;
   int first = 0;
-  int last = shownRowsOf(window) - 1;
+  int last = shownRows - 1;
   if (shownValid_) {
     auto rowSame = [&](int row) {
       for (int column = 0; column < Screen::kColumns; ++column) {
