@@ -1,11 +1,11 @@
 #include "console/command_line.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "console/base/ends.h"
 #include "console/base/stop_signals.h"
@@ -55,21 +55,12 @@ CommandLine usageError(std::string problem) {
 
 /// The size of the listing for the progress line; 0 when it has none to
 /// speak of (a pipe, a device, a file that cannot be seen).
-std::uint64_t listingSize(const Text& path, [[maybe_unused]] const Text& currentDirectory) {
-#ifdef _WIN32
-  // The resolved path is the name rules' form ("/C:/..."), not Windows's.
-  const std::u16string name = windowsPath(path, currentDirectory, true);
-  struct _stat64 status {};
-  if (_wstat64(reinterpret_cast<const wchar_t*>(name.c_str()), &status) != 0 ||
-      (status.st_mode & _S_IFMT) != _S_IFREG) {
-    return 0;
-  }
-  return static_cast<std::uint64_t>(status.st_size);
-#else
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return static_cast<std::uint64_t>(status.st_size);
-#endif
+std::uint64_t listingSize(const Text& path, const Text& currentDirectory) {
+  std::error_code error;
+  const std::filesystem::path file = hostPath(path, currentDirectory);
+  if (!std::filesystem::is_regular_file(file, error)) return 0;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
 /// The listing's name on the progress line at most this long, so that the
