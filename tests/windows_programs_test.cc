@@ -187,6 +187,10 @@ TEST(WindowsPrograms, NamefitAsOnLinuxAndCmdCarriesOutItsBatch) {
                               " && wine cmd /c RNAME.BAT > ../cmd-output.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << fileBytes(folder.path().parent_path() /
                                                           "cmd-output.txt");
+  // cmd shows none of the batch's own lines, only what its renames say.
+  EXPECT_EQ(fileBytes(folder.path().parent_path() / "cmd-output.txt").find("Windows_NT"),
+            std::string::npos)
+      << fileBytes(folder.path().parent_path() / "cmd-output.txt");
   std::map<std::string, std::string> renamed = folder.files();
   renamed.erase("RNAME.BAT");
   const std::map<std::string, std::string> expected = {{"A_B.TXT", "A~B.TXT"},
