@@ -94,7 +94,10 @@ int runProgram(const char* moduleName, Console& console,
     std::string message = std::string(commandLine->programName) + ": ";
     if (failure) {
       message += failureMessage(static_cast<int>(failure->code));
-      if (!failure->file.empty()) message += ": " + failure->file;
+      if (!failure->file.empty()) {
+        message += ": " + failure->file;
+        if (commandLine->placeOf) message += commandLine->placeOf(failure->file);
+      }
     } else {
       message += "*Break*";
     }

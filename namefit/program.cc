@@ -208,14 +208,20 @@ Text convertedListingPath(const Text& listingPath, bool withDrives) {
          ".NEW";
 }
 
-void convertListingFile(const Text& path, ConversionState& state, Console& console,
+Text convertedListingFor(const Text& listingName, bool besideListing) {
+  const Text beside = convertedListingPath(listingName);
+  if (besideListing) return beside;
+  return beside.substr(systemPathNameStart(beside));
+}
+
+void convertListingFile(const FileName& listing, const Text& listingName,
+                        const Text& convertedListing, ConversionState& state, Console& console,
                         ChannelTable& channels) {
-  const Text converted = convertedListingPath(path);
-  if (converted.size() - systemPathNameStart(converted) == 4) {  // ".NEW" alone
-    raiseFileFailure(FailureCode::BadFileName, converted);
+  if (convertedListing.size() - systemPathNameStart(convertedListing) == 4) {  // ".NEW" alone
+    // Named as the user typed it: the name ".NEW" is no file of theirs.
+    raiseFileFailure(FailureCode::BadFileName, listingName.empty() ? Text("''") : listingName);
   }
-  convertNamedListing(FileName::systemPath(path), FileName::systemPath(converted), state,
-                      console, channels);
+  convertNamedListing(listing, FileName::systemPath(convertedListing), state, console, channels);
 }
 
 Text summaryLine(const ConversionState& state, const Text& convertedListing) {

@@ -271,7 +271,6 @@ TEST(WindowsPrograms, PipedKeysGiveTheStreamAndFilesOfLinux) {
   }
 }
 
-
 /// The screen's rows, one per line, for a failure's message.
 std::string shownRows(const TmuxTerminal& terminal) {
   std::string rows;
@@ -416,7 +415,13 @@ TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
     EXPECT_EQ(windows.tree, linux.tree);
     EXPECT_EQ(windows.output, withBackslashes(linux.output));
     // Redirected, a message is UTF-8: the names in it as they were typed.
-    EXPECT_EQ(windows.errors, withBackslashes(linux.errors));
+    // (Linux adds the folder a relative name was taken from; Windows does
+    // not.)
+    std::string linuxErrors = linux.errors;
+    if (const std::size_t note = linuxErrors.find(" (in /"); note != std::string::npos) {
+      linuxErrors.erase(note, linuxErrors.find(")\n", note) + 1 - note);
+    }
+    EXPECT_EQ(windows.errors, withBackslashes(linuxErrors));
   }
   // On a console, as its own characters.
   ScratchDirectory directory;
@@ -571,6 +576,59 @@ TEST(WindowsPrograms, AWindowOfItsOwnWaitsForAKeyBelowTheScreen) {
   terminal.type("q");
   ASSERT_TRUE(waitForFinishedFile(exitFile, 30000));
   EXPECT_EQ(fileBytes(exitFile), "0\n");
+}
+
+// The command line's places and streams: a listing piped into "-", the
+// output folder, and line feeds alone read with --lf, give the files and
+// the summary of Linux.  (Failure messages differ: Linux names the folder.)
+TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
+  SKIP_UNLESS_RUNNABLE();
+  const std::string filesBbs =
+      "FOO.ZIP         1234  01-01-93   The first file\r\n"
+      "                               | more on it\r\n"
+      "BAR.ZIP         99    02-02-94   The second\r\n";
+  struct Case {
+    const char* name;
+    const char* program;
+    std::map<std::string, std::string> files;
+    std::string arguments;  // for sh, after the program
+    std::string input;      // a file of the folder piped in; "" for none
+  } cases[] = {
+      {"catform from a pipe", "catform", {{"FILES.BBS", filesBbs}}, "-t 1 -", "FILES.BBS"},
+      {"namefit from a pipe, named", "namefit", {{"LIST.DIR", kDirListing}}, "--name=LIST.DIR -",
+       "LIST.DIR"},
+      {"namefit to an output folder", "namefit", {{"cd/LIST.DIR", kDirListing}, {"out/.keep", ""}},
+       "-o out cd/LIST.DIR", ""},
+      {"catform with --lf", "catform", {{"FILES.BBS", "A.ZIP 1 one\nB.ZIP 2 two\n"}},
+       "-t 3 --lf FILES.BBS", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> results[2];
+    for (bool windows : {false, true}) {
+      ScratchDirectory directory;
+      for (const auto& [name, bytes] : c.files) {
+        fs::create_directories((directory.path() / name).parent_path());
+        directory.write(name, bytes);
+      }
+      ScratchDirectory outside;  // the stream stays out of the folder
+      const std::string input = c.input.empty() ? "" : "cat " + quoted(c.input) + " | ";
+      const std::string command = "cd " + quoted(directory.path().string()) + " && " + input +
+                                  programCommand(c.program, windows) + " " + c.arguments + " > " +
+                                  quoted((outside.path() / "stream").string());
+      EXPECT_EQ(std::system(command.c_str()), 0);
+      results[windows] = directory.files();
+      for (const char* folder : {"cd", "out"}) {
+        if (!fs::is_directory(directory.path() / folder)) continue;
+        for (const auto& [name, bytes] : filesIn(directory.path() / folder)) {
+          results[windows][std::string(folder) + "/" + name] = bytes;
+        }
+      }
+      // Byte for byte: the Windows summary ends its line in "\n" too.
+      results[windows]["(the stream)"] = outside.read("stream");
+    }
+    EXPECT_EQ(results[1], results[0]);
+  }
 }
 
 }  // namespace
