@@ -62,10 +62,14 @@ int main(int argc, char** argv) {
             bbs::namefit::convertedListingFor(request.listingName, request.besideListing);
         // The summary names the converted listing as the user finds it.
         convertedListing = converted;
+        // The folder as typed, then a separator of the system's unless it
+        // ends in one (or, on Windows, is a drive: "D:").
         if (!request.outputFolder.empty()) {
-          convertedListing = request.outputFolder.ends_with('/')
-                                 ? request.outputFolder + converted
-                                 : request.outputFolder + "/" + converted;
+          const bool endsInSeparator = bbs::systemPathNameStart(request.outputFolder) ==
+                                       request.outputFolder.size();
+          convertedListing = request.outputFolder +
+                             (endsInSeparator ? "" : bbs::kSystemPathsHaveDrives ? "\\" : "/") +
+                             converted;
         }
         bbs::namefit::convertListingFile(request.listingFile, request.listingName, converted,
                                          *state, console, channels);

@@ -402,6 +402,8 @@ TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
       {"catform, Kaese", "catform", "-t 1 'K\xC3\xA4se/FILES.BBS'", 0},
       {"namefit, Nihon", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
       {"catform, Nihon, from below", "catform", "-t 3 '../work/\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
+      {"namefit into an output folder", "namefit",
+       "-o 'K\xC3\xA4se' '\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
       {"a missing listing named", "catform", "-t 1 'K\xC3\xA4se/NONE.BBS'", 1},
       {"a missing folder named", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/no/list.dir'", 1},
   };
@@ -624,8 +626,10 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
           results[windows][std::string(folder) + "/" + name] = bytes;
         }
       }
-      // Byte for byte: the Windows summary ends its line in "\n" too.
-      results[windows]["(the stream)"] = outside.read("stream");
+      // Byte for byte, but for the separator a summary puts after the
+      // output folder: "\\" on Windows.  Its line ends in "\n" there too.
+      const std::string stream = outside.read("stream");
+      results[windows]["(the stream)"] = windows ? stream : withBackslashes(stream);
     }
     EXPECT_EQ(results[1], results[0]);
   }
