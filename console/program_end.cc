@@ -15,12 +15,14 @@ namespace {
 /// Long enough for the operator to see the report before a key counts.
 constexpr std::chrono::milliseconds kPauseBeforeKeyWait{250};
 
-/// Closes every channel; a channel whose write-out fails is freed by the
-/// failure, so going on closes the rest.
+/// Closes every channel as a failure end does (an output given nothing,
+/// or not whole where only a whole one will do, keeps the earlier file); a
+/// channel whose write-out fails is freed by the failure, so going on
+/// closes the rest.
 void closeAllIgnoringFailures(ChannelTable& channels) {
   for (;;) {
     try {
-      channels.closeAllChannels();
+      channels.closeAllAtFailureEnd();
       return;
     } catch (const Failure&) {
     }
@@ -92,7 +94,9 @@ int runProgram(const char* moduleName, Console& console,
     closeAllIgnoringFailures(channels);
     if (commandLine->beforeMessage) commandLine->beforeMessage();
     std::string message = std::string(commandLine->programName) + ": ";
-    if (failure) {
+    if (failure && !failure->explanation.empty()) {
+      message += failure->explanation;
+    } else if (failure) {
       message += failureMessage(static_cast<int>(failure->code));
       if (!failure->file.empty()) {
         message += ": " + failure->file;
