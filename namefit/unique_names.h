@@ -16,7 +16,7 @@
 // Memory: this is the only part of the run that grows with the listing.
 // A slot is 16 bytes: the old name upper-cased (at most 14 characters,
 // padded with blanks, which no name holds) and 16 bits holding the number
-// that made it unique, whether the old name is its own fold, and two bits of
+// that made it unique, whether the old name is its own fold, and a bit of
 // its hash.  The produced name is not stored; it is the fold of the stored
 // old name with that number, so a slot identifies its old name exactly and
 // costs no more than the old name itself.  The slots are split over kShards
@@ -26,22 +26,28 @@
 // small table at a time rather than the whole set.  A run that knows how
 // many names will come makes room for them at once (reserve), at about 22
 // bytes a name, so that claiming them grows next to nothing.  A probe compares a
-// slot's hash bits first, and the name of a slot that is its own fold as
+// slot's hash bit first, and the name of a slot that is its own fold as
 // two words, so that passing over a slot costs little.
 //
-// Speed: finding the first free number could mean trying thousands of
-// taken ones for every name of a listing whose names crowd one form
-// (IMG-0001.JPG beside IMG_0001.JPG ... IMG_4095.JPG).  Two structures of
-// fixed size, whatever the listing, keep that short without changing which
-// name is chosen: a cache that remembers, for a form with a given number of
-// digits, how far its numbers are known to be taken, and a filter of the old
-// names given a number so far.  The cache may be used only by an old name
-// the filter has never seen, as only such a name cannot hold one of the
-// numbers it skips; any other name tries every number from the first.  (A
-// name that holds its plain fold is found there before any number is tried,
-// so only names given a number need be in the filter.)  Both are part of
-// the table's fixed cost (a 4 MiB filter, 1.1 MiB of hints), which does not
-// grow with the listing; their pages are touched only when names collide.
+// Speed: finding the first free number by trying every number from the
+// first would cost, for each name of a listing whose folds crowd one form
+// (IMG-0001.JPG beside IMG_0001.JPG ... IMG_4095.JPG), as many tries as
+// that form has numbers taken.  Two exact records keep every claim to a
+// few look-ups, whatever the listing, without changing which name is
+// chosen:
+// - for each form (the produced name with its last digits' places left
+//   open, and how many digits), the first number not known to be taken.
+//   Names are never given up, so the numbers below it stay taken, and a
+//   search starts there and moves it on past every taken number it meets:
+//   no number of a form is tried twice, and a form whose numbers are all
+//   taken is known at once.  A form is recorded only once a search has met
+//   a taken number in it (16 bytes, at most 24 with the room to grow);
+// - for each old name given a number, 20 bits of its hash and the number
+//   (4 bytes, at most 6 with the room): an old name claimed again finds its
+//   number there, checked against the slot of that numbered name, rather
+//   than in a search that would pass over it.  Only an old name not found
+//   there searches, and it can hold none of the numbers it passes.
+// Both grow with the names that collide only, a small table at a time.
 #pragma once
 
 #include <array>
@@ -140,11 +146,17 @@ class UniqueNames {
   /// The bytes this table holds, slots and bookkeeping.
   std::size_t memoryBytes() const;
 
+  /// How many produced names the claims so far have looked up: the fold,
+  /// each number tried and each number checked for a name claimed again.
+  std::size_t namesTried() const { return namesTried_; }
+
  private:
   struct Slot;
   struct Shard;
   struct Key;
-  struct FormHint;
+  struct FormRecord;
+  struct FormTable;
+  struct NumberTable;
   struct Pending;
 
   /// How many claims claimLater lets wait.
@@ -164,6 +176,8 @@ class UniqueNames {
   /// The slot holding the key, else the free slot where it would go; null
   /// while the shard has no slots.
   Slot* find(Shard& shard, const Key& key, std::uint64_t hash) const;
+  /// The slot holding the key, or null when the key is free.
+  Slot* holderOf(const Key& key);
   /// Records the claimed old name at the key (whose free slot find gave) as
   /// the name with this number code.
   void record(Shard& shard, Slot* slot, const Slot& claimed, const Key& key,
@@ -173,35 +187,25 @@ class UniqueNames {
   /// Gives the shard this many slots, at least as many as it has, and moves
   /// its names.
   void resize(Shard& shard, std::uint32_t capacity);
-  /// True when the old name may have been given a number before.
-  bool seenBefore(const Slot& claimed) const;
-  /// Records in the filter that the old name was given a number.
-  void markSeen(const Slot& claimed);
-  /// The form of the produced name when its last digits are a number.
-  FormHint formOf(const Key& plain, std::size_t baseLength, std::size_t digits) const;
-  /// The place of the cache where the form's hint is kept.
-  FormHint& placeOf(const FormHint& form) const;
-  /// Notes that the form's numbers below next are taken, unless the place
-  /// holds another form's hint that saves more.
-  void rememberHint(const FormHint& form, int next);
-  /// True when both are hints of one form with one number of digits.
-  static bool sameForm(const FormHint& a, const FormHint& b);
-  /// How many numbers the hint lets a search skip; 0 for an unused place.
-  static int worthOf(const FormHint& hint);
+  /// The number the old name (whose plain fold is given) was given before,
+  /// else kNoNumber.
+  int numberGivenBefore(const Slot& claimed, const Key& plain, std::uint64_t oldHash);
+  /// The first free number of the form of the plain fold with this many
+  /// digits, recorded for the claimed old name; kNoNumber when every number
+  /// of the form is taken.  Moves the form's first number on past the taken
+  /// numbers it tries.
+  int claimFirstFree(const Slot& claimed, const Key& plain, std::size_t baseLength,
+                     std::size_t digits);
 
   CharacterFold fold_;
-  /// Memory from calloc, whose pages the system gives zeroed when first
-  /// touched: the filter and the hints cost nothing until names collide.
-  struct FreeMemory {
-    void operator()(void* memory) const;
-  };
   std::unique_ptr<Shard[]> shards_;
-  std::unique_ptr<std::uint64_t[], FreeMemory> seenFilter_;
-  std::unique_ptr<FormHint[], FreeMemory> formHints_;
+  std::unique_ptr<FormTable> forms_;
+  std::unique_ptr<NumberTable> numbers_;
   std::unique_ptr<Pending[]> pending_;
   std::size_t pendingCount_ = 0;
   std::size_t names_ = 0;
   std::size_t slotCount_ = 0;
+  std::size_t namesTried_ = 0;
 };
 
 /// The fold of a name, one character for one.
