@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "namefit/dos_names.h"
@@ -45,11 +47,18 @@ struct UniqueNames::Key {
   }
 };
 
-/// A claim that claimLater left waiting, prepared.
-struct UniqueNames::Pending {
-  Slot claimed;
-  Key plain;
-  std::uint64_t hash;
+/// The names that claimLater left waiting for one shard: chunks of slots,
+/// the newest first, each a kilobyte, so that the list costs little more
+/// than its slots and never copies them.
+struct UniqueNames::WaitingList {
+  struct Chunk {
+    static constexpr std::size_t kSlots = 63;
+    Slot slots[kSlots];
+    std::uint32_t count = 0;
+    std::unique_ptr<Chunk> next;
+  };
+  std::unique_ptr<Chunk> newest;
+  std::uint32_t count = 0;
 };
 
 struct UniqueNames::Shard {
@@ -288,7 +297,7 @@ UniqueNames::UniqueNames(const CharacterFold& fold)
       shards_(new Shard[kShards]),
       forms_(new FormTable),
       numbers_(new NumberTable),
-      pending_(new Pending[kPendingClaims]) {
+      waiting_(new WaitingList[kShards]) {
   static_assert(sizeof(Slot) == 16, "a slot is 16 bytes");
   // The padding folds to itself, so that a key's padding is its name's.
   fold_[kPad] = kPad;
@@ -358,11 +367,17 @@ void UniqueNames::reserve(std::size_t names) {
   // every shard without a grow; the others keep what they have.
   const std::size_t share = names / kShards + 1;
   const std::size_t capacity = share * 11 / 8;
-  if (capacity <= 8 || capacity > UINT32_MAX) return;
+  const bool worthIt = capacity > 8 && capacity <= UINT32_MAX;
   for (std::size_t i = 0; i < kShards; ++i) {
     Shard& shard = shards_[i];
-    if (share * 5 > shard.capacity * 4ULL && shard.capacity < capacity) {
-      resize(shard, static_cast<std::uint32_t>(capacity));
+    const std::uint32_t room =
+        worthIt && share * 5 > shard.capacity * 4ULL && shard.capacity < capacity
+            ? static_cast<std::uint32_t>(capacity)
+            : 0;
+    if (waiting_[i].count != 0) {
+      claimWaiting(i, room);
+    } else if (room != 0) {
+      resize(shard, room);
     }
   }
 }
@@ -373,8 +388,15 @@ void UniqueNames::resize(Shard& shard, std::uint32_t capacity) {
   for (std::uint32_t i = 0; i < shard.capacity; ++i) {
     const Slot& slot = shard.slots[i];
     if (!slot.used()) continue;
-    slotKey(slot, &key);
-    std::uint32_t at = homeOf(hashOf(key.bytes), capacity);
+    // A name that is its own fold, without a number, is its key.
+    std::uint64_t hash;
+    if ((slot.meta & (kOwnFold | kNumberCodeBits)) == kOwnFold) {
+      hash = hashOf(slot.oldUpper);
+    } else {
+      slotKey(slot, &key);
+      hash = hashOf(key.bytes);
+    }
+    std::uint32_t at = homeOf(hash, capacity);
     while (slots[at].used()) {
       if (++at == capacity) at = 0;
     }
@@ -397,6 +419,7 @@ void UniqueNames::record(Shard& shard, Slot* slot, const Slot& claimed,
                                           (claimed.meta & kOwnFold) | numberCode);
   ++shard.count;
   ++names_;
+  if (numberCode != 0 || !claimed.ownFold()) onlyOwnFolds_ = false;
 }
 
 void UniqueNames::checkName(std::string_view oldName, const CallSite& site) {
@@ -419,11 +442,25 @@ UniqueNames::Claim UniqueNames::claimNumber(std::string_view oldName,
 void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
   checkName(oldName, site);
   if (oldName.empty()) return;
-  Pending& pending = pending_[pendingCount_++];
-  prepare(oldName, &pending.claimed, &pending.plain);
-  pending.hash = hashOf(pending.plain.bytes);
-  prefetchHome(pending.hash);
-  if (pendingCount_ == kPendingClaims) claimPending();
+  Slot claimed;
+  Key plain;
+  prepare(oldName, &claimed, &plain);
+  const std::uint64_t hash = hashOf(plain.bytes);
+  if (!onlyOwnFolds_ || !claimed.ownFold()) {
+    claimPending();
+    claimPrepared(claimed, plain, hash);
+    return;
+  }
+  WaitingList& list = waiting_[shardOf(hash)];
+  if (list.newest == nullptr || list.newest->count == WaitingList::Chunk::kSlots) {
+    auto chunk = std::make_unique<WaitingList::Chunk>();
+    chunk->next = std::move(list.newest);
+    list.newest = std::move(chunk);
+    waitingBytes_ += sizeof(WaitingList::Chunk);
+  }
+  list.newest->slots[list.newest->count++] = claimed;
+  ++list.count;
+  ++waitingNames_;
 }
 
 void UniqueNames::prefetch(std::string_view oldName) const {
@@ -443,10 +480,43 @@ void UniqueNames::prefetchHome(std::uint64_t hash) const {
 }
 
 void UniqueNames::claimPending() {
-  for (std::size_t i = 0; i < pendingCount_; ++i) {
-    claimPrepared(pending_[i].claimed, pending_[i].plain, pending_[i].hash);
+  if (waitingNames_ == 0) return;
+  for (std::size_t shard = 0; shard < kShards; ++shard) claimWaiting(shard, 0);
+}
+
+void UniqueNames::claimWaiting(std::size_t shardIndex, std::uint32_t capacity) {
+  WaitingList& list = waiting_[shardIndex];
+  Shard& shard = shards_[shardIndex];
+  // Room for them all at four fifths full, so that none grows the shard.
+  const std::uint64_t needed = (std::uint64_t{shard.count} + list.count) * 5 / 4 + 1;
+  if (needed > UINT32_MAX) throw std::bad_alloc();
+  capacity = std::max(capacity, static_cast<std::uint32_t>(needed));
+  if (capacity > shard.capacity) resize(shard, capacity);
+  if (list.count == 0) return;
+  // Each name is its own fold and the shard holds only such names: a name
+  // whose slot is taken is the same old name, listed again.
+  Key key;
+  for (const WaitingList::Chunk* chunk = list.newest.get(); chunk != nullptr;
+       chunk = chunk->next.get()) {
+    for (std::uint32_t i = 0; i < chunk->count; ++i) {
+      const Slot& claimed = chunk->slots[i];
+      std::memcpy(key.bytes, claimed.oldUpper, kLongestName);
+      const std::uint64_t hash = hashOf(key.bytes);
+      Slot* slot = find(shard, key, hash);
+      if (slot->used()) continue;
+      *slot = claimed;
+      slot->meta = static_cast<std::uint16_t>(kUsed | tagOf(hash) | kOwnFold);
+      ++shard.count;
+      ++names_;
+    }
   }
-  pendingCount_ = 0;
+  waitingNames_ -= list.count;
+  waitingBytes_ -= sizeof(WaitingList::Chunk) * ((list.count + WaitingList::Chunk::kSlots - 1) /
+                                                 WaitingList::Chunk::kSlots);
+  // Freed one chunk at a time: a long list would otherwise be freed by
+  // nested destructors.
+  while (list.newest != nullptr) list.newest = std::move(list.newest->next);
+  list.count = 0;
 }
 
 UniqueNames::Slot* UniqueNames::holderOf(const Key& key) {
@@ -569,7 +639,7 @@ ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
 std::size_t UniqueNames::memoryBytes() const {
   return sizeof(*this) + kShards * sizeof(Shard) + slotCount_ * sizeof(Slot) +
          sizeof(FormTable) + forms_->records.memoryBytes() + sizeof(NumberTable) +
-         numbers_->records.memoryBytes() + kPendingClaims * sizeof(Pending);
+         numbers_->records.memoryBytes() + kShards * sizeof(WaitingList) + waitingBytes_;
 }
 
 }  // namespace bbs::namefit

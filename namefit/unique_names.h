@@ -117,11 +117,14 @@ class UniqueNames {
   Claim claimNumber(std::string_view oldName,
                     const CallSite& site = CallSite::current());
 
-  /// Claims the old name as claimNumber does, but later: the claims wait in
-  /// a small batch, in order, while the table fetches the memory each will
-  /// look at, and are made when the batch is full, at claimPending, or
-  /// before any other claim.  For a run of claims whose results are not
-  /// needed (the names the fold leaves as they are, claimed first).
+  /// Claims the old name as claimNumber does, but later: before any other
+  /// claim, at claimPending, or at reserve.  While the table holds only
+  /// names that are their own fold, such a name waits in a list of its
+  /// small table (16 bytes), and the lists are claimed a small table at a
+  /// time, each made as large as it must be first, so that claiming them
+  /// neither grows the table name by name nor waits for memory at random.
+  /// Any other name is claimed at once.  For a run of claims whose results
+  /// are not needed (the names the fold leaves as they are, claimed first).
   void claimLater(std::string_view oldName,
                   const CallSite& site = CallSite::current());
 
@@ -134,10 +137,12 @@ class UniqueNames {
   /// Makes the claims that claimLater left waiting.
   void claimPending();
 
-  /// Makes room for this many old names in all, those recorded included,
-  /// so that claiming the rest need not grow the table name by name; the
-  /// slots then cost about 22 bytes a name.  Changes no claim's outcome;
-  /// never takes room away.
+  /// Makes room for this many old names in all, those recorded and those
+  /// waiting included, so that claiming the rest need not grow the table
+  /// name by name; the slots then cost about 22 bytes a name.  Makes the
+  /// claims left waiting, each small table's room made as its list is
+  /// claimed, so that the lists and the room are never held at once.
+  /// Changes no claim's outcome; never takes room away.
   void reserve(std::size_t names);
 
   /// How many old names are recorded (claims still waiting not counted).
@@ -157,10 +162,7 @@ class UniqueNames {
   struct FormRecord;
   struct FormTable;
   struct NumberTable;
-  struct Pending;
-
-  /// How many claims claimLater lets wait.
-  static constexpr std::size_t kPendingClaims = 32;
+  struct WaitingList;
 
   /// Fails with "Illegal function call" for a name the table cannot hold.
   static void checkName(std::string_view oldName, const CallSite& site);
@@ -182,6 +184,9 @@ class UniqueNames {
   /// the name with this number code.
   void record(Shard& shard, Slot* slot, const Slot& claimed, const Key& key,
               std::uint64_t hash, unsigned numberCode);
+  /// Claims the names waiting in the shard's list, after giving it room for
+  /// them (at least capacity slots), and frees the list.
+  void claimWaiting(std::size_t shard, std::uint32_t capacity);
   /// Gives the shard a fifth more slots (8 at first) and moves its names.
   void grow(Shard& shard);
   /// Gives the shard this many slots, at least as many as it has, and moves
@@ -201,8 +206,14 @@ class UniqueNames {
   std::unique_ptr<Shard[]> shards_;
   std::unique_ptr<FormTable> forms_;
   std::unique_ptr<NumberTable> numbers_;
-  std::unique_ptr<Pending[]> pending_;
-  std::size_t pendingCount_ = 0;
+  /// The names claimLater left waiting, a list for each shard.
+  std::unique_ptr<WaitingList[]> waiting_;
+  std::size_t waitingNames_ = 0;
+  std::size_t waitingBytes_ = 0;
+  /// True while every name recorded is its own fold, without a number: a
+  /// name that is its own fold can then only be recorded or repeated, in
+  /// whatever order the waiting names are claimed.
+  bool onlyOwnFolds_ = true;
   std::size_t names_ = 0;
   std::size_t slotCount_ = 0;
   std::size_t namesTried_ = 0;

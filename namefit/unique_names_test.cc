@@ -73,6 +73,26 @@ TEST(UniqueNames, ClaimsInListingOrder) {
   expectClaims("an empty name is no name", {{"", "", kFolded}, {"", "", kFolded}});
 }
 
+TEST(UniqueNames, NamesClaimedLaterAreClaimedAsAtOnce) {
+  // Waiting names are their own folds, claimed before any other claim; one
+  // that meets a name given before it waited is claimed at once.
+  UniqueNames names(isoFold());
+  names.claimLater("A_B.TXT");
+  names.claimLater("a_b.txt");  // the same file again
+  names.claimLater("C_D.TXT");
+  EXPECT_EQ(names.size(), 0u);
+  EXPECT_EQ(names.claim("A~B.TXT").name, "A_0.TXT");
+  EXPECT_EQ(names.size(), 3u);
+  EXPECT_EQ(static_cast<int>(names.claim("C_D.TXT").outcome), static_cast<int>(kRepeated));
+  names.claimLater("A_0.TXT");  // taken by A~B.TXT: made unique now
+  names.claimLater("E_F.TXT");
+  names.reserve(100000);
+  EXPECT_EQ(names.size(), 5u);
+  EXPECT_EQ(names.claim("A_0.TXT").name, "A_1.TXT");
+  EXPECT_EQ(static_cast<int>(names.claim("E_F.TXT").outcome), static_cast<int>(kRepeated));
+  EXPECT_EQ(names.claim("E~F.TXT").name, "E_0.TXT");
+}
+
 TEST(UniqueNames, NumbersGrowIntoTheNamePartUntilNoneIsFree) {
   UniqueNames names(isoFold());
   const Text replaced = "~`!@#$%^&*()+=-\\/'{}[]?";
@@ -208,10 +228,15 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
           << got.name << " given to two files, " << place->second << " and " << oldName;
       return got.name == expected.name && place->second == upperCaseLetters(oldName);
     };
-    // As a run does: the names the fold leaves as they are first, then every
-    // name in listing order.
+    // As a run does: the names the fold leaves as they are first (with room
+    // made, claimed later, in waiting lists), then every name in listing
+    // order.
     for (const Text& oldName : listed) {
-      if (applyFold(isoFold(), oldName) == oldName) {
+      if (applyFold(isoFold(), oldName) != oldName) continue;
+      if (reserved) {
+        names.claimLater(oldName);
+        reference.claim(oldName);
+      } else {
         ASSERT_TRUE(claimBoth(oldName));
       }
     }
