@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "namefit/dos_names.h"
 
@@ -47,24 +48,13 @@ struct UniqueNames::Key {
   }
 };
 
-/// The names that claimLater left waiting for one shard: chunks of slots,
-/// the newest first, each a kilobyte, so that the list costs little more
-/// than its slots and never copies them.
-struct UniqueNames::WaitingList {
-  struct Chunk {
-    static constexpr std::size_t kSlots = 63;
-    Slot slots[kSlots];
-    std::uint32_t count = 0;
-    std::unique_ptr<Chunk> next;
-  };
-  std::unique_ptr<Chunk> newest;
-  std::uint32_t count = 0;
-};
-
+/// One small table.  While claims wait (waiting > 0) its slots hold the
+/// waiting names in order, not yet hashed, and count is 0.
 struct UniqueNames::Shard {
   std::unique_ptr<Slot[]> slots;
   std::uint32_t capacity = 0;
   std::uint32_t count = 0;
+  std::uint32_t waiting = 0;
 };
 
 namespace {
@@ -297,7 +287,7 @@ UniqueNames::UniqueNames(const CharacterFold& fold)
       shards_(new Shard[kShards]),
       forms_(new FormTable),
       numbers_(new NumberTable),
-      waiting_(new WaitingList[kShards]) {
+      scratch_(new std::vector<Slot>) {
   static_assert(sizeof(Slot) == 16, "a slot is 16 bytes");
   // The padding folds to itself, so that a key's padding is its name's.
   fold_[kPad] = kPad;
@@ -374,12 +364,10 @@ void UniqueNames::reserve(std::size_t names) {
         worthIt && share * 5 > shard.capacity * 4ULL && shard.capacity < capacity
             ? static_cast<std::uint32_t>(capacity)
             : 0;
-    if (waiting_[i].count != 0) {
-      claimWaiting(i, room);
-    } else if (room != 0) {
-      resize(shard, room);
-    }
+    claimWaiting(i, room);
   }
+  scratch_->clear();
+  scratch_->shrink_to_fit();
 }
 
 void UniqueNames::resize(Shard& shard, std::uint32_t capacity) {
@@ -446,20 +434,23 @@ void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
   Key plain;
   prepare(oldName, &claimed, &plain);
   const std::uint64_t hash = hashOf(plain.bytes);
-  if (!onlyOwnFolds_ || !claimed.ownFold()) {
+  Shard& shard = shards_[shardOf(hash)];
+  if (!onlyOwnFolds_ || !claimed.ownFold() || shard.count != 0) {
     claimPending();
     claimPrepared(claimed, plain, hash);
     return;
   }
-  WaitingList& list = waiting_[shardOf(hash)];
-  if (list.newest == nullptr || list.newest->count == WaitingList::Chunk::kSlots) {
-    auto chunk = std::make_unique<WaitingList::Chunk>();
-    chunk->next = std::move(list.newest);
-    list.newest = std::move(chunk);
-    waitingBytes_ += sizeof(WaitingList::Chunk);
+  // Grown as the table would be, so that the waiting names can be hashed
+  // in the slots they are in.
+  if ((shard.waiting + 1) * 5ULL > shard.capacity * 4ULL) {
+    const std::uint32_t capacity = shard.capacity == 0 ? 8 : shard.capacity + shard.capacity / 5;
+    std::unique_ptr<Slot[]> slots(new Slot[capacity]());
+    std::copy_n(shard.slots.get(), shard.waiting, slots.get());
+    slotCount_ += capacity - shard.capacity;
+    shard.slots = std::move(slots);
+    shard.capacity = capacity;
   }
-  list.newest->slots[list.newest->count++] = claimed;
-  ++list.count;
+  shard.slots[shard.waiting++] = claimed;
   ++waitingNames_;
 }
 
@@ -482,41 +473,45 @@ void UniqueNames::prefetchHome(std::uint64_t hash) const {
 void UniqueNames::claimPending() {
   if (waitingNames_ == 0) return;
   for (std::size_t shard = 0; shard < kShards; ++shard) claimWaiting(shard, 0);
+  scratch_->clear();
+  scratch_->shrink_to_fit();
 }
 
 void UniqueNames::claimWaiting(std::size_t shardIndex, std::uint32_t capacity) {
-  WaitingList& list = waiting_[shardIndex];
   Shard& shard = shards_[shardIndex];
-  // Room for them all at four fifths full, so that none grows the shard.
-  const std::uint64_t needed = (std::uint64_t{shard.count} + list.count) * 5 / 4 + 1;
-  if (needed > UINT32_MAX) throw std::bad_alloc();
-  capacity = std::max(capacity, static_cast<std::uint32_t>(needed));
-  if (capacity > shard.capacity) resize(shard, capacity);
-  if (list.count == 0) return;
-  // Each name is its own fold and the shard holds only such names: a name
+  if (shard.waiting == 0) {
+    if (capacity > shard.capacity) resize(shard, capacity);
+    return;
+  }
+  // The waiting names move out of the slots, into new ones when the shard
+  // is to have more, else into the scratch list and back.
+  std::unique_ptr<Slot[]> waiting;
+  if (capacity > shard.capacity) {
+    waiting = std::move(shard.slots);
+    shard.slots.reset(new Slot[capacity]());
+    slotCount_ += capacity - shard.capacity;
+    shard.capacity = capacity;
+  } else {
+    scratch_->assign(shard.slots.get(), shard.slots.get() + shard.waiting);
+    std::fill_n(shard.slots.get(), shard.capacity, Slot{});
+  }
+  const Slot* const names = waiting != nullptr ? waiting.get() : scratch_->data();
+  // Each name is its own fold and the table holds only such names: a name
   // whose slot is taken is the same old name, listed again.
   Key key;
-  for (const WaitingList::Chunk* chunk = list.newest.get(); chunk != nullptr;
-       chunk = chunk->next.get()) {
-    for (std::uint32_t i = 0; i < chunk->count; ++i) {
-      const Slot& claimed = chunk->slots[i];
-      std::memcpy(key.bytes, claimed.oldUpper, kLongestName);
-      const std::uint64_t hash = hashOf(key.bytes);
-      Slot* slot = find(shard, key, hash);
-      if (slot->used()) continue;
-      *slot = claimed;
-      slot->meta = static_cast<std::uint16_t>(kUsed | tagOf(hash) | kOwnFold);
-      ++shard.count;
-      ++names_;
-    }
+  for (std::uint32_t i = 0; i < shard.waiting; ++i) {
+    const Slot& claimed = names[i];
+    std::memcpy(key.bytes, claimed.oldUpper, kLongestName);
+    const std::uint64_t hash = hashOf(key.bytes);
+    Slot* slot = find(shard, key, hash);
+    if (slot->used()) continue;
+    *slot = claimed;
+    slot->meta = static_cast<std::uint16_t>(kUsed | tagOf(hash) | kOwnFold);
+    ++shard.count;
+    ++names_;
   }
-  waitingNames_ -= list.count;
-  waitingBytes_ -= sizeof(WaitingList::Chunk) * ((list.count + WaitingList::Chunk::kSlots - 1) /
-                                                 WaitingList::Chunk::kSlots);
-  // Freed one chunk at a time: a long list would otherwise be freed by
-  // nested destructors.
-  while (list.newest != nullptr) list.newest = std::move(list.newest->next);
-  list.count = 0;
+  waitingNames_ -= shard.waiting;
+  shard.waiting = 0;
 }
 
 UniqueNames::Slot* UniqueNames::holderOf(const Key& key) {
@@ -639,7 +634,7 @@ ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
 std::size_t UniqueNames::memoryBytes() const {
   return sizeof(*this) + kShards * sizeof(Shard) + slotCount_ * sizeof(Slot) +
          sizeof(FormTable) + forms_->records.memoryBytes() + sizeof(NumberTable) +
-         numbers_->records.memoryBytes() + kShards * sizeof(WaitingList) + waitingBytes_;
+         numbers_->records.memoryBytes() + scratch_->capacity() * sizeof(Slot);
 }
 
 }  // namespace bbs::namefit

@@ -55,6 +55,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "console/base/text.h"
 
@@ -119,10 +120,10 @@ class UniqueNames {
 
   /// Claims the old name as claimNumber does, but later: before any other
   /// claim, at claimPending, or at reserve.  While the table holds only
-  /// names that are their own fold, such a name waits in a list of its
-  /// small table (16 bytes), and the lists are claimed a small table at a
-  /// time, each made as large as it must be first, so that claiming them
-  /// neither grows the table name by name nor waits for memory at random.
+  /// names that are their own fold, such a name waits, in order, in the
+  /// slots of its small table, which grows as it would (copying, not
+  /// hashing, its names), and the waiting names are hashed a small table at
+  /// a time, so that claiming them does not wait for memory at random.
   /// Any other name is claimed at once.  For a run of claims whose results
   /// are not needed (the names the fold leaves as they are, claimed first).
   void claimLater(std::string_view oldName,
@@ -140,8 +141,8 @@ class UniqueNames {
   /// Makes room for this many old names in all, those recorded and those
   /// waiting included, so that claiming the rest need not grow the table
   /// name by name; the slots then cost about 22 bytes a name.  Makes the
-  /// claims left waiting, each small table's room made as its list is
-  /// claimed, so that the lists and the room are never held at once.
+  /// claims left waiting, each small table's room made as its names are
+  /// hashed.
   /// Changes no claim's outcome; never takes room away.
   void reserve(std::size_t names);
 
@@ -162,7 +163,6 @@ class UniqueNames {
   struct FormRecord;
   struct FormTable;
   struct NumberTable;
-  struct WaitingList;
 
   /// Fails with "Illegal function call" for a name the table cannot hold.
   static void checkName(std::string_view oldName, const CallSite& site);
@@ -184,8 +184,8 @@ class UniqueNames {
   /// the name with this number code.
   void record(Shard& shard, Slot* slot, const Slot& claimed, const Key& key,
               std::uint64_t hash, unsigned numberCode);
-  /// Claims the names waiting in the shard's list, after giving it room for
-  /// them (at least capacity slots), and frees the list.
+  /// Claims the names waiting in the shard's slots, hashing them there, or
+  /// in new slots when the shard is to have more than capacity.
   void claimWaiting(std::size_t shard, std::uint32_t capacity);
   /// Gives the shard a fifth more slots (8 at first) and moves its names.
   void grow(Shard& shard);
@@ -206,10 +206,10 @@ class UniqueNames {
   std::unique_ptr<Shard[]> shards_;
   std::unique_ptr<FormTable> forms_;
   std::unique_ptr<NumberTable> numbers_;
-  /// The names claimLater left waiting, a list for each shard.
-  std::unique_ptr<WaitingList[]> waiting_;
+  /// How many names claimLater left waiting in the shards' slots.
   std::size_t waitingNames_ = 0;
-  std::size_t waitingBytes_ = 0;
+  /// Where a shard's waiting names go while they are hashed in its slots.
+  std::unique_ptr<std::vector<Slot>> scratch_;
   /// True while every name recorded is its own fold, without a number: a
   /// name that is its own fold can then only be recorded or repeated, in
   /// whatever order the waiting names are claimed.
