@@ -1,15 +1,8 @@
 #include "tests/support/shell_run.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <thread>
 
-#include "tests/support/program_run.h"
+#include "tests/support/child_process.h"
 
 namespace bbs::testing {
 
@@ -26,26 +19,8 @@ const std::vector<Shell>& posixShells() {
   return shells;
 }
 
-namespace {
-
-// The program's full path from the PATH; empty when it is not there.
-std::string findProgram(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    const fs::path candidate = fs::path(folders.substr(start, end - start)) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return std::string();
-}
-
-}  // namespace
-
 bool shellAvailable(const Shell& shell, std::string* whyNot) {
-  if (!findProgram(shell.command.front()).empty()) return true;
+  if (!findOnPath(shell.command.front()).empty()) return true;
   *whyNot = shell.command.front() + " is not installed (Debian package " +
             shell.command.front() + ")";
   return false;
@@ -55,48 +30,21 @@ ShellRun runShellScript(const Shell& shell, const fs::path& directory,
                         const std::string& script,
                         const std::vector<std::string>& arguments, int timeoutSeconds) {
   ShellRun run;
-  const std::string program = findProgram(shell.command.front());
-  if (program.empty()) return run;
-  // Output into files beside the directory, so that the script can never
-  // block on a full pipe and nothing of the run lands in the directory.
-  const fs::path outputFile = directory.string() + ".stdout";
-  const fs::path errorFile = directory.string() + ".stderr";
-  std::vector<std::string> words = shell.command;
-  words.push_back(script);
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    const int input = ::open("/dev/null", O_RDONLY);
-    const int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errors = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || output < 0 || errors < 0) ::_exit(127);
-    ::dup2(input, 0);
-    ::dup2(output, 1);
-    ::dup2(errors, 2);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  int status = 0;
-  bool exited = false;
-  while (!(exited = ::waitpid(child, &status, WNOHANG) == child)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (exited && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.output = fileBytes(outputFile);
-  run.errors = fileBytes(errorFile);
-  fs::remove(outputFile);
-  fs::remove(errorFile);
+  if (findOnPath(shell.command.front()).empty()) return run;
+  // Output into files of their own, so that the script can never block on
+  // a full pipe and nothing of the run lands in the directory.
+  ChildStart start;
+  start.arguments = shell.command;
+  start.arguments.push_back(script);
+  start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+  start.folder = directory;
+  start.input = ChildStream::Nothing;
+  start.output = ChildStream::File;
+  start.errors = ChildStream::File;
+  const ChildRun done = runChild(start, std::chrono::seconds(timeoutSeconds));
+  run.exitCode = done.exitCode;
+  run.output = done.output;
+  run.errors = done.errors;
   return run;
 }
 
