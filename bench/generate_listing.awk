@@ -4,7 +4,7 @@
 #   awk -v lines=1000000 -f generate_listing.awk > LIST.BBS
 #   awk -v lines=1000000 -v kind=dense -f generate_listing.awk > LIST.BBS
 #   awk -v lines=1000000 -v kind=nofold -f generate_listing.awk > LIST.BBS
-# Three kinds:
+# Four kinds:
 # - mixed (the default): each file has 0 to 2 extended lines, about one
 #   name every two lines, and every third name holds one of ~!@#-{} in its
 #   fifth place.  Those seven names of a group of 21 files all fold to the
@@ -18,15 +18,29 @@
 # - nofold: 6 lines in 7 entries named in order (F0000000.ZIP,
 #   F0000001.ZIP, ...), as a CD-ROM's listing is, which the fold leaves as
 #   they are.
+# - twice: the mixed listing of half the lines, given twice, as when two
+#   listings of one folder are joined: every name is claimed again.
 BEGIN {
   if (lines == "") lines = 1000000
   if (kind == "") kind = "mixed"
-  if (kind != "mixed" && kind != "dense" && kind != "nofold") {
+  if (kind != "mixed" && kind != "dense" && kind != "nofold" && kind != "twice") {
     print "unknown listing kind " kind > "/dev/stderr"
     exit 1
   }
   folded = "~!@#-{}"
   marker = sprintf("%31s| ", "")
+  if (kind == "twice") {
+    kind = "mixed"
+    half = int(lines / 2)
+    writeListing(half)
+    writeListing(lines - half)
+  } else {
+    writeListing(lines)
+  }
+}
+
+# Writes that many lines of the listing, from its first file.
+function writeListing(lines,    written, file, name, extendedLines, extended) {
   written = 0
   for (file = 1; written < lines; file++) {
     name = (kind == "nofold") ? sprintf("F%07d.ZIP", file - 1) : listedName(file)

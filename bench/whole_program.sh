@@ -13,10 +13,11 @@
 # two lines, a third of them folding onto a neighbour's name so that
 # NAMEFIT must number them in crowded forms; the dense one, 6 lines in 7
 # names of the same kind; and the nofold one, 6 lines in 7 names in order
-# that the fold leaves as they are.  Each round also checks the programs'
+# that the fold leaves as they are (and, when named, the twice one: the
+# mixed listing given twice, so that every name is claimed again).  Each round also checks the programs'
 # files: NEW.DIR must equal the awk conversion's, NEW.NEW must have
 # NEW.DIR's size (the fold keeps lengths), and RNAME.BAT must not be empty
-# for the mixed and dense listings and must be empty for the nofold one.
+# for the listings with names to fold and must be empty for the nofold one.
 # A second table, the scale series, gives NAMEFIT's time, its ratio to the
 # dd copies and its peak memory at each size of each kind, with the growth
 # of its time from the size before against the growth of the listing: a
