@@ -351,20 +351,23 @@ void UniqueNames::grow(Shard& shard) {
 }
 
 void UniqueNames::reserve(std::size_t names) {
-  // A shard takes about names / kShards of them, give or take a few
-  // percent.  One that would have to grow for that many gets room for a
-  // tenth more at four fifths full (22 bytes a name), which leaves nearly
-  // every shard without a grow; the others keep what they have.
-  const std::size_t share = names / kShards + 1;
-  const std::size_t capacity = share * 11 / 8;
-  const bool worthIt = capacity > 8 && capacity <= UINT32_MAX;
+  // The names recorded or waiting are known shard by shard; the others
+  // will come about names / kShards to a shard, give or take a few percent.
+  // A shard gets room for a tenth more of those still to come at four
+  // fifths full (22 bytes a name) and for the names it knows at three
+  // quarters (21 bytes a name), which leaves nearly every shard without a
+  // grow.  A shard whose names wait is made that size, larger or smaller;
+  // one whose names are hashed only grows, when it must.
+  const std::size_t known = names_ + waitingNames_;
+  const std::size_t share = (names > known ? names - known : 0) / kShards + 1;
   for (std::size_t i = 0; i < kShards; ++i) {
     Shard& shard = shards_[i];
-    const std::uint32_t room =
-        worthIt && share * 5 > shard.capacity * 4ULL && shard.capacity < capacity
-            ? static_cast<std::uint32_t>(capacity)
-            : 0;
-    claimWaiting(i, room);
+    const std::size_t held = std::size_t{shard.count} + shard.waiting;
+    const std::size_t needed = (held + share) * 5 / 4 + 1;
+    const std::size_t room =
+        std::min<std::size_t>(std::max(needed, held * 4 / 3 + share * 11 / 8), UINT32_MAX);
+    const bool resized = shard.waiting != 0 ? room != shard.capacity : needed > shard.capacity;
+    claimWaiting(i, resized && room > 8 ? static_cast<std::uint32_t>(room) : 0);
   }
   scratch_->clear();
   scratch_->shrink_to_fit();
@@ -440,10 +443,11 @@ void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
     claimPrepared(claimed, plain, hash);
     return;
   }
-  // Grown as the table would be, so that the waiting names can be hashed
-  // in the slots they are in.
-  if ((shard.waiting + 1) * 5ULL > shard.capacity * 4ULL) {
-    const std::uint32_t capacity = shard.capacity == 0 ? 8 : shard.capacity + shard.capacity / 5;
+  // Unhashed names need no free slots among them: the slots are grown an
+  // eighth at a time once nine tenths full, so that waiting costs 18 to 20
+  // bytes a name.  They get the room a table needs when they are hashed.
+  if ((shard.waiting + 1) * 10ULL > shard.capacity * 9ULL) {
+    const std::uint32_t capacity = shard.capacity < 16 ? 16 : shard.capacity + shard.capacity / 8;
     std::unique_ptr<Slot[]> slots(new Slot[capacity]());
     std::copy_n(shard.slots.get(), shard.waiting, slots.get());
     slotCount_ += capacity - shard.capacity;
@@ -484,12 +488,15 @@ void UniqueNames::claimWaiting(std::size_t shardIndex, std::uint32_t capacity) {
     return;
   }
   // The waiting names move out of the slots, into new ones when the shard
-  // is to have more, else into the scratch list and back.
+  // is to have another size (never too few for its names), else into the
+  // scratch list and back.
+  const std::uint32_t needed = static_cast<std::uint32_t>(shard.waiting * 5ULL / 4 + 1);
+  if (capacity != 0 || shard.capacity < needed) capacity = std::max(capacity, needed);
   std::unique_ptr<Slot[]> waiting;
-  if (capacity > shard.capacity) {
+  if (capacity != 0 && capacity != shard.capacity) {
     waiting = std::move(shard.slots);
     shard.slots.reset(new Slot[capacity]());
-    slotCount_ += capacity - shard.capacity;
+    slotCount_ = slotCount_ + capacity - shard.capacity;
     shard.capacity = capacity;
   } else {
     scratch_->assign(shard.slots.get(), shard.slots.get() + shard.waiting);

@@ -140,7 +140,7 @@ class UniqueNames {
 
   /// Makes room for this many old names in all, those recorded and those
   /// waiting included, so that claiming the rest need not grow the table
-  /// name by name; the slots then cost about 22 bytes a name.  Makes the
+  /// name by name; the slots then cost 21 to 22 bytes a name.  Makes the
   /// claims left waiting, each small table's room made as its names are
   /// hashed.
   /// Changes no claim's outcome; never takes room away.
