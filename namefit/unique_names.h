@@ -24,10 +24,12 @@
 // it is 80% full: no table is ever less than two thirds full once it has
 // grown, so the slots cost at most 24 bytes per name, and growing copies one
 // small table at a time rather than the whole set.  A run that knows how
-// many names will come makes room for them at once (reserve), at about 22
-// bytes a name, so that claiming them grows next to nothing.  A probe compares a
-// slot's hash bit first, and the name of a slot that is its own fold as
-// two words, so that passing over a slot costs little.
+// many names will come makes room for them at once (reserve), at 21 to 22
+// bytes a name, so that claiming them grows next to nothing; the names it
+// claims first (claimLater) wait unhashed in their small table's slots, at
+// 18 to 20 bytes a name, until then.  A probe compares a slot's hash bit
+// first, and the name of a slot that is its own fold as two words, so that
+// passing over a slot costs little.
 //
 // Speed: finding the first free number by trying every number from the
 // first would cost, for each name of a listing whose folds crowd one form
