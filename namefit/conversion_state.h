@@ -20,7 +20,9 @@ struct RunCounters {
   long linesProcessed = 0;
   /// Characters that the fold replaced by "_".
   long charsConverted = 0;
-  /// Change-list entries whose new name differs from the old.
+  /// Change-list entries whose listed name changed: a new name that
+  /// differs from the old (an entry kept under its old name, for want of a
+  /// free unique name, is only left out).
   long namesChanged = 0;
   /// Names given a unique name because their fold was another file's.
   long namesMadeUnique = 0;
