@@ -14,13 +14,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/command_run.h"
@@ -265,36 +269,84 @@ std::vector<Rename> reversed(std::vector<Rename> renames) {
   return renames;
 }
 
+/// A run's count, "R renamed, L left as it was, B renamed before" (the
+/// last part only when B is not 0); -1 each when the line is not one.
+struct Count {
+  int renamed = -1, left = -1, before = -1;
+};
+
+Count countIn(const ShellRun& run) {
+  Count count;
+  const std::string line = countOf(run);
+  char rest[64] = "";
+  if (std::sscanf(line.c_str(), "%d renamed, %d left as it was%63[^\n]", &count.renamed,
+                  &count.left, rest) < 2) {
+    return Count();
+  }
+  count.before = 0;
+  if (rest[0] != '\0' && std::sscanf(rest, ", %d renamed before", &count.before) != 1) {
+    return Count();
+  }
+  return count;
+}
+
+/// The number of entry lines of the script, one for each listed file.
+int entriesOf(const fs::path& script) {
+  int entries = 0;
+  for (const std::string& line : linesIn(fileBytes(script))) {
+    entries += line.rfind("r '", 0) == 0 || line.rfind("r8 '", 0) == 0;
+  }
+  return entries;
+}
+
+/// What runEveryStep saw: the folder before and after the renames, and
+/// the run of the renames.
+struct Steps {
+  Snapshot first, renamed;
+  ShellRun done;
+};
+
 /// Runs -n, the renames, the renames again, -u and -u again in the folder
-/// under the shell, checking each step as the file's opening comment says;
-/// the renames must leave the files `after` with the status.  Returns the
-/// renames of the run.
-std::vector<Rename> runEveryStep(const Shell& shell, const fs::path& folder, const Files& after,
-                                 int status) {
-  const Snapshot first = snapshotOf(folder);
+/// under the shell, checking each step as the file's opening comment says,
+/// and the count of the renames against the files themselves: each
+/// rename printed moved one file (its inode) from the old name to the new,
+/// no other file moved, and every entry is counted once, as renamed, left
+/// (one line on standard error each) or renamed before.
+Steps runEveryStep(const Shell& shell, const fs::path& folder) {
+  Steps steps;
+  const Snapshot first = steps.first = snapshotOf(folder);
 
   const ShellRun plan = runShellScript(shell, folder, "RNAME.SH", {"-n"});
   EXPECT_EQ(snapshotOf(folder), first) << "the dry run changed the folder\n" << plan.errors;
   EXPECT_FALSE(fs::exists(folder / kJournal)) << "the dry run wrote the journal";
 
-  const ShellRun done = runShellScript(shell, folder, "RNAME.SH");
-  const Snapshot renamed = snapshotOf(folder);
-  EXPECT_EQ(contentsOf(renamed), after) << done.errors;
-  EXPECT_EQ(done.exitCode, status) << done.errors;
+  const ShellRun done = steps.done = runShellScript(shell, folder, "RNAME.SH");
+  const Snapshot renamed = steps.renamed = snapshotOf(folder);
   expectSamePlan(plan, done);
   expectSameFiles(first, renamed);
   const std::vector<Rename> renames = renamesIn(done);
   expectOnlyRenamedMoved(first, renames, renamed);
-  EXPECT_EQ(countOf(done).rfind(std::to_string(renames.size()) + " renamed, ", 0), 0u)
-      << done.output;
+  for (const Rename& rename : renames) {
+    EXPECT_TRUE(first.count(rename.from) != 0 && renamed.count(rename.to) != 0 &&
+                first.at(rename.from) == renamed.at(rename.to))
+        << rename << ": no such rename on disk";
+  }
+  const Count count = countIn(done);
+  EXPECT_EQ(count.renamed, static_cast<int>(renames.size())) << done.output;
+  EXPECT_EQ(count.left + count.before, static_cast<int>(linesIn(done.errors).size()))
+      << done.errors;
+  EXPECT_EQ(count.renamed + count.left + count.before, entriesOf(folder / "RNAME.SH"));
+  EXPECT_EQ(done.exitCode, count.left == 0 ? 0 : 1) << done.errors;
   std::vector<std::string> journal;
   for (const Rename& rename : renames) journal.push_back(journalLine(rename));
   EXPECT_EQ(journalLines(folder), journal);
 
   const ShellRun again = runShellScript(shell, folder, "RNAME.SH");
   EXPECT_EQ(snapshotOf(folder), renamed) << again.errors;
-  EXPECT_EQ(again.exitCode, status) << again.errors;
-  EXPECT_EQ(countOf(again).rfind("0 renamed, ", 0), 0u) << again.output;
+  EXPECT_EQ(again.exitCode, done.exitCode) << again.errors;
+  const Count countAgain = countIn(again);
+  EXPECT_EQ(countAgain.renamed, 0) << again.output;
+  EXPECT_EQ(countAgain.left, count.left) << again.output;
 
   const ShellRun plannedUndo = runShellScript(shell, folder, "RNAME.SH", {"-nu"});
   EXPECT_EQ(snapshotOf(folder), renamed) << plannedUndo.errors;
@@ -313,7 +365,7 @@ std::vector<Rename> runEveryStep(const Shell& shell, const fs::path& folder, con
   EXPECT_EQ(snapshotOf(folder), first) << undoneAgain.errors;
   EXPECT_EQ(undoneAgain.exitCode, 0) << undoneAgain.errors;
   EXPECT_TRUE(renamesIn(undoneAgain).empty()) << undoneAgain.output;
-  return renames;
+  return steps;
 }
 
 TEST(RenameScriptRuns, EveryShellCarriesOutEveryScenarioAndUndoesIt) {
@@ -329,7 +381,129 @@ TEST(RenameScriptRuns, EveryShellCarriesOutEveryScenarioAndUndoesIt) {
       ScratchDirectory directory;
       for (const auto& [name, content] : scenario.before) directory.write(name, content);
       directory.write("RNAME.SH", scriptFor(scenario.listing));
-      runEveryStep(shell, directory.path(), scenario.after, scenario.status);
+      const Steps steps = runEveryStep(shell, directory.path());
+      EXPECT_EQ(contentsOf(steps.renamed), scenario.after) << steps.done.errors;
+      EXPECT_EQ(steps.done.exitCode, scenario.status) << steps.done.errors;
+    }
+  }
+}
+
+/// The name field of a listing line as NAMEFIT reads it: the text before
+/// its first blank, when that stands in the first 15 columns; nothing for
+/// a marker line or a line without one.
+std::optional<std::string> nameFieldOf(const std::string& line) {
+  const std::string head = line.substr(0, 200);
+  if (head.find("!>") != std::string::npos || head.find(';') != std::string::npos) return {};
+  const std::size_t blank = head.substr(0, 15).find(' ');
+  if (blank == std::string::npos) return {};
+  return head.substr(0, blank);
+}
+
+/// The name with each of the 23 folded characters as "_".
+std::string foldOf(std::string name) {
+  for (char& c : name) {
+    if (std::string_view("~`!@#$%^&*()+=-\\/'{}[]?").find(c) != std::string_view::npos) c = '_';
+  }
+  return name;
+}
+
+/// The name with the case of each letter turned.
+std::string otherCase(std::string name) {
+  for (char& c : name) {
+    if (std::isalpha(static_cast<unsigned char>(c))) c = static_cast<char>(c ^ 0x20);
+  }
+  return name;
+}
+
+/// The name with its letters in upper case.
+std::string upperCase(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+/// NAMEFIT's summary for the listing, counted from the files it wrote: the
+/// lines whose name the converted listing changed, the old names (each
+/// counted once) that got neither their fold nor their own name, and the
+/// lines of RNAME.TXT.
+std::string summaryFromFiles(const std::vector<std::string>& listing, const fs::path& folder) {
+  std::vector<std::string> converted = linesIn(fileBytes(folder / "LIST.NEW"));
+  for (std::string& line : converted) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  }
+  EXPECT_EQ(converted.size(), listing.size());
+  int changed = 0, madeUnique = 0;
+  std::set<std::string> seen;
+  std::map<std::string, std::string> ownerOf;  // each new name, upper-cased: its old name
+  for (std::size_t i = 0; i < std::min(listing.size(), converted.size()); ++i) {
+    const std::optional<std::string> oldName = nameFieldOf(listing[i]);
+    const std::optional<std::string> newName = nameFieldOf(converted[i]);
+    if (!oldName || !newName) continue;
+    const auto [owner, added] = ownerOf.emplace(upperCase(*newName), *oldName);
+    EXPECT_EQ(owner->second, *oldName)
+        << "the converted listing names " << owner->second << " and " << *oldName
+        << " alike, without regard to case";
+    changed += *newName != *oldName;
+    madeUnique += *newName != foldOf(*oldName) && *newName != *oldName &&
+                  seen.insert(*oldName).second;
+  }
+  const std::size_t leftOut = linesIn(fileBytes(folder / "RNAME.TXT")).size();
+  auto plural = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  return "LIST.NEW: " + plural(listing.size(), "line", "lines") + ", " +
+         plural(changed, "name changed", "names changed") + ", " + std::to_string(madeUnique) +
+         " made unique, " + std::to_string(leftOut) + " left out" +
+         (leftOut > 0 ? " (see RNAME.TXT)" : "") + "\n";
+}
+
+TEST(RenameScriptRuns, CountsAgreeWithTheFilesOnRandomListings) {
+  // Short names of letters in both cases and folded characters, so that
+  // folds meet, names come again in another case, some forms run out of
+  // unique names, and some files are missing, in another case, or in the
+  // way of their new name.
+  std::mt19937 random(1701);
+  const std::string alphabet = "aAbB~!@#$%^&()+=-'";
+  for (int number = 0; number < 4; ++number) {
+    SCOPED_TRACE("random listing " + std::to_string(number));
+    std::vector<std::string> listing;
+    std::vector<std::string> names;
+    Files files;
+    for (int i = 0; i < 50; ++i) {
+      if (random() % 12 == 0) {
+        listing.push_back("!> an extended line");
+        continue;
+      }
+      std::string name;
+      const unsigned again = random() % 8;
+      if (!names.empty() && again == 0) {
+        name = names[random() % names.size()];
+      } else if (!names.empty() && again == 1) {
+        name = otherCase(names[random() % names.size()]);
+      } else {
+        const int length = random() % 2 == 0 ? 1 : 2 + static_cast<int>(random() % 2);
+        for (int j = 0; j < length; ++j) name += alphabet[random() % alphabet.size()];
+        name += ".Z";
+      }
+      names.push_back(name);
+      listing.push_back(name + " " + std::to_string(i) + " text");
+      switch (random() % 8) {
+        case 5: files[otherCase(name)] = "in another case: " + name; break;
+        case 6: break;
+        case 7: files[foldOf(name)] = "in the way of " + name; [[fallthrough]];
+        default: files[name] = "listed: " + name;
+      }
+    }
+    for (const Shell& shell : posixShells()) {
+      SCOPED_TRACE(shell.name);
+      std::string whyNot;
+      if (!shellAvailable(shell, &whyNot)) continue;
+      ScratchDirectory directory;
+      for (const auto& [name, content] : files) directory.write(name, content);
+      directory.write("LIST.DIR", linesOf(listing));
+      const CommandResult converted = runCommandIn(directory.path(), "namefit", {"LIST.DIR"});
+      ASSERT_EQ(converted.exitCode, 0) << converted.errors;
+      EXPECT_EQ(converted.output, summaryFromFiles(listing, directory.path()));
+      runEveryStep(shell, directory.path());
     }
   }
 }
