@@ -1,6 +1,8 @@
 # The front door: `make` installs what the build needs (as root; otherwise
 # it names it) and builds the programs, `make test` prepares the machine for
-# the tests too, builds and runs every test and then the fuzzers, `make fuzz`
+# the tests too, builds and runs every test and then the fuzzers, `make check`
+# builds and runs the tests of this machine alone (the quick loop while
+# editing; see CHECK_LEFT_OUT), `make fuzz`
 # runs the fuzzers alone (FUZZ_SECONDS each), `make bench` runs the
 # benchmarks, `make install` puts the programs and their manual pages under
 # PREFIX (default /usr/local; DESTDIR for a staging folder), `make uninstall`
@@ -26,7 +28,7 @@ INSTALLED = bin/catform bin/namefit share/man/man1/catform.1 share/man/man1/name
 
 WINDOWS_BUILD ?= build-windows
 
-.PHONY: all configure test deps build-deps fuzz bench install uninstall clean \
+.PHONY: all configure test check deps build-deps fuzz bench install uninstall clean \
   windows test-windows
 
 all: configure
@@ -50,6 +52,16 @@ test: deps all
 ifneq ($(SANITIZE),1)
 	@tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 endif
+
+# What `make check` leaves to `make test`: the tests that carry batches out
+# under another system's interpreter (Wine's cmd, DOSBox), those of the
+# Windows programs and the install, each named so; and the fuzzers.
+CHECK_LEFT_OUT = WineCmd|Dosbox|^WindowsPrograms\.|^Install\.
+
+check: all
+	@[ -x $(BUILD)/bin/unit_tests ] || { echo "make check: no tests in $(BUILD)" \
+	  "(GoogleTest is missing); make test installs what they need." >&2; exit 1; }
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(CHECK_LEFT_OUT)'
 
 # Skipped, with a message, where clang cannot build libFuzzer programs.
 fuzz:
@@ -76,5 +88,6 @@ windows:
 test-windows: windows all
 	@tools/test-windows $(WINDOWS_BUILD) $(BUILD) $(JOBS)
 
+# Every build folder, the sanitized one too, whichever of them BUILD names.
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(sort $(BUILD) build build-sanitize $(FUZZ_BUILD) $(WINDOWS_BUILD))

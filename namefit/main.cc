@@ -2,9 +2,10 @@
 // and writes the converted listing, the rename batch "Rname.bat" and the
 // rename script "Rname.sh".
 // Without arguments the operator answers its prompt (exit code 0 after
-// every end; 1 only when there is no console to run on, a terminal smaller
-// than 80x25, before any file is touched); with a listing it converts
-// without a screen (console/command_line.h).
+// every end; 1 only when there is no console to run on, a terminal of fewer
+// than 80 columns or 24 rows or a Windows console of fewer than 25, before
+// any file is touched); with a listing it converts without a screen
+// (console/command_line.h).
 #include <memory>
 
 #include "console/command_line.h"

@@ -676,7 +676,7 @@ TEST(RenameScriptRuns, AScriptCutShortRenamesNothingAndSaysSo) {
 
 TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
   // Enough files that the run is still busy when the signal comes, after
-  // the 40th rename: Ctrl-C (SIGINT to the whole process group, the mv
+  // the 41st rename: Ctrl-C (SIGINT to the whole process group, the mv
   // that runs included), SIGTERM, SIGHUP, and SIGKILL, which no trap sees.
   std::vector<std::string> listing;
   Files files;
@@ -702,7 +702,8 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
       directory.write("RNAME.SH", script);
       const Snapshot first = snapshotOf(directory.path());
       const ShellRun stopped =
-          interruptShellScript(shell, directory.path(), "RNAME.SH", {}, 40, stop.signal);
+          interruptShellScript(shell, directory.path(), "RNAME.SH", {},
+                               "F~40.TXT -> F_40.TXT\n", stop.signal);
       EXPECT_EQ(stopped.exitCode, stop.status) << stopped.errors;
       if (stop.status == -1) {
         EXPECT_EQ(stopped.endSignal, stop.signal);
@@ -712,7 +713,7 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
       }
       EXPECT_EQ(stopped.errors.find("ends early"), std::string::npos) << stopped.errors;
       const std::size_t renamed = renamesIn(stopped).size();
-      EXPECT_GE(renamed, 40u);
+      EXPECT_GE(renamed, 41u);
       EXPECT_LT(renamed, files.size() - 1) << "the run was not stopped in its middle";
       expectSameFiles(first, snapshotOf(directory.path()));
 

@@ -219,7 +219,13 @@ TEST_F(TerminalKinds, TheShellGoesOnBelowTheScreenAtEveryEnd) {
       case End::Report:
         if (c.end == End::Break) terminal.press("C-c");
         ASSERT_TRUE(terminal.waitForText("Hit any key"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A key counts only once the program has paused and emptied the
+        // keyboard, and only then does it answer a resize: the notice for a
+        // small window shows that its key wait has begun.
+        terminal.resize(60, 20);
+        ASSERT_TRUE(terminal.waitForText("this program needs 80x24."));
+        terminal.resize(80, 25);
+        ASSERT_TRUE(terminal.waitForText(c.lastText));
         terminal.type("x");
         break;
       case End::Regular:

@@ -99,13 +99,16 @@ void Screen::drawKeyLine() {
   }
 }
 
-void Screen::noteRowChange(int newRow) {
-  if (transcript_ == nullptr) return;
-  if (newRow != cursorRow_) {
-    transcript_->leaveRow();
-  } else {
-    transcript_->moveWithinRow();
+void Screen::moveCursor(int row, int column) {
+  if (transcript_ != nullptr) {
+    if (row != cursorRow_) {
+      transcript_->leaveRow();
+    } else {
+      transcript_->moveWithinRow();
+    }
   }
+  cursorRow_ = row;
+  cursorColumn_ = column;
 }
 
 void Screen::clearScreen() {
@@ -150,9 +153,7 @@ void Screen::locate(int row, int column, const CallSite& site) {
   if (row < 1 || row > lastRow || column < 1 || column > kColumns) {
     raiseFailure(FailureCode::IllegalFunctionCall, site);
   }
-  noteRowChange(row);
-  cursorRow_ = row;
-  cursorColumn_ = column;
+  moveCursor(row, column);
 }
 
 void Screen::lineEnd() {
@@ -181,34 +182,30 @@ void Screen::writeCharacter(unsigned char code) {
       lineEnd();
       return;
     case 11:
-      noteRowChange(1);
-      cursorRow_ = 1;
-      cursorColumn_ = 1;
+      moveCursor(1, 1);
       return;
     case 12:
       clearScreen();
       return;
     case 28:  // right, onto the next row from column 80
       if (cursorColumn_ < kColumns) {
-        ++cursorColumn_;
+        moveCursor(cursorRow_, cursorColumn_ + 1);
       } else if (cursorRow_ < kWindowRows) {
-        ++cursorRow_;
-        cursorColumn_ = 1;
+        moveCursor(cursorRow_ + 1, 1);
       }
       return;
     case 29:  // left, onto the previous row from column 1
       if (cursorColumn_ > 1) {
-        --cursorColumn_;
+        moveCursor(cursorRow_, cursorColumn_ - 1);
       } else if (cursorRow_ > 1 && cursorRow_ <= kWindowRows) {
-        --cursorRow_;
-        cursorColumn_ = kColumns;
+        moveCursor(cursorRow_ - 1, kColumns);
       }
       return;
     case 30:  // up, within the text window
-      if (cursorRow_ > 1 && cursorRow_ <= kWindowRows) --cursorRow_;
+      if (cursorRow_ > 1 && cursorRow_ <= kWindowRows) moveCursor(cursorRow_ - 1, cursorColumn_);
       return;
     case 31:  // down, within the text window
-      if (cursorRow_ < kWindowRows) ++cursorRow_;
+      if (cursorRow_ < kWindowRows) moveCursor(cursorRow_ + 1, cursorColumn_);
       return;
     default:
       break;
@@ -232,6 +229,9 @@ void Screen::writeRun(const char* characters, std::size_t length) {
 }
 
 void Screen::writeCharacters(const Text& text) {
+  // Nothing to write: past the end of row 25 the cursor's cell would lie
+  // beyond the screen.
+  if (text.empty()) return;
   const std::size_t room = static_cast<std::size_t>(kColumns + 1 - cursorColumn_);
   if (text.size() <= room && !holdsControlCode(text.data(), text.size())) {
     writeRun(text.data(), text.size());

@@ -160,7 +160,9 @@ class Screen {
   void drawKeyLine();
   void printFitted(const char* characters, std::size_t length);
   void writeRun(const char* characters, std::size_t length);
-  void noteRowChange(int newRow);
+  /// Moves the cursor, telling the transcript whether it left its row (the
+  /// stream's line then ends) or stayed on it (held blanks are dropped).
+  void moveCursor(int row, int column);
 
   std::array<Cell, kRows * kColumns> cells_;
   int cursorRow_ = 1;

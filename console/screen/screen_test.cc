@@ -91,6 +91,19 @@ TEST(CharacterRule, DrawsGlyphsAndActsOnControls) {
   EXPECT_CURSOR(screen, 1, 1);
 }
 
+TEST(CharacterRule, EmptyTextChangesNothingWherePastTheEnd) {
+  // Past the end of row 25 the cursor's cell lies beyond the screen: the
+  // empty text must not touch it.
+  for (int row : {3, 25}) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    Screen screen = screenAt(row, 81);
+    const auto cells = screen.cells();
+    screen.writeCharacters("");
+    EXPECT_CURSOR(screen, row, 81);
+    EXPECT_EQ(screen.cells(), cells);
+  }
+}
+
 TEST(CharacterRule, WrapAtRow24Scrolls) {
   Screen screen = screenAt(24, 80);
   markRows(screen);
@@ -393,6 +406,32 @@ TEST(Transcript, BlanksJustBeforeACursorMoveAreDropped) {
   screen.locate(12, 1);
   screen.printText("last");
   EXPECT_EQ(transcript.text(), "rule\nprompt ? a  b  \nlast");
+}
+
+TEST(Transcript, CursorCodesThatChangeRowEndTheLine) {
+  struct Case {
+    const char* name;
+    int row, column;
+    std::string characters;
+    std::string expected;
+  } cases[] = {
+      {"home", 3, 1, "one\x0btwo", "one\ntwo"},
+      {"down", 3, 1, "one\x1ftwo", "one\ntwo"},
+      {"up", 3, 1, "one\x1etwo", "one\ntwo"},
+      {"right from past the end onto the next row", 3, 78, "one\x1ctwo", "one\ntwo"},
+      {"left from column 1 onto the previous row", 3, 1, "ab\x1d\x1d\x1dz", "ab\nz"},
+      {"right within the row", 3, 1, "one\x1ctwo", "onetwo"},
+      {"left within the row", 3, 1, "one\x1dtwo", "onetwo"},
+      {"down from row 24 does not move", 24, 1, "one\x1ftwo", "onetwo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Transcript transcript;
+    Screen screen = screenAt(c.row, c.column);
+    screen.setTranscript(&transcript);
+    screen.writeCharacters(c.characters);
+    EXPECT_EQ(transcript.text(), c.expected);
+  }
 }
 
 }  // namespace

@@ -1,14 +1,8 @@
 #include "tests/support/command_run.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
-#include <thread>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sanitizer_report.h"
 
@@ -19,49 +13,24 @@ namespace fs = std::filesystem;
 CommandResult runCommandIn(const fs::path& directory, const std::string& program,
                            const std::vector<std::string>& arguments, const std::string& input,
                            int timeoutSeconds) {
-  // The three streams go through files beside the directory, so that
-  // neither side can block the other and the directory holds only what the
-  // program wrote.
-  const fs::path base = directory.parent_path() / (directory.filename().string() + ".stream");
-  const fs::path inputFile = base.string() + "-in";
-  const fs::path outputFile = base.string() + "-out";
-  const fs::path errorFile = base.string() + "-err";
-  std::ofstream(inputFile, std::ios::binary) << input;
-  const std::string path = programPath(program);
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  // The three streams go through files of their own, so that neither side
+  // can block the other and the directory holds only what the program
+  // wrote.
   SanitizerReports reports(program);
-  char* const* environment = reports.environment();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    const int streams[] = {::open(inputFile.c_str(), O_RDONLY),
-                           ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                           ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
-    for (int descriptor = 0; descriptor < 3; ++descriptor) {
-      ::dup2(streams[descriptor], descriptor);
-      if (streams[descriptor] > 2) ::close(streams[descriptor]);
-    }
-    ::execve(path.c_str(), argv.data(), environment);
-    ::_exit(127);
-  }
+  ChildStart start;
+  start.arguments = {programPath(program)};
+  start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+  start.settings = reports.settings();
+  start.folder = directory;
+  start.input = ChildStream::Bytes;
+  start.inputBytes = input;
+  start.output = ChildStream::File;
+  start.errors = ChildStream::File;
+  const ChildRun run = runChild(start, std::chrono::seconds(timeoutSeconds));
   CommandResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) != child) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      status = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.output = fileBytes(outputFile);
-  result.errors = fileBytes(errorFile);
-  for (const fs::path& file : {inputFile, outputFile, errorFile}) fs::remove(file);
+  result.exitCode = run.exitCode;
+  result.output = run.output;
+  result.errors = run.errors;
   reports.check();
   return result;
 }

@@ -1,16 +1,12 @@
 #include "tests/support/dosbox.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
-#include <thread>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace bbs::testing {
 namespace {
@@ -19,16 +15,7 @@ namespace fs = std::filesystem;
 
 fs::path dosboxHome() { return fs::path(PROGRAM_DIR).parent_path() / "dosbox-home"; }
 
-std::string findDosbox() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const fs::path candidate = fs::path(folder) / "dosbox";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return std::string();
-}
+std::string findDosbox() { return findOnPath("dosbox"); }
 
 // The settings: no window, no sound, as fast as the machine allows.
 fs::path configuration() {
@@ -54,35 +41,14 @@ bool runUnderDosbox(const fs::path& directory, const std::string& batchName,
   const std::vector<std::string> arguments = {
       dosbox, "-conf", conf, "-c", "mount c \"" + directory.string() + "\"", "-c", "c:",
       "-c", "call " + batchName, "-c", "exit"};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setpgid(0, 0);
-    const int nothing = ::open("/dev/null", O_RDWR);
-    ::dup2(nothing, 0);
-    ::dup2(nothing, 1);
-    ::dup2(nothing, 2);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(dosbox.c_str(), argv.data());
-    ::_exit(127);
-  }
-  if (child < 0) return false;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(-child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status);
+  ChildStart start;
+  start.arguments = arguments;
+  start.settings = {"HOME=" + home, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  start.input = ChildStream::Nothing;
+  start.output = ChildStream::Nothing;
+  start.errors = ChildStream::Nothing;
+  const ChildRun run = runChild(start, std::chrono::seconds(timeoutSeconds));
+  return run.exitCode >= 0;
 }
 
 bool dosboxAvailable(std::string* whyNot) {

@@ -1,8 +1,5 @@
 #include "tests/support/program_run.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/sanitizer_report.h"
 
 namespace bbs::testing {
@@ -108,127 +106,56 @@ ProgramResult runProgramIn(const ScratchDirectory& directory,
 ProgramResult runProgramIn(const fs::path& directory, const std::string& program,
                            const std::string& keys, ProgramOutput output,
                            int timeoutSeconds) {
-  // Keys go through a file rather than a pipe so that a program that stops
+  // Keys come from a file rather than a pipe so that a program that stops
   // reading early can never block the test.
-  const fs::path keyFile =
-      directory.parent_path() / (directory.filename().string() + ".keys");
-  {
-    std::ofstream out(keyFile, std::ios::binary | std::ios::trunc);
-    out << keys;
-  }
-  int outputPipe[2];
-  if (::pipe(outputPipe) != 0) return {};
-  const std::string path = programPath(program);
   SanitizerReports reports(program);
-  char* const* environment = reports.environment();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    const int input = ::open(keyFile.c_str(), O_RDONLY);
-    ::dup2(input, 0);
-    if (input != 0) ::close(input);
-    ::dup2(outputPipe[1], 1);
-    ::close(outputPipe[0]);
-    ::close(outputPipe[1]);
-    if (output == ProgramOutput::Closed) ::close(1);
-    // The writer must meet a pipe without a reader, with the usual
-    // SIGPIPE, as a program piped into one that has gone would.
-    if (output == ProgramOutput::ReaderGone) ::signal(SIGPIPE, SIG_DFL);
-    char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
-    ::execve(path.c_str(), arguments, environment);
-    ::_exit(127);
-  }
-  ::close(outputPipe[1]);
-  if (output != ProgramOutput::Captured) {
-    ::close(outputPipe[0]);
-    outputPipe[0] = -1;
-  }
+  ChildStart start;
+  start.arguments = {programPath(program)};
+  start.settings = reports.settings();
+  start.folder = directory;
+  start.input = ChildStream::Bytes;
+  start.inputBytes = keys;
+  // The writer meets a pipe without a reader with the usual SIGPIPE, as a
+  // program piped into one that has gone would.
+  start.output = output == ProgramOutput::Captured  ? ChildStream::Pipe
+                 : output == ProgramOutput::Closed ? ChildStream::Closed
+                                                   : ChildStream::ReaderGone;
+  start.errors = ChildStream::Inherited;
+  const ChildRun run = runChild(start, std::chrono::seconds(timeoutSeconds));
   ProgramResult result;
-  if (outputPipe[0] >= 0) ::fcntl(outputPipe[0], F_SETFL, O_NONBLOCK);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  int status = 0;
-  bool exited = false;
-  char buffer[65536];
-  for (;;) {
-    if (outputPipe[0] >= 0) {
-      const ssize_t got = ::read(outputPipe[0], buffer, sizeof buffer);
-      if (got > 0) {
-        result.output.append(buffer, static_cast<std::size_t>(got));
-        continue;
-      }
-      if (got == 0) {  // the program closed its output: collect its status
-        exited = ::waitpid(child, &status, 0) == child;
-        break;
-      }
-    } else if (::waitpid(child, &status, WNOHANG) == child) {
-      exited = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (outputPipe[0] >= 0) ::close(outputPipe[0]);
-  fs::remove(keyFile);
-  if (exited && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  result.exitCode = run.exitCode;
+  result.output = run.output;
   reports.check();
   return result;
 }
 
 RunningProgram::RunningProgram(const fs::path& directory, const std::string& program,
                                const std::string& keys)
-    : keyFile_(directory.parent_path() / (directory.filename().string() + ".keys")),
-      outputFile_(directory.parent_path() / (directory.filename().string() + ".output")),
-      reports_(std::make_unique<SanitizerReports>(program)) {
-  {
-    std::ofstream out(keyFile_, std::ios::binary | std::ios::trunc);
-    out << keys;
-  }
-  const std::string path = programPath(program);
-  char* const* environment = reports_->environment();
-  process_ = ::fork();
-  if (process_ == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    const int input = ::open(keyFile_.c_str(), O_RDONLY);
-    const int output = ::open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || output < 0) ::_exit(127);
-    ::dup2(input, 0);
-    ::dup2(output, 1);
-    char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
-    ::execve(path.c_str(), arguments, environment);
-    ::_exit(127);
-  }
+    : reports_(std::make_unique<SanitizerReports>(program)) {
+  ChildStart start;
+  start.arguments = {programPath(program)};
+  start.settings = reports_->settings();
+  start.folder = directory;
+  start.input = ChildStream::Bytes;
+  start.inputBytes = keys;
+  start.output = ChildStream::File;
+  start.errors = ChildStream::Inherited;
+  child_ = std::make_unique<ChildProcess>(start);
 }
 
-RunningProgram::~RunningProgram() {
-  if (process_ > 0 && !ended_) {
-    ::kill(process_, SIGKILL);
-    ::waitpid(process_, nullptr, 0);
-  }
-  std::error_code ignored;
-  fs::remove(keyFile_, ignored);
-  fs::remove(outputFile_, ignored);
-}
+RunningProgram::~RunningProgram() = default;
+
+pid_t RunningProgram::processId() const { return child_->processId(); }
 
 ProgramResult RunningProgram::wait(int timeoutMilliseconds) {
   ProgramResult result;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-  while (!ended_) {
-    if (::waitpid(process_, &status_, WNOHANG) == process_) {
-      ended_ = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) return result;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!child_->waitUntil(std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(timeoutMilliseconds))) {
+    return result;
   }
-  if (WIFEXITED(status_)) result.exitCode = WEXITSTATUS(status_);
-  if (WIFSIGNALED(status_)) result.endSignal = WTERMSIG(status_);
-  result.output = fileBytes(outputFile_);
+  result.exitCode = child_->exitCode();
+  result.endSignal = child_->endSignal();
+  result.output = child_->output();
   reports_->check();
   return result;
 }

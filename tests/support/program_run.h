@@ -92,12 +92,13 @@ ProgramResult runProgramIn(const std::filesystem::path& directory,
                            const std::string& program, const std::string& keys,
                            ProgramOutput output, int timeoutSeconds = 60);
 
+class ChildProcess;
 class SanitizerReports;
 
 /// A program started in a directory and left to run while the test looks
-/// at it or signals it: keys from a file, standard output into a file, both
-/// beside the directory, so that nothing the test does can block the
-/// program.  Killed, if it still runs, when the object goes.
+/// at it or signals it: keys from a file, standard output into a file, each
+/// of its own, so that nothing the test does can block the program.
+/// Killed with its process group, if it still runs, when the object goes.
 class RunningProgram {
  public:
   RunningProgram(const std::filesystem::path& directory, const std::string& program,
@@ -106,7 +107,8 @@ class RunningProgram {
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
-  pid_t processId() const { return process_; }
+  /// The program's process id (also its process group's).
+  pid_t processId() const;
 
   /// Waits at most timeoutMilliseconds for the end: its exit code or the
   /// signal that ended it, and its output.  exitCode -1 and endSignal 0
@@ -114,12 +116,8 @@ class RunningProgram {
   ProgramResult wait(int timeoutMilliseconds);
 
  private:
-  std::filesystem::path keyFile_;
-  std::filesystem::path outputFile_;
   std::unique_ptr<SanitizerReports> reports_;
-  pid_t process_ = -1;
-  bool ended_ = false;
-  int status_ = 0;  // waitpid()'s, once ended
+  std::unique_ptr<ChildProcess> child_;
 };
 
 }  // namespace bbs::testing

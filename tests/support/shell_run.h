@@ -36,14 +36,15 @@ ShellRun runShellScript(const Shell& shell, const std::filesystem::path& directo
                         const std::vector<std::string>& arguments = {},
                         int timeoutSeconds = 60);
 
-/// Runs the script as runShellScript does, but in a process group of its
-/// own with its standard output on a pipe, and sends the signal to the
-/// whole group, as a terminal does for Ctrl-C, as soon as the output holds
-/// linesBeforeSignal lines; then reads the output to its end and waits for
-/// the shell.  The signal is not sent when the script ends before.
+/// Runs the script as runShellScript does, but with its standard output
+/// on a pipe, and sends the signal to its whole process group, as a
+/// terminal does for Ctrl-C, as soon as the output holds the ready text;
+/// then waits for its end.  The signal is not sent when the script ends
+/// before.
 ShellRun interruptShellScript(const Shell& shell, const std::filesystem::path& directory,
                               const std::string& script,
                               const std::vector<std::string>& arguments,
-                              int linesBeforeSignal, int signal, int timeoutSeconds = 60);
+                              const std::string& readyText, int signal,
+                              int timeoutSeconds = 60);
 
 }  // namespace bbs::testing

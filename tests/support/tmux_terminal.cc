@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -11,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 
 namespace bbs::testing {
@@ -30,18 +30,15 @@ std::string shellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-/// Runs a shell command line and returns what it printed.
+/// Runs a shell command line and returns what it printed; what it had
+/// printed when it is killed after a minute.
 std::string capture(const std::string& commandLine) {
-  std::string output;
-  FILE* pipe = ::popen(commandLine.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    output.append(buffer.data(), got);
-  }
-  ::pclose(pipe);
-  return output;
+  ChildStart start;
+  start.arguments = {"/bin/sh", "-c", commandLine};
+  start.input = ChildStream::Inherited;
+  start.output = ChildStream::Pipe;
+  start.errors = ChildStream::Inherited;
+  return runChild(start, std::chrono::minutes(1)).output;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

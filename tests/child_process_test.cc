@@ -1,0 +1,125 @@
+// The one runner of child processes in the test support: what a child is
+// given, what comes back, and that a kill takes its whole group.
+#include "tests/support/child_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/program_run.h"
+
+namespace bbs::testing {
+namespace {
+
+using std::chrono::seconds;
+
+TEST(ChildProcess, GetsItsArgumentsEnvironmentFolderAndInput) {
+  ScratchDirectory folder;
+  ::setenv("BBS_CHILD_GONE", "still here", 1);
+  struct Case {
+    const char* name;
+    ChildStream output;
+    ChildStream errors;
+    std::string expectedOutput;
+    std::string expectedErrors;
+  } cases[] = {
+      {"into files", ChildStream::File, ChildStream::File, "", "to errors\n"},
+      {"through a pipe", ChildStream::Pipe, ChildStream::Pipe, "", "to errors\n"},
+      {"errors beside the output", ChildStream::Pipe, ChildStream::LikeOutput, "to errors\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildStart start;
+    start.arguments = {"sh", "-c",
+                       "pwd; echo \"$1 $BBS_CHILD_SET ${BBS_CHILD_GONE-unset}\"; cat; "
+                       "echo to errors >&2",
+                       "sh", "first"};
+    start.settings = {"BBS_CHILD_SET=set"};
+    start.unset = {"BBS_CHILD_GONE"};
+    start.folder = folder.path();
+    start.input = ChildStream::Bytes;
+    start.inputBytes = std::string("typed\0keys\n", 11);
+    start.output = c.output;
+    start.errors = c.errors;
+    const ChildRun run = runChild(start, seconds(60));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.output, std::filesystem::canonical(folder.path()).string() +
+                              "\nfirst set unset\n" + std::string("typed\0keys\n", 11) +
+                              c.expectedOutput);
+    EXPECT_EQ(run.errors, c.expectedErrors);
+  }
+  ::unsetenv("BBS_CHILD_GONE");
+}
+
+TEST(ChildProcess, ProgramsThatCannotRun) {
+  ChildStart start;
+  start.arguments = {"bbs-no-such-program"};
+  EXPECT_FALSE(ChildProcess(start).started());
+  const ChildRun unknown = runChild(start, seconds(60));
+  EXPECT_EQ(unknown.exitCode, -1);
+  EXPECT_FALSE(unknown.timedOut);
+  start.arguments = {"/bbs-no-such-folder/program"};
+  const ChildRun missing = runChild(start, seconds(60));
+  EXPECT_EQ(missing.exitCode, 127);
+  EXPECT_EQ(findOnPath("sh").front(), '/');
+  EXPECT_EQ(findOnPath("bbs-no-such-program"), "");
+}
+
+TEST(ChildProcess, StartsWithTheUsualSigpipeWhateverTheTestIgnores) {
+  // A test process may ignore SIGPIPE (the programs' own code does, run in
+  // process); a child writing to a gone reader still ends by it.
+  struct sigaction ignore = {};
+  struct sigaction before = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &before);
+  ChildStart start;
+  start.arguments = {"sh", "-c", "echo into nothing; echo after >&2"};
+  start.output = ChildStream::ReaderGone;
+  start.errors = ChildStream::Pipe;
+  const ChildRun run = runChild(start, seconds(60));
+  ::sigaction(SIGPIPE, &before, nullptr);
+  EXPECT_EQ(run.endSignal, SIGPIPE);
+  EXPECT_EQ(run.exitCode, -1);
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(ChildProcess, AKillTakesWhatTheChildStartedToo) {
+  ChildStart start;
+  start.arguments = {"sh", "-c", "sleep 1000 & echo $!; exec sleep 1000"};
+  start.output = ChildStream::Pipe;
+  ChildProcess child(start);
+  ASSERT_TRUE(child.started());
+  // The child's first line is the grandchild's process id.
+  ASSERT_TRUE(child.waitForOutput("\n", std::chrono::steady_clock::now() + seconds(60)));
+  const pid_t grandchild = std::stoi(child.output());
+#ifdef SYS_pidfd_open
+  const int handle = static_cast<int>(::syscall(SYS_pidfd_open, grandchild, 0));
+#else
+  const int handle = -1;
+#endif
+  if (handle < 0) GTEST_SKIP() << "this kernel has no pidfds to watch the grandchild with";
+  child.kill();
+  EXPECT_TRUE(child.ended());
+  EXPECT_EQ(child.endSignal(), SIGKILL);
+  pollfd watched{handle, POLLIN, 0};
+  EXPECT_EQ(::poll(&watched, 1, 60000), 1) << "the grandchild still runs";
+  ::close(handle);
+}
+
+TEST(ChildProcess, TheDeadlineKillsAChildThatDoesNotEnd) {
+  ChildStart start;
+  start.arguments = {"sleep", "1000"};
+  const ChildRun run = runChild(start, std::chrono::milliseconds(50));
+  EXPECT_TRUE(run.timedOut);
+  EXPECT_EQ(run.exitCode, -1);
+}
+
+}  // namespace
+}  // namespace bbs::testing

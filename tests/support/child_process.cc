@@ -1,0 +1,364 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace bbs::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// True when the path names a file the test may carry out (not a folder).
+bool isProgram(const std::string& path) {
+  struct stat status;
+  return ::access(path.c_str(), X_OK) == 0 && ::stat(path.c_str(), &status) == 0 &&
+         !S_ISDIR(status.st_mode);
+}
+
+/// The test's environment with the names taken out and the settings laid
+/// over it.
+std::vector<std::string> childEnvironment(const ChildStart& start) {
+  std::vector<std::string> names = start.unset;
+  for (const std::string& setting : start.settings) {
+    names.push_back(setting.substr(0, setting.find('=')));
+  }
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    if (std::find(names.begin(), names.end(), name) == names.end()) entries.push_back(text);
+  }
+  entries.insert(entries.end(), start.settings.begin(), start.settings.end());
+  return entries;
+}
+
+/// A file of its own under the temporary folder, already unlinked, open for
+/// reading and writing (and closed on exec); -1 when none can be made.
+int unlinkedFile() {
+  std::string name = (fs::temp_directory_path() / "bbs-child-XXXXXX").string();
+  const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+  if (descriptor >= 0) ::unlink(name.c_str());
+  return descriptor;
+}
+
+/// Writes all the bytes at the descriptor's offset; false when it cannot.
+bool writeAll(int descriptor, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+/// The whole content of a file from its start; what could be read.
+std::string readAll(int descriptor) {
+  std::string bytes;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(descriptor, buffer, sizeof buffer, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    at += got;
+  }
+  return bytes;
+}
+
+/// Closes the descriptor if it is open and marks it closed.
+void closeOnce(int& descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+}
+
+/// The descriptors the child's three streams are made of before the fork,
+/// and the parent's ends; every one closed again when the start is over.
+struct StreamEnds {
+  int child[3] = {-1, -1, -1};  // what becomes descriptor 0, 1, 2 (-1: see the kinds)
+  int nothing = -1;             // /dev/null
+  int pipeRead[3] = {-1, -1, -1};
+  int file[3] = {-1, -1, -1};   // the parent's end of a captured file
+
+  ~StreamEnds() {
+    for (int i = 0; i < 3; ++i) {
+      if (child[i] != nothing) closeOnce(child[i]);
+      closeOnce(pipeRead[i]);
+      closeOnce(file[i]);
+    }
+    closeOnce(nothing);
+  }
+
+  /// Makes the child's descriptor for stream 0, 1 or 2; false when it
+  /// cannot be had.
+  bool prepare(int stream, ChildStream kind, const std::string& bytes) {
+    switch (kind) {
+      case ChildStream::Inherited:
+      case ChildStream::Closed:
+      case ChildStream::LikeOutput:
+        return true;
+      case ChildStream::Nothing:
+        if (nothing < 0) nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        child[stream] = nothing;
+        return nothing >= 0;
+      case ChildStream::Bytes: {
+        const int input = unlinkedFile();
+        if (input < 0) return false;
+        const bool written = writeAll(input, bytes) && ::lseek(input, 0, SEEK_SET) == 0;
+        if (!written) {
+          ::close(input);
+          return false;
+        }
+        child[stream] = input;
+        return true;
+      }
+      case ChildStream::File: {
+        file[stream] = unlinkedFile();
+        if (file[stream] < 0) return false;
+        // The child's own descriptor, for writing only.
+        child[stream] = ::open(("/proc/self/fd/" + std::to_string(file[stream])).c_str(),
+                               O_WRONLY | O_CLOEXEC);
+        if (child[stream] < 0) child[stream] = ::dup(file[stream]);
+        return child[stream] >= 0;
+      }
+      case ChildStream::Pipe:
+      case ChildStream::ReaderGone: {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+        child[stream] = ends[1];
+        if (kind == ChildStream::ReaderGone) {
+          ::close(ends[0]);
+        } else {
+          pipeRead[stream] = ends[0];
+          ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        }
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+/// In the child after the fork: puts a stream in place; only calls that
+/// are safe between fork and exec.
+void placeStream(int stream, ChildStream kind, int source) {
+  if (kind == ChildStream::Closed) {
+    ::close(stream);
+  } else if (kind == ChildStream::LikeOutput) {
+    ::dup2(1, stream);
+  } else if (kind != ChildStream::Inherited) {
+    if (source == stream) {
+      ::fcntl(stream, F_SETFD, 0);  // kept across the exec
+    } else {
+      ::dup2(source, stream);
+    }
+  }
+}
+
+}  // namespace
+
+std::string findOnPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  const std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string folder = folders.substr(start, end - start);
+    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
+    if (isProgram(candidate.string())) return candidate.string();
+    start = end + 1;
+  }
+  return std::string();
+}
+
+ChildProcess::ChildProcess(const ChildStart& start) {
+  if (start.arguments.empty()) return;
+  const std::string program = findOnPath(start.arguments.front());
+  if (program.empty()) return;
+  // Everything the child needs is made before the fork: after it, the
+  // child only places descriptors and carries the program out.
+  std::vector<std::string> words = start.arguments;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> entries = childEnvironment(start);
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string folder = start.folder.string();
+  const ChildStream kinds[3] = {start.input, start.output, start.errors};
+  StreamEnds ends;
+  for (int stream = 0; stream < 3; ++stream) {
+    if (!ends.prepare(stream, kinds[stream], start.inputBytes)) return;
+  }
+  const rlimit limit{static_cast<rlim_t>(start.dataLimit), static_cast<rlim_t>(start.dataLimit)};
+
+  const pid_t child = ::fork();
+  if (child < 0) return;
+  if (child == 0) {
+    ::setpgid(0, 0);
+    // A child starts with the usual dispositions, even when the tests run
+    // where SIGINT and SIGQUIT are ignored (a background job of a shell):
+    // a shell cannot trap a signal ignored when it starts.
+    for (const int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
+    for (int stream = 0; stream < 3; ++stream) {
+      placeStream(stream, kinds[stream], ends.child[stream]);
+    }
+    if (start.dataLimit > 0 && ::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(126);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  // Both sides put the child in its group, so that a kill right after the
+  // start already reaches it.
+  ::setpgid(child, child);
+  process_ = child;
+#ifdef SYS_pidfd_open
+  processHandle_ = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#endif
+  std::swap(outputPipe_, ends.pipeRead[1]);
+  std::swap(errorPipe_, ends.pipeRead[2]);
+  std::swap(outputFile_, ends.file[1]);
+  std::swap(errorFile_, ends.file[2]);
+}
+
+ChildProcess::~ChildProcess() {
+  kill();
+  closeOnce(processHandle_);
+  closeOnce(outputPipe_);
+  closeOnce(errorPipe_);
+  closeOnce(outputFile_);
+  closeOnce(errorFile_);
+}
+
+bool ChildProcess::reap(bool block) {
+  if (reaped_) return true;
+  for (;;) {
+    const pid_t got = ::waitpid(process_, &status_, block ? 0 : WNOHANG);
+    if (got == process_) {
+      reaped_ = true;
+      closeOnce(processHandle_);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+void ChildProcess::readPipe(int& pipe, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(pipe, buffer, sizeof buffer);
+    if (got > 0) {
+      into.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closeOnce(pipe);
+    return;
+  }
+}
+
+void ChildProcess::finish() {
+  if (outputFile_ >= 0) output_ = readAll(outputFile_);
+  if (errorFile_ >= 0) errors_ = readAll(errorFile_);
+  closeOnce(outputFile_);
+  closeOnce(errorFile_);
+  ended_ = true;
+}
+
+bool ChildProcess::waitUntil(std::chrono::steady_clock::time_point deadline) {
+  return waitFor(deadline, nullptr) && ended_;
+}
+
+bool ChildProcess::waitForOutput(const std::string& text,
+                                 std::chrono::steady_clock::time_point deadline) {
+  return waitFor(deadline, &text) && output_.find(text) != std::string::npos;
+}
+
+/// Waits until the child has ended or, when a text is given, its output
+/// holds it; false at the deadline.
+bool ChildProcess::waitFor(std::chrono::steady_clock::time_point deadline,
+                           const std::string* text) {
+  if (!started()) return false;
+  for (;;) {
+    if (text != nullptr && output_.find(*text) != std::string::npos) return true;
+    if (ended_) return true;
+    if (!reaped_ && processHandle_ < 0) reap(false);
+    if (reaped_ && outputPipe_ < 0 && errorPipe_ < 0) {
+      finish();
+      return true;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    long timeout = std::min(static_cast<long>(left.count()), 60000L);
+    if (!reaped_ && processHandle_ < 0) timeout = std::min(timeout, 2L);
+    pollfd watched[3];
+    nfds_t count = 0;
+    for (int pipe : {outputPipe_, errorPipe_}) {
+      if (pipe >= 0) watched[count++] = pollfd{pipe, POLLIN, 0};
+    }
+    if (!reaped_ && processHandle_ >= 0) watched[count++] = pollfd{processHandle_, POLLIN, 0};
+    if (::poll(watched, count, static_cast<int>(timeout)) < 0 && errno != EINTR) return false;
+    if (outputPipe_ >= 0) readPipe(outputPipe_, output_);
+    if (errorPipe_ >= 0) readPipe(errorPipe_, errors_);
+    if (!reaped_ && processHandle_ >= 0) reap(false);
+  }
+}
+
+void ChildProcess::kill() {
+  if (!started() || ended_) return;
+  if (!reaped_ || outputPipe_ >= 0 || errorPipe_ >= 0) {
+    // A child that has ended but left its pipes open has left something
+    // of its group running: that goes too.
+    ::kill(-process_, SIGKILL);
+    if (!reaped_) ::kill(process_, SIGKILL);
+  }
+  reap(true);
+  closeOnce(outputPipe_);
+  closeOnce(errorPipe_);
+  finish();
+}
+
+int ChildProcess::exitCode() const {
+  return reaped_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+int ChildProcess::endSignal() const {
+  return reaped_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+}
+
+ChildRun runChild(const ChildStart& start, std::chrono::milliseconds deadline) {
+  ChildRun run;
+  ChildProcess child(start);
+  if (!child.started()) return run;
+  if (!child.waitUntil(std::chrono::steady_clock::now() + deadline)) {
+    child.kill();
+    run.timedOut = true;
+  } else {
+    run.exitCode = child.exitCode();
+    run.endSignal = child.endSignal();
+  }
+  run.output = child.output();
+  run.errors = child.errors();
+  return run;
+}
+
+}  // namespace bbs::testing
