@@ -676,7 +676,7 @@ TEST(RenameScriptRuns, AScriptCutShortRenamesNothingAndSaysSo) {
 
 TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
   // Enough files that the run is still busy when the signal comes, after
-  // the 41st rename: Ctrl-C (SIGINT to the whole process group, the mv
+  // the rename of F~40.TXT: Ctrl-C (SIGINT to the whole process group, the mv
   // that runs included), SIGTERM, SIGHUP, and SIGKILL, which no trap sees.
   std::vector<std::string> listing;
   Files files;
@@ -713,7 +713,7 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
       }
       EXPECT_EQ(stopped.errors.find("ends early"), std::string::npos) << stopped.errors;
       const std::size_t renamed = renamesIn(stopped).size();
-      EXPECT_GE(renamed, 41u);
+      EXPECT_GE(renamed, 40u);  // F~7.TXT is left as it is
       EXPECT_LT(renamed, files.size() - 1) << "the run was not stopped in its middle";
       expectSameFiles(first, snapshotOf(directory.path()));
 
