@@ -30,6 +30,7 @@
 #include "tests/support/command_run.h"
 #include "tests/support/program_run.h"
 #include "tests/support/shell_run.h"
+#include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
 namespace {
@@ -721,6 +722,38 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
       EXPECT_EQ(snapshotOf(directory.path()), first) << undone.errors;
       EXPECT_EQ(undone.exitCode, 0) << undone.errors;
     }
+  }
+}
+
+TEST(RenameScriptInTerminal, CtrlCSaysInterruptedAndTheUndoTakesBackWhatWasDone) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  std::vector<std::string> listing;
+  for (int i = 0; i < 400; ++i) listing.push_back("G~" + std::to_string(i) + ".TXT " + std::to_string(i));
+  const std::string script = scriptFor(listing);
+  for (const Shell& shell : posixShells()) {
+    SCOPED_TRACE(shell.name);
+    std::string whyNot;
+    if (!shellAvailable(shell, &whyNot)) continue;
+    ScratchDirectory directory;
+    for (int i = 0; i < 400; ++i) directory.write("G~" + std::to_string(i) + ".TXT", "g");
+    directory.write("RNAME.SH", script);
+    const Snapshot first = snapshotOf(directory.path());
+    std::string command = "exec";
+    for (const std::string& word : shell.command) command += " " + word;
+    TmuxTerminal terminal(command + " RNAME.SH", directory.path());
+    ASSERT_TRUE(terminal.waitForText("G~20.TXT -> G_20.TXT"));
+    terminal.press("C-c");
+    ASSERT_TRUE(terminal.waitForExit());
+    EXPECT_EQ(terminal.exitStatus(), 130);
+    std::string screen;
+    for (const std::string& row : terminal.screen()) screen += row + "\n";
+    EXPECT_NE(screen.find("RNAME.SH interrupted: "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("ends early"), std::string::npos) << screen;
+    EXPECT_NE(snapshotOf(directory.path()), first);
+
+    const ShellRun undone = runShellScript(shell, directory.path(), "RNAME.SH", {"-u"});
+    EXPECT_EQ(snapshotOf(directory.path()), first) << undone.errors;
+    EXPECT_EQ(undone.exitCode, 0) << undone.errors;
   }
 }
 
