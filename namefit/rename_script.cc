@@ -131,13 +131,6 @@ make_pattern() {
   done
 }
 
-# True when the name $1 is the name $2 without regard to letter case.
-same_name() {
-  make_pattern "$2"
-  eval "case \$1 in $pattern) return 0 ;; esac"
-  return 1
-}
-
 # Sets matches to the number of files here whose name is $1 without regard
 # to letter case, and found to one of them (empty when there is none), the
 # dry run's renames counted as made.  The shell expands the pattern of the
@@ -360,11 +353,15 @@ find_taken() {
 
 # True when the journal records a rename of the file that bears $1 from
 # the name $2, or in UTF-8 $3, in any letter case, since its last undo.
+# One pattern over all the journal's lines NEW/OLD: the shells take
+# quadratic time to cut a long text at a pattern, not to match one.
 renamed_before() {
-  case $journal_pairs in *"$nl$1/"*) ;; *) return 1 ;; esac
-  split_at "${journal_pairs##*"$nl$1/"}" "$nl"
-  recorded=$split_head
-  same_name "$recorded" "$2" || { [ -n "$3" ] && same_name "$recorded" "$3"; }
+  make_pattern "$2"
+  eval "case \$journal_pairs in *\"\$nl\$1/\"$pattern\"\$nl\"*) return 0 ;; esac"
+  [ -n "$3" ] || return 1
+  make_pattern "$3"
+  eval "case \$journal_pairs in *\"\$nl\$1/\"$pattern\"\$nl\"*) return 0 ;; esac"
+  return 1
 }
 
 # Sets cased to the name $2 in the letter case of the name $1, letter by
