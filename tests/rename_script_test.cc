@@ -509,6 +509,20 @@ TEST(RenameScriptRuns, CountsAgreeWithTheFilesOnRandomListings) {
   }
 }
 
+TEST(RenameScriptRuns, TheSummaryCountsAsChangedOnlyTheNamesThatChanged) {
+  // Twelve names of one character fold to "_.Z": the first keeps it, ten
+  // get 0.Z to 9.Z, and "=.Z" finds none free and keeps its own name.
+  std::vector<std::string> listing;
+  for (const char c : std::string("~!@#$%^&*()=")) listing.push_back(std::string(1, c) + ".Z 1");
+  ScratchDirectory directory;
+  directory.write("LIST.DIR", linesOf(listing));
+  const CommandResult converted = runCommandIn(directory.path(), "namefit", {"LIST.DIR"});
+  EXPECT_EQ(converted.output,
+            "LIST.NEW: 12 lines, 11 names changed, 10 made unique, 4 left out (see RNAME.TXT)\n");
+  EXPECT_EQ(converted.output, summaryFromFiles(listing, directory.path()));
+  EXPECT_EQ(linesIn(directory.read("LIST.NEW")).back(), "=.Z 1\r");
+}
+
 TEST(RenameScriptRuns, SaysWhatItLeavesAndCounts) {
   const std::string script =
       scriptFor({"C~D.TXT 1", "G~H.TXT 2", "GONE~.TXT 3", "MINE~.TXT 4", "OK~.TXT 5"});
