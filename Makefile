@@ -4,9 +4,11 @@
 # builds and runs the tests of this machine alone (the quick loop while
 # editing; see CHECK_LEFT_OUT), `make fuzz`
 # runs the fuzzers alone (FUZZ_SECONDS each), `make bench` runs the
-# benchmarks, `make install` puts the programs and their manual pages under
-# PREFIX (default /usr/local; DESTDIR for a staging folder), `make uninstall`
-# takes them away.  CMake does the real work.
+# benchmarks, `make install` puts the programs (a stripped release build)
+# and their manual pages under PREFIX (default /usr/local; DESTDIR for a
+# staging folder), `make uninstall` takes away exactly what it put there.
+# The packages: `make deb`, `make dist`, `make dist-windows`.  CMake does
+# the real work.
 
 # SANITIZE=1: the same build and tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
@@ -24,12 +26,17 @@ MAKEFLAGS += --no-print-directory
 
 PREFIX ?= /usr/local
 DESTDIR ?=
-INSTALLED = bin/catform bin/namefit share/man/man1/catform.1 share/man/man1/namefit.1
+# What `make install` ships: the programs alone, built with -O2 and without
+# debug information (the development build above keeps it).
+RELEASE_BUILD ?= build-release
+# The version, from its one place: the top entry of debian/changelog.
+VERSION := $(shell sed -n '1s/^catform (\([0-9.]*\)).*/\1/p' debian/changelog)
 
 WINDOWS_BUILD ?= build-windows
 
 .PHONY: all configure test check deps build-deps fuzz bench install uninstall clean \
-  windows test-windows
+  windows test-windows release deb dist dist-windows check-portable screenshots \
+  check-packages
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -71,11 +78,16 @@ bench: deps all
 	$(BUILD)/bin/benchmarks
 	bench/whole_program.sh $(BUILD)/bin
 
-install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+release: build-deps
+	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S . -B $(RELEASE_BUILD) -G "Unix Makefiles" \
+	  -DCMAKE_BUILD_TYPE=Release -DBBS_PROGRAMS_ONLY=ON
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+install: release
+	@DESTDIR="$(DESTDIR)" tools/install-programs install $(RELEASE_BUILD) "$(PREFIX)"
 
 uninstall:
-	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
+	@DESTDIR="$(DESTDIR)" tools/install-programs uninstall "$(PREFIX)"
 
 # Windows: catform.exe and namefit.exe cross-built with mingw-w64 in
 # build-windows, and tested under Wine (tools/test-windows).
@@ -88,6 +100,42 @@ windows:
 test-windows: windows all
 	@tools/test-windows $(WINDOWS_BUILD) $(BUILD) $(JOBS)
 
-# Every build folder, the sanitized one too, whichever of them BUILD names.
+# The packages, all named with the version: catform_VERSION_ARCH.deb
+# (debhelper, from the tracked files copied into build-deb),
+# catform-VERSION.tar.gz (git archive of HEAD) and
+# catform-VERSION-windows-x86_64.zip (the stripped release executables, the
+# README as README.txt in CR LF, USAGE.txt).
+deb:
+	@tools/install-deps deb
+	@tools/package deb
+
+dist:
+	@tools/package dist
+
+dist-windows:
+	@tools/install-deps windows-zip
+	@tools/package windows-zip
+
+# Every source that is not Windows's alone, compiled for macOS, FreeBSD and
+# musl Linux with Zig (installed from the npm registry where it can be);
+# passes, saying so, where no such toolchain can be had.
+# PORTABLE_TARGETS narrows the targets (default: all of them).
+check-portable:
+	@tools/install-deps portable
+	@tools/check-portable $(PORTABLE_TARGETS)
+
+# The README's pictures, remade from real runs in an 80x25 tmux.
+screenshots: all
+	@tools/screenshot $(BUILD)/bin doc
+
+# Slow and by hand, as root: the Debian package built on a fresh clone in a
+# clean bookworm chroot and installed, run and removed in a second one.
+check-packages:
+	@tools/install-deps chroot
+	@tools/check-packages
+
+# Every build folder, the sanitized and release ones too, whichever of them
+# BUILD names.
 clean:
-	rm -rf $(sort $(BUILD) build build-sanitize $(FUZZ_BUILD) $(WINDOWS_BUILD))
+	rm -rf $(sort $(BUILD) build build-sanitize $(FUZZ_BUILD) $(WINDOWS_BUILD) $(RELEASE_BUILD) \
+	  build-windows-release build-deb)

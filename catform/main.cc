@@ -10,20 +10,23 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: catform                      the dialogue, on an 80x25 screen\n"
-    "  or:  catform --type=N LISTING     the conversion alone\n"
+    "Usage: catform                        the dialogue, on an 80x25 screen\n"
+    "  or:  catform [OPTION]... --type=N LISTING   the conversion alone\n"
     "Convert the FILES.BBS listing LISTING into the TBBS DIR listing NEW.DIR.\n"
     "\n"
-    "  -t, --type=N   the layout of the listing's lines:\n"
-    "                   1  name, size, date, description\n"
-    "                   2  name, [0], description\n"
-    "                   3  name, description\n"
-    "  -h, --help     show this text and exit\n"
-    "      --version  show the version and exit\n"
+    "  -t, --type=N          the layout of the listing's lines:\n"
+    "                          1  name, size, date, description\n"
+    "                          2  name, [0], description\n"
+    "                          3  name, description\n"
+    "  -o, --output-dir=DIR  write every file to DIR, an existing folder\n"
+    "      --lf              a line feed alone ends a line of LISTING\n"
+    "  -h, --help            show this text and exit\n"
+    "      --version         show the version and exit\n"
     "\n"
-    "LISTING is a path, taken as it is.  Written in the current directory:\n"
-    "NEW.DIR (replaced), and the work listing TEMP.$$$, deleted at the end.\n"
-    "Standard output gets one line: what NEW.DIR holds.\n"
+    "LISTING is a path, taken as it is; \"-\" is standard input.  Written in\n"
+    "the current directory (or DIR): NEW.DIR (replaced), and the work listing\n"
+    "TEMP.$$$, deleted at the end.  Standard output gets one line: what\n"
+    "NEW.DIR holds.\n"
     "\n"
     "Exit status: 0 done; 1 a failure, said on standard error (what was\n"
     "written before it stays on disk); 2 a usage error.\n";
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
                      bbs::ChannelTable& channels) { bbs::catform::runDialogue(console, channels); },
       .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
                      bbs::ChannelTable& channels) {
-        bbs::catform::convertListingFile(request.listing, request.listingType, counts, console,
+        bbs::catform::convertListingFile(request.listingFile, request.listingType, counts, console,
                                          channels);
       },
       .summary = [&] { return bbs::catform::summaryLine(counts); },

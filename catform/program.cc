@@ -113,9 +113,8 @@ void convertNamedListing(const FileName& listing, const std::function<int()>& ch
   runConversion(chooseType(), console, channels, counts);
 }
 
-void convertListingFile(const Text& path, int listingType, DirListingCounts& counts,
+void convertListingFile(const FileName& listing, int listingType, DirListingCounts& counts,
                         Console& console, ChannelTable& channels) {
-  const FileName listing = FileName::systemPath(path);
   // A script names its listing without looking: one that cannot be opened
   // is reported before the work listing is created, so that such a run
   // leaves no file behind.

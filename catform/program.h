@@ -45,7 +45,7 @@ void drawMenuScreen(Console& console);
 
 /// The run from the command line: the listing is a path of the system taken
 /// as it is, the type one of 1 to 3; the files are the dialogue's.
-[[noreturn]] void convertListingFile(const Text& path, int listingType,
+[[noreturn]] void convertListingFile(const FileName& listing, int listingType,
                                      DirListingCounts& counts, Console& console,
                                      ChannelTable& channels);
 

@@ -3,13 +3,24 @@
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#endif
 
+#include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "console/base/ends.h"
 #include "console/base/stop_signals.h"
 #include "console/files/file_names.h"
+#include "console/files/line_ends.h"
 #include "console/files/system_file_system.h"
 #include "console/program_end.h"
 #include "console/program_main.h"
@@ -20,8 +31,10 @@ namespace {
 
 constexpr int kUsageErrorStatus = 2;
 
-/// The long option that has no short one.
+/// The long options that have no short one.
 constexpr int kVersionOption = 256;
+constexpr int kLineFeedOption = 257;
+constexpr int kNameOption = 258;
 
 /// The console of a conversion from the command line: nothing is shown and
 /// nothing asked.  The flows ask nothing in this mode; a question would
@@ -51,12 +64,30 @@ CommandLine usageError(std::string problem) {
   return line;
 }
 
+/// The path of a file as the C library and a typed path take it: on
+/// Windows the drive of "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS".
+std::string libraryPath(const Text& path) {
+#ifdef _WIN32
+  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
+      path[2] == ':') {
+    return path.substr(1);
+  }
+#endif
+  return path;
+}
+
 /// The size of the listing for the progress line; 0 when it has none to
 /// speak of (a pipe, a device, a file that cannot be seen).
 std::uint64_t listingSize(const Text& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  if (::stat(libraryPath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
   return static_cast<std::uint64_t>(status.st_size);
+}
+
+/// True when the path names a folder.
+bool isFolder(const Text& path) {
+  struct stat status {};
+  return ::stat(libraryPath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 /// The listing's name on the progress line at most this long, so that the
@@ -70,36 +101,347 @@ std::string shortened(const std::string& text, std::size_t longest) {
   return "..." + text.substr(text.size() - (longest - 3));
 }
 
+/// Writes all the bytes to the stream and flushes it; false when any of
+/// it could not be written (a full disk, a closed pipe), errno saying why.
+bool writeWhole(std::FILE* stream, const std::string& bytes) {
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
+}
+
+/// A line "catform: ..." on standard error; false when it could not be
+/// written.
+bool sayOnErrors(const char* programName, const std::string& text) {
+  return writeWhole(stderr, std::string(programName) + ": " + text + "\n");
+}
+
+/// What a failed write to standard output is reported with: the cause,
+/// "No space left on device" when the system gives none.
+std::string writeFailureCause() {
+  return std::strerror(errno != 0 ? errno : ENOSPC);
+}
+
+/// "1 line", "152 lines".
+std::string countOf(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+/// How the lines of the regular file at the path end; nothing counted for
+/// any other file (a pipe or a device would lose what is read from it) or
+/// one that cannot be read.  A first look only for a line feed without a
+/// carriage return right before it costs a fraction of the count; only a
+/// listing that holds one is counted.
+LineEndCount lineEndsOf(const Text& path) {
+  LineEndCount count;
+  if (listingSize(path) == 0) return count;
+  std::FILE* file = std::fopen(libraryPath(path).c_str(), "rb");
+  if (file == nullptr) return count;
+  std::vector<char> block(ChannelTable::kLargeBlockSize);
+  bool mayHoldOne = false;
+  char previous = '\0';
+  while (!mayHoldOne) {
+    const std::size_t got = std::fread(block.data(), 1, block.size(), file);
+    if (got == 0) break;
+    const char* const start = block.data();
+    const char* const end = start + got;
+    for (const char* at = start; at < end && !mayHoldOne; ++at) {
+      at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      if (at == nullptr) break;
+      mayHoldOne = (at == start ? previous : at[-1]) != '\r';
+    }
+    previous = end[-1];
+  }
+  if (mayHoldOne && std::fseek(file, 0, SEEK_SET) == 0) {
+    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;) {
+      count.add(std::string_view(block.data(), got));
+    }
+  }
+  std::fclose(file);
+  return count;
+}
+
+/// The copy of standard input that a listing of "-" is read from, so that
+/// the run can read it twice: a file of its own in the folder for
+/// temporary files ($TMPDIR or /tmp; on Windows, in the folder the run
+/// writes to, under a name with the process's number, through the disk,
+/// which keeps that folder's spelling); removed when the copy goes.
+class StandardInputCopy {
+ public:
+  StandardInputCopy(FileSystem& disk, Text outputFolder)
+      : disk_(disk), outputFolder_(std::move(outputFolder)) {}
+  StandardInputCopy(const StandardInputCopy&) = delete;
+  StandardInputCopy& operator=(const StandardInputCopy&) = delete;
+  ~StandardInputCopy() { remove(); }
+
+  /// Removes the copy, if there is one; later calls do nothing.
+  void remove() {
+#ifdef _WIN32
+    if (!path_.empty()) disk_.remove(path_);
+#else
+    if (!path_.empty()) ::unlink(path_.c_str());
+#endif
+    path_.clear();
+  }
+
+  /// Copies the whole of standard input; false, with errno saying why, when
+  /// it cannot be read, the copy cannot be written, or a stop signal came
+  /// while it was read (errno EINTR).
+  bool make() {
+#ifdef _WIN32
+    path_ = outputFolder_ + "/BBS-STDIN-" + std::to_string(::_getpid()) + ".TMP";
+    FailureCode failure = FailureCode::PathFileAccessError;
+    std::unique_ptr<DiskFile> copy = disk_.createAfresh(path_, &failure);
+    if (!copy) {
+      path_.clear();
+      errno = EACCES;
+      return false;
+    }
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    std::vector<char> block(ChannelTable::kLargeBlockSize);
+    for (;;) {
+      if (stopSignalNoted() != 0) {
+        errno = EINTR;
+        copy->close(&failure);
+        return false;
+      }
+      const std::size_t got = std::fread(block.data(), 1, block.size(), stdin);
+      if (got > 0 && !copy->write(block.data(), got, &failure)) {
+        copy->close(&failure);
+        errno = ENOSPC;
+        return false;
+      }
+      if (got == block.size()) continue;
+      if (std::ferror(stdin) != 0) {
+        copy->close(&failure);
+        errno = EIO;
+        return false;
+      }
+      if (std::feof(stdin) != 0) break;
+    }
+    return copy->close(&failure);
+#else
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                          "/bbs-stdin-XXXXXX";
+    const int copy = ::mkstemp(pattern.data());
+    if (copy == -1) return false;
+    path_ = pattern;
+    std::vector<char> block(ChannelTable::kLargeBlockSize);
+    for (;;) {
+      // A signal that came before the read would not interrupt it.
+      if (stopSignalNoted() != 0) {
+        errno = EINTR;
+        return closeFailed(copy);
+      }
+      const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+      if (got == 0) break;
+      if (got < 0) {
+        // A stop signal ends the wait for more; any other interruption
+        // does not.
+        if (errno == EINTR && stopSignalNoted() == 0) continue;
+        return closeFailed(copy);
+      }
+      for (ssize_t put = 0; put < got;) {
+        const ssize_t wrote = ::write(copy, block.data() + put, static_cast<std::size_t>(got - put));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return closeFailed(copy);
+        put += wrote;
+      }
+    }
+    return ::close(copy) == 0;
+#endif
+  }
+
+  /// The copy's path, as the disk takes it.
+  const Text& path() const { return path_; }
+
+  /// The copy's path as the channels are to be given it: on Windows its
+  /// name alone, since it lies in the folder they take names from.
+  Text pathForChannels() const {
+#ifdef _WIN32
+    return path_.substr(path_.rfind('/') + 1);
+#else
+    return path_;
+#endif
+  }
+
+ private:
+  /// Closes the copy after a failure, keeping the failure's errno.
+  static bool closeFailed(int copy) {
+    const int cause = errno;
+    ::close(copy);
+    errno = cause;
+    return false;
+  }
+
+  // Where the copy goes on Windows, and through what; unused elsewhere.
+  [[maybe_unused]] FileSystem& disk_;
+  [[maybe_unused]] Text outputFolder_;  // absolute
+  Text path_;
+};
+
+/// A file system over another whose current directory is the output
+/// folder: every file named without a folder, every work file and the
+/// folder's lock go there.  Everything else is the other's.
+class OutputFolderFileSystem : public FileSystem {
+ public:
+  OutputFolderFileSystem(FileSystem& files, Text folder)
+      : files_(files), folder_(std::move(folder)) {}
+
+  Text currentDirectory() override { return folder_; }
+  std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override {
+    return files_.openExisting(path, failure);
+  }
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
+                                                 FailureCode* failure) override {
+    return files_.openExistingNoFollow(path, failure);
+  }
+  std::unique_ptr<DiskFile> openOrCreate(const Text& path, FailureCode* failure) override {
+    return files_.openOrCreate(path, failure);
+  }
+  std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override {
+    return files_.createAfresh(path, failure);
+  }
+  bool sameFile(const Text& first, const Text& second) override {
+    return files_.sameFile(first, second);
+  }
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
+                                         FailureCode* failure) override {
+    return files_.lockFolder(directory, failure);
+  }
+  bool remove(const Text& path) override { return files_.remove(path); }
+
+ private:
+  FileSystem& files_;
+  Text folder_;
+};
+
+/// " (in /srv/cd/disk12)": what follows a file named by a path relative to
+/// the folder, so that a message read far from the run (under find
+/// -execdir, in a log) says where the file is.  "" on Windows, where a
+/// failure names the file as before.
+std::string folderNote(const Text& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return "";
+#else
+  return " (in " + folder + ")";
+#endif
+}
+
 /// Runs the conversion without a screen; returns the exit status.
-int runConversion(const CommandLineProgram& program,
-                  const ConversionRequest& request) {
+int runConversion(const CommandLineProgram& program, const ConversionRequest& asked) {
   reserveStandardDescriptors();
   watchStopSignals();
   SilentConsole console;
   SystemFileSystem disk;
-  const Text listingPath = resolveSystemPath(request.listing, disk.currentDirectory()).path;
+  const Text here = disk.currentDirectory();
+  ConversionRequest request = asked;
+
+  // Every file the run writes goes to the output folder, which must be
+  // there already: a run makes no folders.
+  Text outputDirectory;
+  if (!request.outputFolder.empty()) {
+    const ResolvedName folder = resolveSystemPath(request.outputFolder, here);
+    if (folder.kind != ResolvedName::Kind::File || !isFolder(folder.path)) {
+      sayOnErrors(program.name, "Path not found: " + request.outputFolder + " (the output folder)");
+      return 1;
+    }
+    outputDirectory = folder.path;
+  }
+
+  StandardInputCopy standardInput(disk, outputDirectory.empty() ? here : outputDirectory);
+  if (request.listing == "-") {
+    if (!standardInput.make()) {
+      standardInput.remove();
+      if (stopSignalNoted() != 0) passOnStopSignal();
+      sayOnErrors(program.name, "standard input could not be read: " +
+                                    std::string(std::strerror(errno)));
+      return 1;
+    }
+    request.listingFile = FileName::systemPath(standardInput.pathForChannels());
+    request.listingFile.shownAs = "stdin";
+    request.listingName =
+        request.standardInputName.empty() ? Text("stdin") : request.standardInputName;
+    request.besideListing = false;
+  } else {
+    // Under the output folder the channels take names from there: the
+    // listing goes to them from here, made absolute (with its drive first
+    // on Windows, as a typed path has it), and is still shown as typed.
+    const ResolvedName listing = resolveSystemPath(request.listing, here);
+    const bool elsewhere = !outputDirectory.empty() && listing.kind == ResolvedName::Kind::File;
+    request.listingFile =
+        FileName::systemPath(elsewhere ? libraryPath(listing.path) : request.listing);
+    request.listingFile.shownAs = request.listing.empty() ? Text("''") : request.listing;
+    request.listingName = request.listing;
+    request.besideListing = outputDirectory.empty();
+  }
+  const Text listingPath = request.listing == "-"
+                               ? standardInput.path()
+                               : resolveSystemPath(request.listingFile.text, here).path;
+
+  // A listing written on Unix is read as DOS reads it unless --lf says
+  // otherwise; the user learns what that does to its lines.
+  bool errorsLost = false;
+  if (!request.lineFeedEndsLine) {
+    const LineEndCount lineEnds = lineEndsOf(listingPath);
+    if (lineEnds.hasLoneLineFeed()) {
+      errorsLost |= !sayOnErrors(
+          program.name, request.listingFile.shown() +
+                            ": lines end in a line feed alone; read with DOS line ends, " +
+                            countOf(lineEnds.lineFeedLines(), "line", "lines") + " became " +
+                            std::to_string(lineEnds.dosLines()) + " (use --lf)");
+    }
+  }
+
   const bool showProgress = ::isatty(STDERR_FILENO) != 0;
   ProgressLine progress(
-      std::string(program.name) + ": " + shortened(request.listing, kLongestShownListing),
+      std::string(program.name) + ": " +
+          shortened(request.listingFile.shown(), kLongestShownListing),
       showProgress ? listingSize(listingPath) * static_cast<std::uint64_t>(program.listingReadings) : 0,
-      [](std::string_view bytes) {
-        // The line is a courtesy: a write that fails changes nothing.
-        if (::write(STDERR_FILENO, bytes.data(), bytes.size()) < 0) return;
+      [&errorsLost](std::string_view bytes) {
+        // The run goes on without the line, but ends with status 1.
+        const long wrote = static_cast<long>(::write(STDERR_FILENO, bytes.data(), bytes.size()));
+        if (wrote != static_cast<long>(bytes.size())) errorsLost = true;
       });
-  ProgressFileSystem files(disk, listingPath, progress);
+  std::optional<OutputFolderFileSystem> outputFolder;
+  FileSystem* underneath = &disk;
+  if (!outputDirectory.empty()) underneath = &outputFolder.emplace(disk, outputDirectory);
+  ProgressFileSystem files(*underneath, listingPath, progress);
+
+  // A failure names the folder of a file named without one: the listing
+  // as typed is taken from here, every other file from the output folder
+  // or here.
+  // Standard input and the empty name lie in no folder.
+  const bool listingInFolder = request.listing != "-" && !request.listing.empty();
+  const std::string listingNote = listingInFolder ? folderNote(here) : "";
+  const std::string outputNote = folderNote(outputDirectory.empty() ? here : outputDirectory);
+  const Text listingShown = request.listingFile.shown();
+  auto placeOf = [&](const std::string& file) -> std::string {
+    if (file.empty() || file.front() == '/') return "";
+    return file == listingShown ? listingNote : outputNote;
+  };
+
   int status = 0;
   {
     ChannelTable channels(files);
-    const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }};
+    if (request.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
+    const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }, placeOf};
     status = runProgram(program.moduleName, console, channels,
                         [&] { program.convert(request, console, channels); }, &ends);
   }
   progress.finish();
   if (status == 0 && stopSignalNoted() == 0) {
-    const Text summary = program.summary();
-    std::printf("%s\n", summary.c_str());
-    std::fflush(stdout);
+    // The outputs are on disk; a caller that cannot read the summary must
+    // still learn that it was lost.
+    if (!writeWhole(stdout, program.summary() + "\n")) {
+      sayOnErrors(program.name, "the summary could not be written: " + writeFailureCause());
+      status = 1;
+    }
   }
+  if (std::ferror(stderr) != 0 || errorsLost) status = 1;
+  // Before a stop signal ends the process, which runs no destructors.
+  standardInput.remove();
   passOnStopSignal();
   return status;
 }
@@ -107,7 +449,7 @@ int runConversion(const CommandLineProgram& program,
 }  // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments,
-                            bool takesListingType) {
+                            bool takesListingType, bool takesListingName) {
   if (arguments.empty()) return {};
   // getopt_long wants writable C strings, and a name in front.
   std::vector<std::string> copies = arguments;
@@ -118,27 +460,32 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size()) - 1;
 
-  static const option kOptions[] = {
+  static const option kEveryOption[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, kVersionOption},
+      {"output-dir", required_argument, nullptr, 'o'},
+      {"lf", no_argument, nullptr, kLineFeedOption},
+      {"name", required_argument, nullptr, kNameOption},
       {"type", required_argument, nullptr, 't'},
-      {nullptr, 0, nullptr, 0},
   };
-  static const option kOptionsWithoutType[] = {
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersionOption},
-      {nullptr, 0, nullptr, 0},
-  };
+  // The program's own: --name and --type only for a program that takes
+  // them.
+  std::vector<option> longOptions;
+  for (const option& each : kEveryOption) {
+    if (each.val == kNameOption && !takesListingName) continue;
+    if (each.val == 't' && !takesListingType) continue;
+    longOptions.push_back(each);
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
   // ":" first: a missing option argument comes back as ':' rather than as
   // a message of getopt's own; opterr = 0 keeps it silent for the rest.
-  const char* shortOptions = takesListingType ? ":ht:" : ":h";
-  const option* longOptions = takesListingType ? kOptions : kOptionsWithoutType;
+  const char* shortOptions = takesListingType ? ":ho:t:" : ":ho:";
   optind = 0;  // a fresh scan of a fresh argv (glibc)
   opterr = 0;
   CommandLine line;
   line.action = CommandLine::Action::Convert;
   for (;;) {
-    const int option = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr);
+    const int option = getopt_long(argc, argv.data(), shortOptions, longOptions.data(), nullptr);
     if (option == -1) break;
     switch (option) {
       case 'h':
@@ -155,10 +502,28 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
         line.request.listingType = type[0] - '0';
         break;
       }
-      case ':':
+      case 'o':
+        if (*optarg == '\0') return usageError("the output folder is empty");
+        line.request.outputFolder = optarg;
+        break;
+      case kLineFeedOption:
+        line.request.lineFeedEndsLine = true;
+        break;
+      case kNameOption:
+        if (*optarg == '\0') return usageError("the name for standard input is empty");
+        line.request.standardInputName = optarg;
+        break;
+      case ':': {
         // getopt has moved past the option that lacks its argument.
-        return usageError(std::string("option '") + argv[optind - 1] +
-                          "' needs a listing type (1, 2 or 3)");
+        const std::string given = argv[optind - 1];
+        if (optopt == 'o' || given.rfind("--o", 0) == 0) {
+          return usageError("option '" + given + "' needs a folder");
+        }
+        if (optopt == kNameOption || given.rfind("--n", 0) == 0) {
+          return usageError("option '" + given + "' needs a name");
+        }
+        return usageError("option '" + given + "' needs a listing type (1, 2 or 3)");
+      }
       default: {
         // A long option getopt refused is behind it; a short one is named
         // by optopt.
@@ -167,7 +532,8 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
         const bool isLong = given.rfind("--", 0) == 0 && name.size() > 2;
         if (isLong && optopt == 0) return usageError("unknown option '" + name + "'");
         const bool isFlag = std::string_view("--help").starts_with(name) ||
-                            std::string_view("--version").starts_with(name);
+                            std::string_view("--version").starts_with(name) ||
+                            std::string_view("--lf").starts_with(name);
         if (isLong && isFlag) return usageError("option '" + name + "' takes no value");
         return usageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
       }
@@ -180,25 +546,38 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
   if (takesListingType && line.request.listingType == 0) {
     return usageError("no listing type: give --type=1, 2 or 3");
   }
+  if (!line.request.standardInputName.empty() && line.request.listing != "-") {
+    return usageError("--name is for a listing on standard input ('-')");
+  }
   return line;
 }
 
 int programMain(int argc, char** argv, const CommandLineProgram& program) {
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  const CommandLine line = readCommandLine(arguments, program.takesListingType);
+  const CommandLine line = readCommandLine(arguments, program.takesListingType, program.takesListingName);
+  if (line.action == CommandLine::Action::Dialogue) {
+    return runMain(program.moduleName, program.dialogue);
+  }
+#ifndef _WIN32
+  // A closed pipe makes a write fail, to be reported, instead of ending the
+  // process without a word.
+  ::signal(SIGPIPE, SIG_IGN);
+#endif
   switch (line.action) {
-    case CommandLine::Action::Dialogue:
-      return runMain(program.moduleName, program.dialogue);
     case CommandLine::Action::Help:
-      std::fputs(program.usage, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case CommandLine::Action::Version:
-      std::printf("%s %s\n", program.name, program.version);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandLine::Action::Version: {
+      const std::string text = line.action == CommandLine::Action::Help
+                                   ? std::string(program.usage)
+                                   : std::string(program.name) + " " + program.version + "\n";
+      if (writeWhole(stdout, text)) return 0;
+      sayOnErrors(program.name, "standard output could not be written: " + writeFailureCause());
+      return 1;
+    }
     case CommandLine::Action::UsageError:
-      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name,
-                   line.problem.c_str(), program.name);
+      sayOnErrors(program.name, line.problem + "\nTry '" + program.name +
+                                    " --help' for more information.");
       return kUsageErrorStatus;
+    case CommandLine::Action::Dialogue:
     case CommandLine::Action::Convert:
       break;
   }

@@ -10,10 +10,25 @@
 // the same files byte for byte, but without a screen: LISTING is a path of
 // the system taken as it is, nothing is asked, standard output gets only a
 // one-line summary at the end, and standard error a progress line when it
-// is a terminal.  Exit status 0 after the regular end, 1 after a failure
-// ("catform: File not found: NONE.BBS" on standard error), 2 for a usage
-// error (a one-line hint and "Try 'catform --help' for more information.").
-// "--" ends the options; options and the operand may come in any order.
+// is a terminal.  With them:
+//
+//   -o DIR, --output-dir=DIR   every file the run writes goes to DIR, an
+//                              existing folder, and not beside the listing
+//                              or to the current directory
+//   --lf                       a line feed alone ends a line of the listing
+//   --name=NAME                the name the listing on standard input goes
+//                              by (namefit: NAME.NEW), for a LISTING of "-"
+//
+// A LISTING of "-" is standard input, kept in a work copy for the run and
+// named "stdin" in messages.  A listing that holds a line feed without a
+// carriage return before it, read without --lf, gets a warning on standard
+// error that says how many lines --lf would give.  Exit status 0 after the
+// regular end, 1 after a failure ("catform: File not found: NONE.BBS" on
+// standard error, with " (in FOLDER)" after a file named by a path
+// relative to FOLDER) or when standard output or standard error could not
+// be written, 2 for a usage error (a one-line hint and "Try 'catform --help'
+// for more information.").  "--" ends the options; options and the operand
+// may come in any order.
 #pragma once
 
 #include <functional>
@@ -28,10 +43,30 @@ namespace bbs {
 
 /// What a conversion from the command line is asked to do.
 struct ConversionRequest {
-  /// The listing, a path of the system taken as it is.
+  /// The listing as typed, a path of the system taken as it is; "-" for
+  /// standard input.
   Text listing;
   /// The listing type, 1 to 3, for a program that takes one; 0 otherwise.
   int listingType = 0;
+  /// The folder every file written goes to (-o), as typed; empty for the
+  /// usual places.
+  Text outputFolder;
+  /// The name the listing on standard input goes by (--name); empty for
+  /// "stdin".
+  Text standardInputName;
+  /// True with --lf: a line feed alone ends a line of the listing.
+  bool lineFeedEndsLine = false;
+
+  // Set by programMain before the conversion runs:
+  /// The file the channels open for the listing, shown in messages as the
+  /// user named it.
+  FileName listingFile = FileName::systemPath("");
+  /// The listing's name for the files named after it: the path as typed,
+  /// or for standard input the name given by --name or "stdin".
+  Text listingName;
+  /// True when the files named after the listing go beside it; false when
+  /// they go to the output folder or the listing is standard input.
+  bool besideListing = true;
 };
 
 /// A command line, read.
@@ -46,9 +81,10 @@ struct CommandLine {
 
 /// Reads the arguments that follow the program's name.  No argument at all
 /// is the dialogue; a program that takes a listing type needs one with its
-/// listing, any other program refuses the option.
+/// listing, any other program refuses the option; --name is refused
+/// likewise by a program that names no file after its listing.
 CommandLine readCommandLine(const std::vector<std::string>& arguments,
-                            bool takesListingType);
+                            bool takesListingType, bool takesListingName = false);
 
 /// What a program's main() gives programMain.
 struct CommandLineProgram {
@@ -62,6 +98,9 @@ struct CommandLineProgram {
   const char* version;
   /// True when the conversion needs a listing type (--type).
   bool takesListingType;
+  /// True when a file is named after the listing, so that a listing on
+  /// standard input may be given a name (--name).
+  bool takesListingName = false;
   /// How often the conversion reads the listing through, for the progress
   /// line's percentage.
   int listingReadings = 1;

@@ -93,6 +93,9 @@ int runProgram(const char* moduleName, Console& console,
                    failureMessage(static_cast<int>(failure->code)));
       if (!failure->file.empty()) {
         std::fprintf(commandLine->errors, ": %s", failure->file.c_str());
+        if (commandLine->placeOf) {
+          std::fputs(commandLine->placeOf(failure->file).c_str(), commandLine->errors);
+        }
       }
       std::fputc('\n', commandLine->errors);
     } else {

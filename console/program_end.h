@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "console/base/ends.h"
 #include "console/console.h"
@@ -28,6 +29,10 @@ struct CommandLineEnds {
   std::FILE* errors;
   /// Called before the message is written (the progress line wipes itself).
   std::function<void()> beforeMessage = {};
+  /// What follows the file's name in the message, given that name: " (in
+  /// /srv/cd/disk12)" for a file in a folder the user may not see, "" for
+  /// none; without it nothing follows.
+  std::function<std::string(const std::string&)> placeOf = {};
 };
 
 /// Runs the program's body and carries out whichever end it takes; returns

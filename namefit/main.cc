@@ -14,21 +14,26 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: namefit              the dialogue, on an 80x25 screen\n"
-    "  or:  namefit LISTING      the conversion alone\n"
+    "Usage: namefit                        the dialogue, on an 80x25 screen\n"
+    "  or:  namefit [OPTION]... LISTING    the conversion alone\n"
     "Fold the file names of the TBBS DIR listing LISTING toward ISO-9660 form\n"
     "and write the renames that give the listed files their new names.\n"
     "\n"
-    "  -h, --help     show this text and exit\n"
-    "      --version  show the version and exit\n"
+    "  -o, --output-dir=DIR  write every file to DIR, an existing folder\n"
+    "      --lf              a line feed alone ends a line of LISTING\n"
+    "      --name=NAME       the name that the listing on standard input (\"-\")\n"
+    "                        goes by: it names NAME.NEW as LISTING would\n"
+    "  -h, --help            show this text and exit\n"
+    "      --version         show the version and exit\n"
     "\n"
-    "LISTING is a path, taken as it is.  Written:\n"
+    "LISTING is a path, taken as it is; \"-\" is standard input.  Written:\n"
     "  NAME.NEW    the converted listing, beside LISTING (NAME: the part of\n"
-    "              LISTING's file name before its first \".\", upper-cased)\n"
-    "  RNAME.BAT   the renames, a DOS batch, in the current directory\n"
+    "              LISTING's file name before its first \".\", upper-cased);\n"
+    "              in DIR with -o; STDIN.NEW for standard input\n"
+    "  RNAME.BAT   the renames, a DOS batch, in the current directory (or DIR)\n"
     "  RNAME.SH    the renames, a POSIX sh script (sh RNAME.SH -h), likewise\n"
     "  RNAME.TXT   the renames left out of them, and why, likewise\n"
-    "  CHANGE.TMP  the work file, in the current directory, deleted at the end\n"
+    "  CHANGE.TMP  the work file, likewise, deleted at the end\n"
     "Standard output gets one line: what was converted.\n"
     "\n"
     "Exit status: 0 done; 1 a failure, said on standard error (what was\n"
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .version = BBS_VERSION,
       .takesListingType = false,
+      .takesListingName = true,
       // Once to claim the names the fold leaves alone, once to convert.
       .listingReadings = 2,
       .dialogue = [](bbs::Console& console,
@@ -52,8 +58,17 @@ int main(int argc, char** argv) {
       .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
                      bbs::ChannelTable& channels) {
         state = std::make_unique<bbs::namefit::ConversionState>();
-        convertedListing = bbs::namefit::convertedListingPath(request.listing);
-        bbs::namefit::convertListingFile(request.listing, *state, console, channels);
+        const bbs::Text converted =
+            bbs::namefit::convertedListingFor(request.listingName, request.besideListing);
+        // The summary names the converted listing as the user finds it.
+        convertedListing = converted;
+        if (!request.outputFolder.empty()) {
+          convertedListing = request.outputFolder.ends_with('/')
+                                 ? request.outputFolder + converted
+                                 : request.outputFolder + "/" + converted;
+        }
+        bbs::namefit::convertListingFile(request.listingFile, request.listingName, converted,
+                                         *state, console, channels);
       },
       .summary = [&] { return bbs::namefit::summaryLine(*state, convertedListing); },
   };

@@ -208,14 +208,25 @@ Text convertedListingPath(const Text& listingPath) {
          ".NEW";
 }
 
-void convertListingFile(const Text& path, ConversionState& state, Console& console,
+Text convertedListingFor(const Text& listingName, bool besideListing) {
+  const Text beside = convertedListingPath(listingName);
+  if (besideListing) return beside;
+#ifdef _WIN32
+  const std::size_t nameStart = beside.find_last_of("/\\") + 1;
+#else
+  const std::size_t nameStart = beside.rfind('/') + 1;
+#endif
+  return beside.substr(nameStart);
+}
+
+void convertListingFile(const FileName& listing, const Text& listingName,
+                        const Text& convertedListing, ConversionState& state, Console& console,
                         ChannelTable& channels) {
-  const Text converted = convertedListingPath(path);
-  if (converted.ends_with("/.NEW") || converted == ".NEW") {
-    raiseFileFailure(FailureCode::BadFileName, converted);
+  if (convertedListing.ends_with("/.NEW") || convertedListing == ".NEW") {
+    // Named as the user typed it: the name ".NEW" is no file of theirs.
+    raiseFileFailure(FailureCode::BadFileName, listingName.empty() ? Text("''") : listingName);
   }
-  convertNamedListing(FileName::systemPath(path), FileName::systemPath(converted), state,
-                      console, channels);
+  convertNamedListing(listing, FileName::systemPath(convertedListing), state, console, channels);
 }
 
 Text summaryLine(const ConversionState& state, const Text& convertedListing) {

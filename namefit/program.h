@@ -68,12 +68,20 @@ bool isMarkerLine(std::string_view lineHead);
 /// then ".NEW": "dir/Listing-Of-1994.bbs" gives "dir/LISTING-OF-1994.NEW".
 Text convertedListingPath(const Text& listingPath);
 
-/// The run from the command line: the listing is a path of the system taken
-/// as it is; the converted listing goes beside it (convertedListingPath),
-/// the batch and the report to the current directory.  A listing whose file
-/// name begins with "." gives no name for the converted listing: "Bad file
-/// name", as the dialogue gives for such a reply.
-[[noreturn]] void convertListingFile(const Text& path, ConversionState& state,
+/// The converted listing of a run from the command line for the listing
+/// of that name: beside it (convertedListingPath), or with the folder left
+/// off when it goes to the output folder or the listing is standard input:
+/// "dir/files.dir" gives "dir/FILES.NEW" or "FILES.NEW".
+Text convertedListingFor(const Text& listingName, bool besideListing);
+
+/// The run from the command line: the listing is opened as `listing` says,
+/// the converted listing is `convertedListing` (convertedListingFor the
+/// listing's name), the batch and the report go to the current directory.
+/// A listing whose file name begins with "." (or is empty, "." or "..")
+/// gives no name for the converted listing: "Bad file name", as the
+/// dialogue gives for such a reply, naming the listing as typed.
+[[noreturn]] void convertListingFile(const FileName& listing, const Text& listingName,
+                                     const Text& convertedListing, ConversionState& state,
                                      Console& console, ChannelTable& channels);
 
 /// The summary of a run from the command line: "LIST.NEW: 842 lines, 15

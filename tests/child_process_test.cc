@@ -4,7 +4,9 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
+#if __has_include(<sys/syscall.h>)
+#include <sys/syscall.h>  // SYS_pidfd_open, where the system has it
+#endif
 #include <unistd.h>
 
 #include <chrono>

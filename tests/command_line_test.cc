@@ -56,6 +56,7 @@ Files afterDialogue(const std::string& program, const Files& files, const std::s
 struct CommandRun {
   CommandResult result;
   Files files;
+  std::string directory;  // where it ran, as the program sees it
 };
 
 CommandRun fromCommandLine(const std::string& program, const Files& files,
@@ -65,6 +66,7 @@ CommandRun fromCommandLine(const std::string& program, const Files& files,
   CommandRun run;
   run.result = runCommandIn(directory.path(), program, arguments);
   run.files = filesUnder(directory.path());
+  run.directory = fs::canonical(directory.path()).string();
   return run;
 }
 
@@ -114,6 +116,16 @@ TEST(CommandLine, OptionsAndUsageErrorsGiveTheirStatusAndStreams) {
       {"namefit", {"LIST.DIR", "MORE.DIR"}, 2, "",
        "namefit: one listing at a time: 'MORE.DIR' is one too many\n" + tryNamefit},
       {"namefit", {"--"}, 2, "", "namefit: no listing named\n" + tryNamefit},
+      {"catform", {"-t1", "L.BBS", "-o"}, 2, "", "catform: option '-o' needs a folder\n" + tryCatform},
+      {"namefit", {"L.DIR", "--output-dir"}, 2, "",
+       "namefit: option '--output-dir' needs a folder\n" + tryNamefit},
+      {"namefit", {"--output-dir=", "L.DIR"}, 2, "", "namefit: the output folder is empty\n" + tryNamefit},
+      {"namefit", {"-", "--name"}, 2, "", "namefit: option '--name' needs a name\n" + tryNamefit},
+      {"namefit", {"--name=", "-"}, 2, "",
+       "namefit: the name for standard input is empty\n" + tryNamefit},
+      {"catform", {"--name=X.BBS", "-t1", "-"}, 2, "", "catform: unknown option '--name'\n" + tryCatform},
+      {"catform", {"--lf=yes", "-t1", "L.BBS"}, 2, "", "catform: option '--lf' takes no value\n" + tryCatform},
+      {"namefit", {"-", "-"}, 2, "", "namefit: one listing at a time: '-' is one too many\n" + tryNamefit},
   };
   const Files listings = {{"LIST.BBS", "A.ZIP 1 one\r\n"}, {"LIST.DIR", "A.ZIP A.ZIP 'System' \r\n"}};
   for (const Case& c : cases) {
@@ -202,12 +214,27 @@ std::vector<std::pair<std::string, std::string>> corpusListings() {
   return listings;
 }
 
+/// True when a line feed in the bytes has no carriage return right before
+/// it (none of the fixtures puts a Ctrl-Z before one).
+bool holdsLoneLineFeed(const std::string& bytes) {
+  for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
+    if (at == 0 || bytes[at - 1] != '\r') return true;
+  }
+  return false;
+}
+
 /// Checks a run from the command line against the dialogue's files and
-/// checks its streams: exit 0, one summary line, nothing on standard error.
+/// checks its streams: exit 0, one summary line, nothing on standard error
+/// but the warning `warning` begins, when one is due.
 void expectAsTheDialogue(const CommandRun& run, const Files& dialogueFiles,
-                         const std::string& summaryStart) {
+                         const std::string& summaryStart, const std::string& warning = "") {
   EXPECT_EQ(run.result.exitCode, 0);
-  EXPECT_EQ(run.result.errors, "");
+  if (warning.empty()) {
+    EXPECT_EQ(run.result.errors, "");
+  } else {
+    EXPECT_EQ(run.result.errors.rfind(warning, 0), 0u) << run.result.errors;
+    EXPECT_EQ(run.result.errors.find('\n'), run.result.errors.size() - 1) << "one line";
+  }
   EXPECT_EQ(run.result.output.rfind(summaryStart, 0), 0u) << run.result.output;
   EXPECT_EQ(run.result.output.find('\n'), run.result.output.size() - 1) << "one line";
   EXPECT_FALSE(holdsEscape(run.result.output));
@@ -228,7 +255,9 @@ TEST(CommandLine, CatformWritesTheDialoguesFilesByteForByte) {
       arguments.push_back("LIST.BBS");
       const Files dialogue =
           afterDialogue("catform", files, "LIST.BBS\r" + std::to_string(type) + "\r");
-      expectAsTheDialogue(fromCommandLine("catform", files, arguments), dialogue, "NEW.DIR: ");
+      expectAsTheDialogue(fromCommandLine("catform", files, arguments), dialogue, "NEW.DIR: ",
+                          holdsLoneLineFeed(bytes) ? "catform: LIST.BBS: lines end in a line feed alone"
+                                                   : "");
     }
   }
 }
@@ -244,7 +273,9 @@ TEST(CommandLine, NamefitWritesTheDialoguesFilesByteForByte) {
     SCOPED_TRACE(name);
     const Files files = {{"LIST.DIR", bytes}};
     const Files dialogue = afterDialogue("namefit", files, "LIST.DIR\r");
-    expectAsTheDialogue(fromCommandLine("namefit", files, {"LIST.DIR"}), dialogue, "LIST.NEW: ");
+    expectAsTheDialogue(fromCommandLine("namefit", files, {"LIST.DIR"}), dialogue, "LIST.NEW: ",
+                        holdsLoneLineFeed(bytes) ? "namefit: LIST.DIR: lines end in a line feed alone"
+                                                 : "");
   }
 }
 
@@ -345,27 +376,27 @@ TEST(CommandLine, FailuresGiveStatusOneAMessageAndTheDialoguesFiles) {
     Files files;
     std::vector<std::string> arguments;
     std::string dialogueKeys;  // the same run as a dialogue; "" for none
-    std::string errors;
+    std::string errors;  // without the folder the run works in, named after it
   } cases[] = {
       {"a missing listing", "catform", {}, {"-t", "1", "NONE.BBS"}, "",
-       "catform: File not found: NONE.BBS\n"},
+       "catform: File not found: NONE.BBS"},
       {"a missing listing", "namefit", {}, {"NONE.DIR"}, "NONE.DIR\r",
-       "namefit: File not found: NONE.DIR\n"},
+       "namefit: File not found: NONE.DIR"},
       {"a missing folder", "namefit", {}, {"no such folder/LIST.DIR"}, "",
-       "namefit: Path not found: no such folder/LIST.DIR\n"},
+       "namefit: Path not found: no such folder/LIST.DIR"},
       {"a folder as the listing", "catform", {{"sub/x", ""}}, {"-t", "2", "sub"}, "",
-       "catform: Path/File access error: sub\n"},
+       "catform: Path/File access error: sub"},
       {"the listing is the converted listing", "namefit", {{"X.NEW", "A~B.TXT x\r\n"}},
-       {"X.NEW"}, "X.NEW\r", "namefit: File already open: X.NEW\n"},
+       {"X.NEW"}, "X.NEW\r", "namefit: File already open: X.NEW"},
       {"a file name that gives no converted listing's name", "namefit",
        {{".hidden.dir", "A~B.TXT x\r\n"}}, {".hidden.dir"}, "",
-       "namefit: Bad file name: .NEW\n"},
+       "namefit: Bad file name: .hidden.dir"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + ": " + c.name);
     const CommandRun run = fromCommandLine(c.program, c.files, c.arguments);
     EXPECT_EQ(run.result.exitCode, 1);
-    EXPECT_EQ(run.result.errors, c.errors);
+    EXPECT_EQ(run.result.errors, c.errors + " (in " + run.directory + ")\n");
     EXPECT_EQ(run.result.output, "");
     const Files expected =
         c.dialogueKeys.empty() ? c.files : afterDialogue(c.program, c.files, c.dialogueKeys);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/program_run.h"
 
@@ -36,46 +38,142 @@ bool found(const char* tool) {
 }
 
 /// `make TARGET` in the source folder over this build, with a make of its
-/// own: the settings of a make that runs the tests are left out.
+/// own: the settings of a make that runs the tests are left out.  The
+/// release build that install ships lives inside this build's folder.
 std::string makeCommand(const std::string& arguments) {
   const std::string build = fs::path(PROGRAM_DIR).parent_path().string();
   return "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C '" + std::string(SOURCE_DIR) +
-         "' BUILD='" + build + "' " + arguments;
+         "' BUILD='" + build + "' RELEASE_BUILD='" + build + "/release-install' JOBS=4 " +
+         arguments;
 }
 
-TEST(Install, PutsTheProgramsAndTheirPagesUnderThePrefixAndTakesThemAway) {
-  if (!found("make")) GTEST_SKIP() << "no make";
+/// Every folder and file below `root`, one a line, a file with its bytes'
+/// size and mode, so that two listings differ when anything was added,
+/// removed or changed.
+std::string treeListing(const fs::path& root) {
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string line = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      line += "/";
+    } else {
+      line += " " + std::to_string(entry.file_size()) + " " +
+              std::to_string(static_cast<unsigned>(entry.status().permissions()));
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string listing;
+  for (const std::string& line : lines) listing += line + "\n";
+  return listing;
+}
+
+/// The version at the top of debian/changelog ("catform (1.01) ..."), or ""
+/// when the first line is not of that form.
+std::string changelogVersion() {
+  const std::string changelog = fileBytes(fs::path(SOURCE_DIR) / "debian/changelog");
+  const std::string start = "catform (";
+  const std::size_t end = changelog.find(')');
+  if (changelog.rfind(start, 0) != 0 || end == std::string::npos) return "";
+  return changelog.substr(start.size(), end - start.size());
+}
+
+/// Installs, adds a file and a folder that install never writes to the
+/// record (as a record edited by hand, or damaged, would hold), and checks
+/// that uninstall leaves them alone and takes the rest.
+void expectUninstallKeepsToWhatInstallWrites() {
   ScratchDirectory stage;
-  const std::string destdir = "DESTDIR='" + stage.path().string() + "'";
+  const std::string settings = "DESTDIR='" + stage.path().string() + "' PREFIX=/usr";
+  std::string output;
+  ASSERT_EQ(shell(makeCommand("install " + settings), output), 0) << output;
+  fs::create_directories(stage.path() / "etc");
+  const fs::path foreign = stage.path() / "etc/passwd";
+  std::FILE* file = std::fopen(foreign.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  file = std::fopen((stage.path() / "usr/share/catform/installed").c_str(), "a");
+  ASSERT_NE(file, nullptr);
+  std::fputs("file /etc/passwd\nfolder /etc\n", file);
+  std::fclose(file);
+  ASSERT_EQ(shell(makeCommand("uninstall " + settings), output), 0) << output;
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_NE(output.find("Left alone: /etc/passwd"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(stage.path() / "usr"));
+}
+
+TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTreeAsItWas) {
+  if (!found("make")) GTEST_SKIP() << "no make";
   struct Case {
+    const char* name;
     const char* prefixSetting;  // "" for the default
     const char* prefix;
-  } cases[] = {{"", "usr/local"}, {"PREFIX=/opt/bbs", "opt/bbs"}};
+    std::vector<const char*> before;  // folders, and files (no trailing '/'), there already
+  } cases[] = {
+      {"default prefix, empty staging folder", "", "usr/local", {}},
+      {"a folder the prefix names, made by install", "PREFIX=/opt/bbs", "opt/bbs", {"opt/"}},
+      {"system prefix beside other packages' files", "PREFIX=/usr", "usr",
+       {"usr/bin/", "usr/bin/other-program", "usr/share/man/man1/", "usr/share/man/man1/other.1"}},
+  };
   const char* installed[] = {"bin/catform", "bin/namefit", "share/man/man1/catform.1",
                              "share/man/man1/namefit.1"};
+  const std::string version = changelogVersion();
+  ASSERT_NE(version, "");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.prefix);
+    SCOPED_TRACE(c.name);
+    ScratchDirectory stage;
+    for (const char* item : c.before) {
+      const std::string name = item;
+      if (name.back() == '/') {
+        fs::create_directories(stage.path() / name);
+      } else {
+        std::FILE* file = std::fopen((stage.path() / name).c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("another package's file\n", file);
+        std::fclose(file);
+      }
+    }
+    const std::string before = treeListing(stage.path());
+    const std::string destdir = "DESTDIR='" + stage.path().string() + "'";
     std::string output;
-    ASSERT_EQ(shell(makeCommand("install " + destdir + " " + c.prefixSetting), output), 0)
-        << output;
+    // Twice: a second install over the first changes nothing uninstall undoes.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(shell(makeCommand("install " + destdir + " " + c.prefixSetting), output), 0)
+          << output;
+    }
     const fs::path root = stage.path() / c.prefix;
     for (const char* file : installed) {
       EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
-    EXPECT_EQ(fileBytes(root / "share/man/man1/catform.1"),
-              fileBytes(fs::path(SOURCE_DIR) / "man/catform.1"));
+    // The page as written, its title line naming the version of the
+    // changelog.
+    const std::string page = fileBytes(root / "share/man/man1/catform.1");
+    const std::string source = fileBytes(fs::path(SOURCE_DIR) / "man/catform.1");
+    EXPECT_EQ(page.substr(page.find('\n')), source.substr(source.find('\n')));
+    EXPECT_NE(page.substr(0, page.find('\n')).find("\"catform " + version + "\""),
+              std::string::npos)
+        << page.substr(0, page.find('\n'));
     struct stat status {};
     ASSERT_EQ(::stat((root / "bin/namefit").c_str(), &status), 0);
     EXPECT_TRUE(status.st_mode & S_IXOTH) << "everyone may run it";
     ASSERT_EQ(shell("'" + (root / "bin/catform").string() + "' --version", output), 0);
-    EXPECT_EQ(output, "catform 1.01\n");
+    EXPECT_EQ(output, "catform " + version + "\n");
+    if (found("readelf")) {
+      for (const char* program : {"bin/catform", "bin/namefit"}) {
+        ASSERT_EQ(shell("readelf -S -W '" + (root / program).string() + "'", output), 0)
+            << output;
+        EXPECT_EQ(output.find(".debug"), std::string::npos) << program << ": " << output;
+        EXPECT_EQ(output.find(".symtab"), std::string::npos) << program << " is stripped";
+      }
+    }
 
     ASSERT_EQ(shell(makeCommand("uninstall " + destdir + " " + c.prefixSetting), output), 0)
         << output;
-    for (const char* file : installed) {
-      EXPECT_FALSE(fs::exists(root / file)) << file;
-    }
+    EXPECT_EQ(treeListing(stage.path()), before);
   }
+  // In the same test: the tests of install share one release build, which
+  // two at once would build over each other.
+  SCOPED_TRACE("a record that names other files");
+  expectUninstallKeepsToWhatInstallWrites();
 }
 
 TEST(ManualPages, RenderWithoutWarningsAndHoldEverySection) {

@@ -215,5 +215,60 @@ TEST(WindowsPrograms, PipedKeysGiveTheStreamAndFilesOfLinux) {
   }
 }
 
+// The command line's places and streams: a listing piped into "-", the
+// output folder, and line feeds alone read with --lf, give the files and
+// the summary of Linux.  (Failure messages differ: Linux names the folder.)
+TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
+  SKIP_UNLESS_RUNNABLE();
+  const std::string filesBbs =
+      "FOO.ZIP         1234  01-01-93   The first file\r\n"
+      "                               | more on it\r\n"
+      "BAR.ZIP         99    02-02-94   The second\r\n";
+  struct Case {
+    const char* name;
+    const char* program;
+    std::map<std::string, std::string> files;
+    std::string arguments;  // for sh, after the program
+    std::string input;      // a file of the folder piped in; "" for none
+  } cases[] = {
+      {"catform from a pipe", "catform", {{"FILES.BBS", filesBbs}}, "-t 1 -", "FILES.BBS"},
+      {"namefit from a pipe, named", "namefit", {{"LIST.DIR", kDirListing}}, "--name=LIST.DIR -",
+       "LIST.DIR"},
+      {"namefit to an output folder", "namefit", {{"cd/LIST.DIR", kDirListing}, {"out/.keep", ""}},
+       "-o out cd/LIST.DIR", ""},
+      {"catform with --lf", "catform", {{"FILES.BBS", "A.ZIP 1 one\nB.ZIP 2 two\n"}},
+       "-t 3 --lf FILES.BBS", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> results[2];
+    for (bool windows : {false, true}) {
+      ScratchDirectory directory;
+      for (const auto& [name, bytes] : c.files) {
+        fs::create_directories((directory.path() / name).parent_path());
+        directory.write(name, bytes);
+      }
+      ScratchDirectory outside;  // the stream stays out of the folder
+      const std::string input = c.input.empty() ? "" : "cat " + quoted(c.input) + " | ";
+      const std::string command = "cd " + quoted(directory.path().string()) + " && " + input +
+                                  programCommand(c.program, windows) + " " + c.arguments + " > " +
+                                  quoted((outside.path() / "stream").string());
+      EXPECT_EQ(std::system(command.c_str()), 0);
+      results[windows] = directory.files();
+      for (const char* folder : {"cd", "out"}) {
+        if (!fs::is_directory(directory.path() / folder)) continue;
+        for (const auto& [name, bytes] : filesIn(directory.path() / folder)) {
+          results[windows][std::string(folder) + "/" + name] = bytes;
+        }
+      }
+      // The Windows summary ends its line as Windows text does.
+      std::string stream = outside.read("stream");
+      if (windows && stream.ends_with("\r\n")) stream.erase(stream.size() - 2, 1);
+      results[windows]["(the stream)"] = stream;
+    }
+    EXPECT_EQ(results[1], results[0]);
+  }
+}
+
 }  // namespace
 }  // namespace bbs::testing

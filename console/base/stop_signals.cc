@@ -45,8 +45,13 @@ void onStopSignal(int signalNumber) {
 void watchStopSignals() {
   if (watching) return;
   watching = true;
+  // pipe and fcntl rather than pipe2, which not every POSIX system has.
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (::pipe(ends) == 0) {
+    for (int end : ends) {
+      ::fcntl(end, F_SETFD, FD_CLOEXEC);
+      ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+    }
     wakeRead = ends[0];
     wakeWrite = ends[1];
   }

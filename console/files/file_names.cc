@@ -140,7 +140,10 @@ ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
   return resolved;
 }
 
-Text FileName::shown() const { return isSystemPath ? text : upperCaseLetters(text); }
+Text FileName::shown() const {
+  if (!shownAs.empty()) return shownAs;
+  return isSystemPath ? text : upperCaseLetters(text);
+}
 
 ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory) {
   ResolvedName resolved;

@@ -77,12 +77,15 @@ struct FileName {
     name.isSystemPath = true;
     return name;
   }
-  /// The name in failure messages: a system path as given, any other name
-  /// upper-cased, as the file it names is spelt.
+  /// The name in failure messages: `shownAs` when set, a system path as
+  /// given, any other name upper-cased, as the file it names is spelt.
   Text shown() const;
 
   Text text;
   bool isSystemPath = false;
+  /// For a file opened under another path than the one the user gave
+  /// ("stdin" for the copy of standard input): the name in messages.
+  Text shownAs = {};
 };
 
 /// Resolves a system path: the path itself, made absolute, for the file

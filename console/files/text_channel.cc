@@ -395,6 +395,7 @@ void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
         return;
       case kLineFeed:
         ++input.next;
+        if (lineFeedEndsLine_) return;
         append(&byte, 1);
         afterLineFeeds = true;
         break;

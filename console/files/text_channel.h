@@ -138,6 +138,13 @@ class ChannelTable {
   /// with the channels after it still open.
   void closeAllChannels(const CallSite& site = CallSite::current());
 
+  /// From now on, a line feed alone ends a line on every input channel, as
+  /// it does in a listing written on Unix: "A\nB\n" reads as two lines.  A
+  /// carriage return, followed by a line feed or not, still ends one.
+  /// Without it a line feed that follows no carriage return is part of the
+  /// line, as DOS reads it.
+  void readLineFeedAsLineEnd() { lineFeedEndsLine_ = true; }
+
   /// The file system the channels use (runCommand deletes through it).
   FileSystem& files() { return files_; }
 
@@ -171,6 +178,7 @@ class ChannelTable {
                                 const CallSite& site);
 
   FileSystem& files_;
+  bool lineFeedEndsLine_ = false;
   std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
   std::unique_ptr<FolderLock> folderLock_;  // declared last: let go last
 };

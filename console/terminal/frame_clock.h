@@ -1,7 +1,8 @@
 // The pace of the displays: a frame is due when a short interval has passed
 // since the last one.  The check reads the kernel's coarse monotonic clock,
-// a few nanoseconds, so that it can run after every screen operation (on
-// Windows, which has no such clock, the steady clock).
+// a few nanoseconds, so that it can run after every screen operation (the
+// plain monotonic clock where the system has no coarse one; on Windows,
+// which has neither, the steady clock).
 #pragma once
 
 #include <time.h>
@@ -29,7 +30,11 @@ class FrameClock {
         .count();
 #else
     timespec time;
+#ifdef CLOCK_MONOTONIC_COARSE
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
+#else
+    ::clock_gettime(CLOCK_MONOTONIC, &time);  // the coarse clock is Linux's alone
+#endif
     return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 #endif
   }

@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#ifdef __APPLE__
+#include <xlocale.h>  // newlocale and nl_langinfo_l under _XOPEN_SOURCE
+#endif
 
 #include <cerrno>
 #include <cstdlib>

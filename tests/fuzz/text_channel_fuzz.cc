@@ -5,7 +5,8 @@
 // one carriage return right after a run of them; NUL is dropped; a Ctrl-Z or
 // the end of the file ends the data.  So the reading ends, no line holds a
 // NUL or a Ctrl-Z, nothing is delivered that the file does not hold, and a
-// line longer than 32766 bytes shows only as "Illegal function call".
+// line longer than 32766 bytes shows only as "Illegal function call".  The
+// line count of the line-end check agrees with that reading.
 //
 // The disk hands out reads shorter than asked for when the input says so,
 // so that lines and line ends fall across block ends at every place.
@@ -22,6 +23,7 @@
 
 #include "console/base/failure.h"
 #include "tests/support/memory_file_system.h"
+#include "console/files/line_ends.h"
 #include "console/files/text_channel.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/failure_of.h"
@@ -201,6 +203,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t delivered = 0;
   for (const auto& line : expected.lines) delivered += line.size();
   check(delivered <= file.size(), "the rules' reading outgrew the file");
+
+  // The count of lines that the warning about lone line feeds gives agrees
+  // with the reading, whatever the pieces the bytes come in.
+  if (!expected.endsTooLong) {
+    bbs::LineEndCount count;
+    const std::size_t piece = 1 + readStep;
+    for (std::size_t at = 0; at < file.size(); at += piece) {
+      count.add(std::string_view(file).substr(at, piece));
+    }
+    bool lineFeedInALine = false;
+    for (const auto& line : expected.lines) lineFeedInALine |= line.find('\n') != std::string::npos;
+    check(count.dosLines() == expected.lines.size(), "the line count differs from the reading");
+    check(count.hasLoneLineFeed() == lineFeedInALine,
+          "a lone line feed is seen where no line holds one, or missed");
+  }
 
   bbs::MemoryFileSystem disk;
   disk.addFile("LISTING.TXT", file);

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#if __has_include(<sys/syscall.h>)
+#include <sys/syscall.h>  // SYS_pidfd_open, where the system has it
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,19 @@ namespace bbs::testing {
 namespace fs = std::filesystem;
 
 namespace {
+
+/// Makes a pipe whose ends close on exec; false when none can be made.
+/// pipe2 sets that at once; macOS has no pipe2, and there the ends get it
+/// just after.
+bool closeOnExecPipe(int ends[2]) {
+#ifdef __APPLE__
+  if (::pipe(ends) != 0) return false;
+  for (int end = 0; end < 2; ++end) ::fcntl(ends[end], F_SETFD, FD_CLOEXEC);
+  return true;
+#else
+  return ::pipe2(ends, O_CLOEXEC) == 0;
+#endif
+}
 
 /// True when the path names a file the test may carry out (not a folder).
 bool isProgram(const std::string& path) {
@@ -139,7 +154,7 @@ struct StreamEnds {
       case ChildStream::Pipe:
       case ChildStream::ReaderGone: {
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+        if (!closeOnExecPipe(ends)) return false;
         child[stream] = ends[1];
         if (kind == ChildStream::ReaderGone) {
           ::close(ends[0]);
