@@ -752,13 +752,18 @@ TEST(RenameScriptInTerminal, CtrlCSaysInterruptedAndTheUndoTakesBackWhatWasDone)
     for (int i = 0; i < 400; ++i) directory.write("G~" + std::to_string(i) + ".TXT", "g");
     directory.write("RNAME.SH", script);
     const Snapshot first = snapshotOf(directory.path());
-    std::string command = "exec";
-    for (const std::string& word : shell.command) command += " " + word;
-    TmuxTerminal terminal(command + " RNAME.SH", directory.path());
+    // The status goes to a file beside the folder, written by a shell that
+    // outlives the Ctrl-C: its trap is a command, so the script still
+    // starts with SIGINT at its default.
+    const fs::path statusFile = directory.path().string() + ".status";
+    std::string command = "trap : INT; ";
+    for (const std::string& word : shell.command) command += word + " ";
+    TmuxTerminal terminal(command + "RNAME.SH; echo $? > '" + statusFile.string() + "'",
+                          directory.path());
     ASSERT_TRUE(terminal.waitForText("G~20.TXT -> G_20.TXT"));
     terminal.press("C-c");
-    ASSERT_TRUE(terminal.waitForExit());
-    EXPECT_EQ(terminal.exitStatus(), 130);
+    EXPECT_EQ(waitForExitStatus(statusFile), 130);
+    fs::remove(statusFile);
     std::string screen;
     for (const std::string& row : terminal.screen()) screen += row + "\n";
     EXPECT_NE(screen.find("RNAME.SH interrupted: "), std::string::npos) << screen;
