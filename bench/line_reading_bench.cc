@@ -39,6 +39,12 @@ class BufferFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> createAfresh(const Text&, FailureCode*) override {
     return std::make_unique<BufferFile>(bytes_);
   }
+  std::unique_ptr<DiskFile> createReplacement(const Text&, FailureCode*) override {
+    return std::make_unique<BufferFile>(bytes_);
+  }
+  bool mayReplace(const Text&, FailureCode*) override { return true; }
+  void removeLeftovers(const Text&) override {}
+  Text folderIdentity(const Text& directory) override { return directory; }
   bool sameFile(const Text&, const Text&) override { return false; }
   std::unique_ptr<FolderLock> lockFolder(const Text&, FailureCode*) override {
     return std::make_unique<FolderLock>();
@@ -61,6 +67,10 @@ class BufferFileSystem : public FileSystem {
     }
     bool truncate(FailureCode*) override { return true; }
     bool close(FailureCode*) override { return true; }
+    bool rewind(FailureCode*) override {
+      position_ = 0;
+      return true;
+    }
 
    private:
     const std::string& bytes_;

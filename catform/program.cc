@@ -97,11 +97,12 @@ void runDialogue(Console& console, ChannelTable& channels) {
 void convertNamedListing(const FileName& listing, const std::function<int()>& chooseType,
                          DirListingCounts& counts, Console& console,
                          ChannelTable& channels) {
-  // Before any file is created or cut: a listing that is one of the files
-  // the run writes would be lost to it, and a second run in this folder
-  // would write the same files.
+  // Before any file is created: a listing that is one of the files the run
+  // writes would be lost to it, and a second run in this folder would
+  // write the same files.
   channels.refuseIfWritten(listing, filesWritten());
-  channels.lockCurrentFolder();
+  channels.lockFoldersWritten(filesWritten());
+  channels.refuseUnreplaceable(filesWritten());
   // The work listing is created before the listing is opened, so a listing
   // that cannot be opened leaves an empty work listing behind.
   channels.openWorkFileForOutput(workListingChannel, Text(workListingName));

@@ -160,20 +160,26 @@ TEST(CatformDialogue, PromptsAndWhereRepliesGo) {
                          "Name of .BBS File to Convert ? LIST.BBS\n"),
             std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("This program will create a file named: temp.$$$\n\n"
-                         "? 4\n? 0\n? \n? 3\n"),
+  // The type question stands with its prompt, after the name was asked.
+  const std::string typePrompt = std::string(22, ' ') + "SELECT NUMBER FOR FILES.BBS TYPE :? ";
+  EXPECT_NE(printed.find("This program will create a file named: temp.$$$\n"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find(typePrompt + "4\n" + typePrompt + "0\n" + typePrompt + "\n" +
+                         typePrompt + "3\n"),
             std::string::npos)
       << printed;
+  EXPECT_LT(printed.find("LIST.BBS"), printed.find("SELECT NUMBER")) << printed;
 }
 
 TEST(CatformDialogue, WorkListingIsCreatedBeforeTheListingIsOpened) {
   CatformRun run("NOSUCH.BBS\r");
   run.start();
   EXPECT_EQ(run.exitCode, 0);
-  ASSERT_GE(run.disk.log().size(), 3u);
+  ASSERT_GE(run.disk.log().size(), 4u);
   EXPECT_EQ(run.disk.log()[0], "lock /WORK");
-  EXPECT_EQ(run.disk.log()[1], "create-afresh /WORK/TEMP.$$$");
-  EXPECT_EQ(run.disk.log()[2], "open /WORK/NOSUCH.BBS");
+  EXPECT_EQ(run.disk.log()[1], "remove-leftovers /WORK");
+  EXPECT_EQ(run.disk.log()[2], "create-afresh /WORK/TEMP.$$$");
+  EXPECT_EQ(run.disk.log()[3], "open /WORK/NOSUCH.BBS");
   EXPECT_TRUE(run.disk.hasFile("TEMP.$$$"));
   EXPECT_EQ(run.disk.contents("TEMP.$$$"), "");
   EXPECT_NE(run.console.printed().find("File not found in module CATFORM  at address "),
@@ -203,7 +209,7 @@ TEST(CatformDialogue, FinalPassOrderOfFileOperations) {
     }
   }
   const std::vector<std::string> expected = {
-      "lock /WORK",
+      "lock /WORK",                   "remove-leftovers /WORK",
       "create-afresh /WORK/TEMP.$$$", "open /WORK/LIST.BBS",
       "close /WORK/TEMP.$$$",  "close /WORK/LIST.BBS",
       "create /WORK/NEW.DIR",  "open /WORK/TEMP.$$$",

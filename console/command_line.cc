@@ -302,6 +302,14 @@ class OutputFolderFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override {
     return files_.createAfresh(path, failure);
   }
+  std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override {
+    return files_.createReplacement(path, failure);
+  }
+  bool mayReplace(const Text& path, FailureCode* failure) override {
+    return files_.mayReplace(path, failure);
+  }
+  void removeLeftovers(const Text& directory) override { files_.removeLeftovers(directory); }
+  Text folderIdentity(const Text& directory) override { return files_.folderIdentity(directory); }
   bool sameFile(const Text& first, const Text& second) override {
     return files_.sameFile(first, second);
   }

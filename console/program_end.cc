@@ -12,12 +12,14 @@ namespace {
 /// Long enough for the operator to see the report before a key counts.
 constexpr std::chrono::milliseconds kPauseBeforeKeyWait{250};
 
-/// Closes every channel; a channel whose write-out fails is freed by the
-/// failure, so going on closes the rest.
+/// Closes every channel as a failure end does (an output given nothing,
+/// or not whole where only a whole one will do, keeps the earlier file); a
+/// channel whose write-out fails is freed by the failure, so going on
+/// closes the rest.
 void closeAllIgnoringFailures(ChannelTable& channels) {
   for (;;) {
     try {
-      channels.closeAllChannels();
+      channels.closeAllAtFailureEnd();
       return;
     } catch (const Failure&) {
     }
@@ -88,7 +90,10 @@ int runProgram(const char* moduleName, Console& console,
     if (!failure && !isBreak) return 0;
     closeAllIgnoringFailures(channels);
     if (commandLine->beforeMessage) commandLine->beforeMessage();
-    if (failure) {
+    if (failure && !failure->explanation.empty()) {
+      std::fprintf(commandLine->errors, "%s: %s\n", commandLine->programName,
+                   failure->explanation.c_str());
+    } else if (failure) {
       std::fprintf(commandLine->errors, "%s: %s", commandLine->programName,
                    failureMessage(static_cast<int>(failure->code)));
       if (!failure->file.empty()) {

@@ -21,6 +21,11 @@ class CountedFile : public DiskFile {
   }
   bool truncate(FailureCode* failure) override { return file_->truncate(failure); }
   bool close(FailureCode* failure) override { return file_->close(failure); }
+  void abandon() override { file_->abandon(); }
+  bool keepForRereading(FailureCode* failure) override {
+    return file_->keepForRereading(failure);
+  }
+  bool rewind(FailureCode* failure) override { return file_->rewind(failure); }
 
  private:
   std::unique_ptr<DiskFile> file_;
@@ -91,6 +96,23 @@ std::unique_ptr<DiskFile> ProgressFileSystem::openOrCreate(const Text& path,
 std::unique_ptr<DiskFile> ProgressFileSystem::createAfresh(const Text& path,
                                                            FailureCode* failure) {
   return files_.createAfresh(path, failure);
+}
+
+std::unique_ptr<DiskFile> ProgressFileSystem::createReplacement(const Text& path,
+                                                                FailureCode* failure) {
+  return files_.createReplacement(path, failure);
+}
+
+bool ProgressFileSystem::mayReplace(const Text& path, FailureCode* failure) {
+  return files_.mayReplace(path, failure);
+}
+
+void ProgressFileSystem::removeLeftovers(const Text& directory) {
+  files_.removeLeftovers(directory);
+}
+
+Text ProgressFileSystem::folderIdentity(const Text& directory) {
+  return files_.folderIdentity(directory);
 }
 
 bool ProgressFileSystem::sameFile(const Text& first, const Text& second) {

@@ -71,6 +71,11 @@ class ProgressFileSystem : public FileSystem {
                                          FailureCode* failure) override;
   std::unique_ptr<DiskFile> createAfresh(const Text& path,
                                          FailureCode* failure) override;
+  std::unique_ptr<DiskFile> createReplacement(const Text& path,
+                                              FailureCode* failure) override;
+  bool mayReplace(const Text& path, FailureCode* failure) override;
+  void removeLeftovers(const Text& directory) override;
+  Text folderIdentity(const Text& directory) override;
   bool sameFile(const Text& first, const Text& second) override;
   std::unique_ptr<FolderLock> lockFolder(const Text& directory,
                                          FailureCode* failure) override;

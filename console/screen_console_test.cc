@@ -79,7 +79,7 @@ TEST(InputText, PrintedStreamShowsTheFinishedReply) {
   console.printLine("Menu");
   console.inputText("Choice");
   console.printNumber(3);
-  EXPECT_EQ(console.printed(), "Menu\nChoice? abc\n 3 \n");
+  EXPECT_EQ(console.printed(), "Menu\nChoice? abc\n 3\n");
 }
 
 TEST(WaitForKey, TakesOneKey) {

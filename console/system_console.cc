@@ -43,6 +43,10 @@ std::unique_ptr<Console> openSystemConsole() {
   const bool utf8 = localeUsesUtf8();
   const bool keyboardIsTerminal = ::isatty(STDIN_FILENO) != 0;
   std::optional<TerminalCapabilities> capabilities = screenTerminal(utf8);
+  if (capabilities && !utf8) {
+    // The glyphs the locale's own character set has are shown in it.
+    if (auto characters = localeEightBitCharacters()) capabilities->useLocaleGlyphs(*characters);
+  }
   if (capabilities) {
     int columns = 0;
     int rows = 0;

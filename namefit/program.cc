@@ -59,12 +59,13 @@ Text askForListingName(Console& console) {
 /// before any other name is produced, so that no file that already bears a
 /// fitting name is renamed, and no rename has to wait for such a file to
 /// move out of its way (a batch then needs one run, whatever the order of
-/// the listing).  Reads the listing once on channel 1 and closes it, and
-/// makes room in the name table for the names the fold changes, so that
-/// the conversion pass does not grow it name by name.
+/// the listing).  Reads the listing once on channel 1 and takes the channel
+/// back to its start, so that the conversion pass reads the very bytes
+/// this pass saw, and makes room in the name table for the names the fold
+/// changes, so that the conversion pass does not grow it name by name.
 void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state,
                              ChannelTable& channels) {
-  channels.openForScan(kListingChannel, listingName);
+  channels.openForTwoPasses(kListingChannel, listingName);
   Text line;  // one buffer for every line of the listing
   std::size_t namesToFold = 0;
   while (!channels.atEnd(kListingChannel)) {
@@ -84,7 +85,7 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
   state.producedNames.claimPending();
   state.producedNames.reserve(state.producedNames.size() + namesToFold);
   state.unchangedNamesClaimed = true;
-  channels.closeChannel(kListingChannel);
+  channels.readAgain(kListingChannel);
 }
 
 /// Has the name table fetch what the claim of the next name to be claimed
@@ -182,13 +183,15 @@ void runDialogue(Console& console, ChannelTable& channels) {
 void convertNamedListing(const FileName& listing, const FileName& convertedListing,
                          ConversionState& state, Console& console,
                          ChannelTable& channels) {
-  // Before any file is created or cut: a listing that is one of the files
-  // the run writes would be lost to it, and a second run in this folder
-  // would write the same files.
+  // Before any file is created: a listing that is one of the files the run
+  // writes would be lost to it, and a second run writing in one of its
+  // folders would write the same files.
   channels.refuseIfWritten(listing, filesWritten(convertedListing));
-  channels.lockCurrentFolder();
+  channels.lockFoldersWritten(filesWritten(convertedListing));
+  channels.refuseUnreplaceable(filesWritten(convertedListing));
+  // One open listing for both passes: lines added to it meanwhile are not
+  // read, and a pipe is read once.
   claimNamesAlreadyFolded(listing, state, channels);
-  channels.openForInput(kListingChannel, listing);
   channels.openForOutput(kConvertedListingChannel, convertedListing);
   channels.openWorkFileForOutput(kChangeListChannel, kChangeListName);
   console.locate(13, 21);

@@ -43,7 +43,9 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
 void writeRenameBatch(ConversionState& state, Console& console,
                       ChannelTable& channels) {
   channels.openWorkFileForInput(kChangeListReadChannel, kChangeListReadName);
-  channels.openForGatheredOutput(kRenameBatchChannel, kRenameBatchName);
+  // A batch cut short would run a cut command: it takes its name only
+  // whole.
+  channels.openForGatheredOutput(kRenameBatchChannel, kRenameBatchName, CutOutput::Dropped);
   channels.openForGatheredOutput(kLeftOutReportChannel, kLeftOutReportName);
   beginRenameScript(channels);
   Text entryLine;  // one buffer for every entry of the change list

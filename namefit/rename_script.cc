@@ -678,7 +678,7 @@ Text scriptEntryFault(const Text& oldName, const Text& newName) {
 }
 
 void beginRenameScript(ChannelTable& channels) {
-  channels.openForGatheredOutput(kRenameScriptChannel, kRenameScriptName);
+  channels.openForGatheredOutput(kRenameScriptChannel, kRenameScriptName, CutOutput::Dropped);
   channels.writeText(kRenameScriptChannel, renameScriptHead());
 }
 

@@ -265,14 +265,15 @@ TEST(CatformProgram, LongListingInLittleMemory) {
 TEST(CatformProgram, DirLineTooLongToReadBackIsReported) {
   // The longest line a listing may have gives, under type 3, an entry line
   // longer than the final pass can read back: the run ends with the report
-  // and keeps the work listing rather than finish with a line missing.
+  // and keeps the work listing rather than finish with a line missing; the
+  // DIR listing, given no line, is not made.
   ScratchDirectory directory;
   directory.write("LIST.BBS", "BIG.ZIP " + Bytes(32758, 'e') + crlf);
   const auto result = runProgramIn(directory, "catform", keysFor("LIST.BBS", 3));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_NE(result.output.find("Illegal function call in module CATFORM "), Bytes::npos);
   EXPECT_EQ(directory.read("TEMP.$$$").size(), 8u + 8u + 9u + 32752u + 2u);
-  EXPECT_EQ(directory.read("NEW.DIR"), "");
+  EXPECT_FALSE(directory.has("NEW.DIR"));
   // Under type 1 the same line converts: its description starts later.
   EXPECT_EQ(convertWithCatform("BIG.ZIP " + Bytes(32758, 'e') + crlf, 1),
             "BIG.ZIP BIG.ZIP 'System' " + Bytes(32733, 'e') + crlf);
@@ -394,11 +395,11 @@ TEST(CatformProgram, LineNumbersShownForTypeOneOnly) {
   ScratchDirectory directory;
   directory.write("LIST.BBS", "A.ZIP\r\n\r\n" + marker + "x\r\n");
   const auto typeOne = runProgramIn(directory, "catform", keysFor("LIST.BBS", 1));
-  for (const char* number : {" 1 ", " 2 ", " 3 "}) {
-    EXPECT_NE(typeOne.output.find(Bytes("Currently Converting Line Number  :") + number),
-              Bytes::npos) << number;
-  }
-  EXPECT_EQ(typeOne.output.find("Currently Converting Line Number  : 4 "), Bytes::npos);
+  // The stream catches up with the screen a few times a second and at the
+  // end: the counter's last value is always there, with its label.
+  EXPECT_NE(typeOne.output.find("Currently Converting Line Number  : 3\n"), Bytes::npos)
+      << typeOne.output;
+  EXPECT_EQ(typeOne.output.find("Currently Converting Line Number  : 4"), Bytes::npos);
   const auto typeTwo = runProgramIn(directory, "catform", keysFor("LIST.BBS", 2));
   EXPECT_EQ(typeTwo.output.find("Currently Converting"), Bytes::npos);
   EXPECT_NE(typeTwo.output.find(" Finished Conversion"), Bytes::npos);

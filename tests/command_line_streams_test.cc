@@ -160,7 +160,9 @@ TEST(CommandLineStreams, OutputFolderHeldByAnotherRunIsRefused) {
     SCOPED_TRACE(program);
     const CommandResult run = runCommandIn(directory.path(), program, arguments);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.errors, program + ": Permission denied\n");
+    EXPECT_EQ(run.errors, program + ": another run is writing in " +
+                              (directory.path() / "out").string() + " (" +
+                              (program == "catform" ? "TEMP.$$$" : "L.NEW") + ")\n");
     EXPECT_EQ(filesUnder(directory.path()), before);
   }
   ::close(held);

@@ -181,8 +181,7 @@ TEST_F(FullDiskTest, NamefitBatchKeepsTheConvertedListingAndTheChangeList) {
   EXPECT_EQ(left["LIST.NEW"], normal["LIST.NEW"]);
   ASSERT_TRUE(left.count("CHANGE.TMP"));
   EXPECT_TRUE(endsAtLineEnd(left["CHANGE.TMP"]));
-  ASSERT_TRUE(left.count("RNAME.BAT"));
-  EXPECT_TRUE(startsWith(normal["RNAME.BAT"], left["RNAME.BAT"]));
+  EXPECT_FALSE(left.count("RNAME.BAT")) << "a batch cut short never takes its name";
 }
 
 // --- Names that are no listing, lines too long, keys that run out ---

@@ -199,8 +199,8 @@ TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
   }
   EXPECT_EQ(written.batch, linesOf(batch));
   EXPECT_EQ(written.report, "");
-  EXPECT_NE(written.screen.find("Names Made Unique = \n 1 \n"), std::string::npos);
-  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 0 \n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Names Made Unique = 1\n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = 0\n"), std::string::npos);
 }
 
 TEST(RenameBatchSafety, EntriesLeftOutAreCountedAndReported) {
@@ -220,8 +220,8 @@ TEST(RenameBatchSafety, EntriesLeftOutAreCountedAndReported) {
                      "characters before its dot; RNAME.SH renames it",
                      "A/B~.TXT      A_B_.TXT      the old name holds \"/\", which no file "
                      "name may hold"}));
-  EXPECT_NE(written.screen.find("Names Made Unique = \n 1 \n"), std::string::npos);
-  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n 5 \n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Names Made Unique = 1\n"), std::string::npos);
+  EXPECT_NE(written.screen.find("Left Out, see Rname.txt = 5\n"), std::string::npos);
 }
 
 TEST(RenameBatchSafety, NumberedNamesAreNoDevicesAndNoFileIsNamedTwice) {
@@ -253,11 +253,10 @@ TEST(RenameBatchSafety, NumberedNamesAreNoDevicesAndNoFileIsNamedTwice) {
     const Written written = runNamefitOn(c.listing);
     EXPECT_EQ(written.converted, linesOf(c.converted));
     EXPECT_EQ(written.report, c.report.empty() ? "" : linesOf(c.report));
-    EXPECT_NE(written.screen.find("Names Made Unique = \n " + std::to_string(c.madeUnique) +
-                                  " \n"),
+    EXPECT_NE(written.screen.find("Names Made Unique = " + std::to_string(c.madeUnique) + "\n"),
               std::string::npos);
-    EXPECT_NE(written.screen.find("Left Out, see Rname.txt = \n " +
-                                  std::to_string(c.leftOut) + " \n"),
+    EXPECT_NE(written.screen.find("Left Out, see Rname.txt = " + std::to_string(c.leftOut) +
+                                  "\n"),
               std::string::npos);
     // Whatever the case: one name, one file (letter case aside).
     std::map<std::string, std::string> fileOf;

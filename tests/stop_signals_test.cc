@@ -167,11 +167,17 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
     ASSERT_TRUE(terminal->waitForText("Name of input List"));
     terminal->type("LIST.DIR");
     terminal->press("Enter");
-    // The converted listing has lines once the conversion pass has begun.
+    // The converted listing, written beside its name until its close, has
+    // lines once the conversion pass has begun.
     auto converting = [&] {
-      std::error_code missing;
-      const auto size = fs::file_size(directory.path() / "LIST.NEW", missing);
-      return !missing && size >= 4096;
+      for (const auto& entry : fs::directory_iterator(directory.path())) {
+        std::error_code missing;
+        if (entry.path().filename().string().starts_with(".~LIST.NEW.") &&
+            fs::file_size(entry.path(), missing) >= 4096 && !missing) {
+          return true;
+        }
+      }
+      return false;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!converting() && std::chrono::steady_clock::now() < deadline) {

@@ -56,4 +56,9 @@ void raiseFileFailure(FailureCode code, const std::string& file,
   throw Failure{code, callSiteAddress(site), file};
 }
 
+void raiseExplainedFailure(FailureCode code, const std::string& file,
+                           const std::string& explanation, const CallSite& site) {
+  throw Failure{code, callSiteAddress(site), file, explanation};
+}
+
 }  // namespace bbs

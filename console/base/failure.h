@@ -79,11 +79,20 @@ struct Failure {
   /// The file the failure concerns, as a run from the command line names it
   /// in its message; empty when it concerns none.
   std::string file = {};
+  /// What a run from the command line says instead of the message and the
+  /// file, in plain words; empty when the message says enough.
+  std::string explanation = {};
 };
 
 /// Stops the failing operation and ends the program with the failure report.
 [[noreturn]] void raiseFailure(FailureCode code,
                                const CallSite& site = CallSite::current());
+
+/// raiseFileFailure with the words a run from the command line says
+/// instead of the message (Failure::explanation).
+[[noreturn]] void raiseExplainedFailure(FailureCode code, const std::string& file,
+                                        const std::string& explanation,
+                                        const CallSite& site = CallSite::current());
 
 /// raiseFailure for a failure that concerns one file.
 [[noreturn]] void raiseFileFailure(FailureCode code, const std::string& file,

@@ -61,6 +61,10 @@ void watchStopSignals() {
   // No SA_RESTART: a wait interrupted by the signal returns, so that the
   // program can look at what was noted.
   for (int signalNumber : kStopSignals) ::sigaction(signalNumber, &handler, nullptr);
+  // A write past the file size limit (ulimit -f) would kill the process
+  // half-way through a file; ignored, the write fails with EFBIG instead,
+  // which the program reports as "Disk full" after closing its files.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 int stopSignalNoted() { return noted; }

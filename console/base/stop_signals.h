@@ -17,7 +17,8 @@
 
 namespace bbs {
 
-/// Installs the handlers (once; later calls do nothing).
+/// Installs the handlers and ignores SIGXFSZ, so that a write past the
+/// file size limit fails as a full disk (once; later calls do nothing).
 void watchStopSignals();
 
 /// The stop signal noted and not yet passed on; 0 when none.

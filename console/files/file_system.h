@@ -38,8 +38,31 @@ class DiskFile {
   virtual bool truncate(FailureCode* failure) = 0;
 
   /// Closes the file; false with the failure when what was written may be
-  /// lost.  The file is closed either way and is not used again.
+  /// lost.  The file is closed either way and is not used again.  A file
+  /// made by createReplacement is put in place here, whole, over the
+  /// earlier file of its name; when that fails the earlier file stays.
   virtual bool close(FailureCode* failure) = 0;
+
+  /// Closes the file without putting it in place: a file made by
+  /// createReplacement is removed and the earlier file of its name stays as
+  /// it was; any other file is closed as close() closes it.  Never fails.
+  virtual void abandon() {
+    FailureCode ignored;
+    close(&ignored);
+  }
+
+  /// Makes sure that rewind() will work: a file that cannot go back to its
+  /// start (a pipe, a terminal) is from now on copied, as it is read, to a
+  /// work file of the system's that rewind() then reads.  False with the
+  /// failure when no such copy can be made.
+  virtual bool keepForRereading(FailureCode* failure) {
+    (void)failure;
+    return true;
+  }
+
+  /// Goes back to the start of the file, for reading it again; false with
+  /// the failure when it cannot.
+  virtual bool rewind(FailureCode* failure) = 0;
 };
 
 /// A directory held for one process; dropping it lets the directory go.
@@ -81,6 +104,36 @@ class FileSystem {
   /// failure.
   virtual std::unique_ptr<DiskFile> createAfresh(const Text& path,
                                                  FailureCode* failure) = 0;
+
+  /// Makes a new, empty file for writing beside the path, under a name
+  /// that no operator's file can bear; its close() puts it in place of
+  /// the path in one step (flushed to the disk first, the folder after),
+  /// and until then the earlier file of that name is untouched.  The path
+  /// may name nothing yet or a regular file, which is replaced, never
+  /// written through (a second name of it keeps its bytes); a link, a
+  /// folder, a named pipe, a socket or a device there is refused
+  /// ("Path/File access error") without waiting on it, as is a file that
+  /// may not be written; a file another process holds locked gives
+  /// "Permission denied".  Null with the failure.
+  virtual std::unique_ptr<DiskFile> createReplacement(const Text& path,
+                                                      FailureCode* failure) = 0;
+
+  /// True when createReplacement or createAfresh could make the path's
+  /// file: it names nothing, or a regular file that may be replaced; false
+  /// with the failure createReplacement would give for what is there.  A
+  /// path that cannot be located passes (opening it reports that).
+  virtual bool mayReplace(const Text& path, FailureCode* failure) = 0;
+
+  /// Removes from the folder what a run that was killed left of its
+  /// replacements (only regular files of that naming, only of runs that
+  /// have ended); a folder that cannot be listed is left alone.
+  virtual void removeLeftovers(const Text& directory) = 0;
+
+  /// The same text for two paths of one folder (through links, other names
+  /// or other cases of letters), different for different folders; the
+  /// order in which a run takes its folders' locks.  The path itself when
+  /// the folder cannot be found.
+  virtual Text folderIdentity(const Text& directory) = 0;
 
   /// True when both paths name files that exist and are one file on disk
   /// (through links, other names or other cases of letters).

@@ -57,6 +57,23 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> createAfresh(const Text& path,
                                          FailureCode* failure) override;
 
+  /// A new file ".~NAME.PID.XXXXXX.new" in the path's folder, created with
+  /// O_EXCL and O_NOFOLLOW and given the permissions of the file it will
+  /// replace; its close() fsyncs it, renames it over the path and fsyncs
+  /// the folder.
+  std::unique_ptr<DiskFile> createReplacement(const Text& path,
+                                              FailureCode* failure) override;
+
+  /// lstat() first, then a probe opened O_WRONLY|O_NONBLOCK|O_NOFOLLOW.
+  bool mayReplace(const Text& path, FailureCode* failure) override;
+
+  /// Unlinks the regular files of the replacement naming whose process
+  /// has ended.
+  void removeLeftovers(const Text& directory) override;
+
+  /// Device and inode of the folder, links followed.
+  Text folderIdentity(const Text& directory) override;
+
   /// Compares device and inode, links followed.
   bool sameFile(const Text& first, const Text& second) override;
 

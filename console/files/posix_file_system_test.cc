@@ -1,12 +1,21 @@
 #include "console/files/posix_file_system.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -440,6 +449,174 @@ TEST_F(PosixFileSystemTest, ChannelsOnTheRealDisk) {
                                  {"new.dir", "one\r\ntwo\r\n"},
                                  {"CHANGE.TMP", "one" + Text(11, ' ') + "two" +
                                                     Text(11, ' ')}}));
+}
+
+/// The names in the folder that begin with ".~": replacements not yet in
+/// place, or left by a run that was killed.
+std::vector<std::string> replacementsIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".~")) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(PosixFileSystemTest, AReplacementTakesItsNameWholeAtItsClose) {
+  ScratchDirectory outside;
+  scratch.write("new.dir", "earlier\r\n");
+  fs::permissions(scratch.path() / "new.dir", fs::perms(0640));
+  fs::create_hard_link(scratch.path() / "new.dir", outside.path() / "keep.txt");
+  FailureCode failure = FailureCode::IllegalFunctionCall;
+  auto file = files.createReplacement(at("NEW.DIR"), &failure);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->write("new\r\n", 5, &failure));
+  EXPECT_EQ(scratch.read("new.dir"), "earlier\r\n") << "untouched until the close";
+  const auto beside = replacementsIn(scratch.path());
+  ASSERT_EQ(beside.size(), 1u);
+  EXPECT_TRUE(beside[0].starts_with(".~new.dir." + std::to_string(::getpid()) + "."))
+      << beside[0];
+  EXPECT_TRUE(beside[0].ends_with(".new")) << beside[0];
+  ASSERT_TRUE(file->close(&failure));
+  EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{{"new.dir", "new\r\n"}}))
+      << "the name keeps its spelling, nothing is left beside it";
+  EXPECT_EQ(fs::status(scratch.path() / "new.dir").permissions(), fs::perms(0640));
+  EXPECT_EQ(outside.read("keep.txt"), "earlier\r\n") << "a hard link is replaced, not written";
+
+  // Dropped, or let go without a close: the earlier file stays.
+  for (const bool drop : {true, false}) {
+    SCOPED_TRACE(drop ? "dropped" : "let go");
+    auto dropped = files.createReplacement(at("NEW.DIR"), &failure);
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_TRUE(dropped->write("x", 1, &failure));
+    if (drop) dropped->abandon();
+    dropped.reset();
+    EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{{"new.dir", "new\r\n"}}));
+  }
+  // A new name is the upper-case one.
+  auto created = files.createReplacement(at("RNAME.BAT"), &failure);
+  ASSERT_NE(created, nullptr);
+  ASSERT_TRUE(created->close(&failure));
+  EXPECT_TRUE(scratch.has("RNAME.BAT"));
+}
+
+TEST_F(PosixFileSystemTest, OnlyARegularFileIsReplaced) {
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;  // false: cannot be made here
+  } cases[] = {
+      {"a named pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+      {"a socket",
+       [](const fs::path& p) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (p.string().size() >= sizeof address.sun_path) return false;
+         std::strcpy(address.sun_path, p.c_str());
+         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       }},
+      {"a device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+      {"a link to a file",
+       [&](const fs::path& p) {
+         scratch.write("target.txt", "kept");
+         fs::create_symlink("target.txt", p);
+         return true;
+       }},
+      {"a link to nothing",
+       [](const fs::path& p) {
+         fs::create_symlink("nowhere", p);
+         return true;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory folder;
+    ScratchFileSystem disk(folder);
+    const fs::path place = folder.path() / "NEW.DIR";
+    if (!c.make(place)) {
+      std::printf("%s cannot be made here: not tried\n", c.name);
+      continue;
+    }
+    FailureCode failure = FailureCode::IllegalFunctionCall;
+    EXPECT_FALSE(disk.mayReplace(place.string(), &failure));
+    EXPECT_EQ(failure, FailureCode::PathFileAccessError);
+    failure = FailureCode::IllegalFunctionCall;
+    EXPECT_EQ(disk.createReplacement(place.string(), &failure), nullptr);
+    EXPECT_EQ(failure, FailureCode::PathFileAccessError);
+    EXPECT_TRUE(replacementsIn(folder.path()).empty()) << "nothing made beside it";
+    EXPECT_TRUE(fs::symlink_status(place).type() != fs::file_type::regular);
+  }
+}
+
+TEST_F(PosixFileSystemTest, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string gone = std::to_string(ended);
+  const std::string running = std::to_string(::getppid());
+  scratch.write(".~NEW.DIR." + gone + ".0a1b2c.new", "left by a killed run");
+  scratch.write(".~LIST.NEW." + gone + ".ffffff.new", "left by a killed run");
+  const std::map<std::string, std::string> kept = {
+      {".~NEW.DIR." + running + ".0a1b2c.new", "of a run still going"},
+      {".~NEW.DIR." + gone + ".0a1b2c", "not of the naming"},
+      {".~NEW.DIR." + gone + ".0a1b2g.new", "not of the naming"},
+      {"NEW.DIR." + gone + ".0a1b2c.new", "not of the naming"},
+      {"NEW.DIR", "the operator's"},
+  };
+  for (const auto& [name, bytes] : kept) scratch.write(name, bytes);
+  fs::create_directory(scratch.path() / (".~RNAME.BAT." + gone + ".0a1b2c.new"));
+  files.removeLeftovers(scratch.path().string());
+  EXPECT_EQ(scratch.files(), kept);
+  EXPECT_TRUE(fs::is_directory(scratch.path() / (".~RNAME.BAT." + gone + ".0a1b2c.new")))
+      << "a folder is never removed";
+}
+
+TEST_F(PosixFileSystemTest, AFolderHasOneIdentityByEveryPath) {
+  fs::create_directory(scratch.path() / "a");
+  fs::create_directory(scratch.path() / "b");
+  fs::create_directory_symlink("a", scratch.path() / "link");
+  EXPECT_EQ(files.folderIdentity(at("A")), files.folderIdentity(at("LINK")));
+  EXPECT_EQ(files.folderIdentity(at("a")), files.folderIdentity(at("B/../A")));
+  EXPECT_NE(files.folderIdentity(at("A")), files.folderIdentity(at("B")));
+}
+
+TEST_F(PosixFileSystemTest, AListingReadTwiceGivesTheBytesOfTheFirstPass) {
+  ScratchFileSystem disk(scratch);
+  auto bothPasses = [&](const FileName& name, const std::function<void()>& between) {
+    ChannelTable channels(disk);
+    channels.openForTwoPasses(1, name);
+    std::vector<Text> first;
+    while (!channels.atEnd(1)) first.push_back(channels.readLine(1));
+    between();
+    channels.readAgain(1);
+    std::vector<Text> second;
+    while (!channels.atEnd(1)) second.push_back(channels.readLine(1));
+    EXPECT_EQ(second, first);
+    return first;
+  };
+  {
+    SCOPED_TRACE("a file that grows between the passes");
+    scratch.write("LIST.DIR", "A~B.TXT\r\nC.TXT\r\n");
+    const auto lines = bothPasses("LIST.DIR", [&] {
+      std::ofstream(scratch.path() / "LIST.DIR", std::ios::app | std::ios::binary)
+          << "A_B.TXT\r\n";
+    });
+    EXPECT_EQ(lines, (std::vector<Text>{"A~B.TXT", "C.TXT"}));
+  }
+  {
+    SCOPED_TRACE("a named pipe");
+    ASSERT_EQ(::mkfifo((scratch.path() / "PIPE.DIR").c_str(), 0600), 0);
+    std::thread writer([&] {
+      std::ofstream(scratch.path() / "PIPE.DIR", std::ios::binary) << "A~B.TXT\r\nC.TXT\r\n";
+    });
+    const auto lines = bothPasses("PIPE.DIR", [] {});
+    writer.join();
+    EXPECT_EQ(lines, (std::vector<Text>{"A~B.TXT", "C.TXT"}));
+    EXPECT_TRUE(replacementsIn(scratch.path()).empty());
+  }
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 //    atEnd looks at most one block ahead;
 //  - output: bytes [0, filled) wait to be written; the block goes to the file
 //    when a byte arrives that it has no room for and when the channel is
-//    closed.  The first write-out (or the close, when nothing was written)
-//    cuts the file to zero length first, so that an existing file ends up
-//    holding exactly what the channel wrote.
+//    closed.  The file is a new one beside the output's name, which it
+//    takes at the close, so that the name ends up holding exactly what the
+//    channel wrote and, until then, the earlier file as it was.
+//  - input read twice: the bytes read from the file are counted, and the
+//    second pass reads no more than that many.
 #include "console/files/text_channel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -74,6 +77,10 @@ struct TextChannel {
   std::size_t filled = 0;            // bytes held in the buffer
   bool endOfData = false;            // input: end of file or Ctrl-Z met
   bool replaced = false;             // output: the file has been cut
+  bool given = false;                // output: a byte has been given to it
+  CutOutput cut = CutOutput::Kept;   // output: what a failure end leaves
+  std::uint64_t bytesRead = 0;       // input: read from the file so far
+  std::uint64_t readLimit = UINT64_MAX;  // input: bytes the file may give
   std::uint8_t column = 0;           // output: bytes >= 32 since the last CR
 };
 
@@ -81,10 +88,10 @@ ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
 
 ChannelTable::~ChannelTable() {
   // Reached only when the program left by an unforeseen exception: save
-  // what can be saved.
+  // what can be saved, as at any failure end.
   for (int channel = 1; channel <= 255; ++channel) {
     try {
-      closeChannel(channel);
+      closeAtFailureEnd(channel, CallSite::current());
     } catch (const Failure&) {
     }
   }
@@ -95,9 +102,38 @@ void ChannelTable::openForInput(int channel, const FileName& name,
   open(channel, name, OpenMode::Input, site);
 }
 
-void ChannelTable::openForOutput(int channel, const FileName& name,
+void ChannelTable::openForOutput(int channel, const FileName& name, CutOutput cut,
                                  const CallSite& site) {
-  open(channel, name, OpenMode::Output, site);
+  openOutput(channel, name, OpenMode::Output, cut, site);
+}
+
+void ChannelTable::openOutput(int channel, const FileName& name, OpenMode mode,
+                              CutOutput cut, const CallSite& site) {
+  open(channel, name, mode, site);
+  channels_[channel]->cut = cut;
+}
+
+void ChannelTable::openForTwoPasses(int channel, const FileName& name,
+                                    const CallSite& site) {
+  openForScan(channel, name, site);
+  FailureCode failure = FailureCode::PathFileAccessError;
+  if (!channels_[channel]->file->keepForRereading(&failure)) {
+    std::unique_ptr<TextChannel> failing = std::move(channels_[channel]);
+    failing->file->abandon();
+    raiseFileFailure(failure, failing->shownName, site);
+  }
+}
+
+void ChannelTable::readAgain(int channel, const CallSite& site) {
+  TextChannel* open = openChannel(channel, site);
+  if (open->isOutput) raiseFailure(FailureCode::BadFileMode, site);
+  FailureCode failure = FailureCode::PathFileAccessError;
+  if (!open->file->rewind(&failure)) raiseFileFailure(failure, open->shownName, site);
+  open->readLimit = open->bytesRead;
+  open->bytesRead = 0;
+  open->next = 0;
+  open->filled = 0;
+  open->endOfData = false;
 }
 
 void ChannelTable::openForScan(int channel, const FileName& name,
@@ -118,9 +154,9 @@ void ChannelTable::openWorkFileForOutput(int channel, const Text& name,
   giveLargeBlock(channel, site);
 }
 
-void ChannelTable::openForGatheredOutput(int channel, const FileName& name,
+void ChannelTable::openForGatheredOutput(int channel, const FileName& name, CutOutput cut,
                                          const CallSite& site) {
-  open(channel, name, OpenMode::Output, site);
+  openOutput(channel, name, OpenMode::Output, cut, site);
   giveLargeBlock(channel, site);
 }
 
@@ -129,6 +165,7 @@ void ChannelTable::giveLargeBlock(int channel, const CallSite& site) {
   try {
     opened.largeBlock = std::make_unique<char[]>(kLargeBlockSize);
   } catch (const std::bad_alloc&) {
+    channels_[channel]->file->abandon();
     channels_[channel].reset();
     raiseFailure(FailureCode::OutOfMemory, site);
   }
@@ -150,11 +187,104 @@ void ChannelTable::refuseIfWritten(const FileName& name, const std::vector<FileN
   }
 }
 
-void ChannelTable::lockCurrentFolder(const CallSite& site) {
-  if (folderLock_) return;
-  FailureCode failure = FailureCode::PermissionDenied;
-  folderLock_ = files_.lockFolder(files_.currentDirectory(), &failure);
-  if (!folderLock_) raiseFailure(failure, site);
+namespace {
+
+/// The folder part of a name as it was given ("." for a name without one),
+/// for telling the operator where.
+Text shownFolderOf(const Text& shown) {
+  const std::size_t slash = shown.find_last_of("/\\");
+  if (slash == Text::npos) return ".";
+  return slash == 0 ? shown.substr(0, 1) : shown.substr(0, slash);
+}
+
+/// The last component of a name as it was given.
+Text shownFileOf(const Text& shown) {
+  const std::size_t slash = shown.find_last_of("/\\");
+  return slash == Text::npos ? shown : shown.substr(slash + 1);
+}
+
+/// The current directory as the operator knows it: the path itself, or on
+/// Windows ("/C:/BBS") its drive first with backslashes ("C:\\BBS").
+Text shownDirectory(const Text& directory) {
+  if (directory.size() < 3 || directory[0] != '/' || directory[2] != ':') return directory;
+  Text shown = directory.substr(1);
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown.size() == 2 ? shown + "\\" : shown;
+}
+
+/// The folder of an absolute "/"-separated path.
+Text folderOfPath(const Text& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == Text::npos ? Text("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written,
+                                      const CallSite& site) {
+  if (!folderLocks_.empty()) return;
+  struct Folder {
+    Text identity;
+    Text path;
+    Text shownFolder;  // as the operator named it
+    Text shownFile;    // the first file the run writes there
+  };
+  const Text current = files_.currentDirectory();
+  std::vector<Folder> folders;
+  auto add = [&](const Text& path, const Text& shownFolder, const Text& shownFile) {
+    const Text identity = files_.folderIdentity(path);
+    for (const Folder& folder : folders) {
+      if (folder.identity == identity) return;
+    }
+    folders.push_back({identity, path, shownFolder, shownFile});
+  };
+  add(current, shownDirectory(current),
+      written.empty() ? Text() : shownFileOf(written.front().shown()));
+  for (const FileName& name : written) {
+    const ResolvedName resolved = resolveName(name, current);
+    if (resolved.kind != ResolvedName::Kind::File) continue;
+    add(folderOfPath(resolved.path), shownFolderOf(name.shown()), shownFileOf(name.shown()));
+  }
+  // Where two names give one folder the first stays; the current folder
+  // is named by the first file written in it.
+  for (const FileName& name : written) {
+    const ResolvedName resolved = resolveName(name, current);
+    if (resolved.kind == ResolvedName::Kind::File &&
+        files_.folderIdentity(folderOfPath(resolved.path)) == folders.front().identity) {
+      folders.front().shownFile = shownFileOf(name.shown());
+      break;
+    }
+  }
+  std::sort(folders.begin(), folders.end(),
+            [](const Folder& a, const Folder& b) { return a.identity < b.identity; });
+  std::vector<std::unique_ptr<FolderLock>> locks;
+  for (const Folder& folder : folders) {
+    FailureCode failure = FailureCode::PermissionDenied;
+    std::unique_ptr<FolderLock> lock = files_.lockFolder(folder.path, &failure);
+    if (!lock) {
+      // The locks taken so far go with `locks`: the other run may go on.
+      raiseExplainedFailure(failure, folder.shownFile,
+                            "another run is writing in " + folder.shownFolder + " (" +
+                                folder.shownFile + ")",
+                            site);
+    }
+    locks.push_back(std::move(lock));
+  }
+  folderLocks_ = std::move(locks);
+  for (const Folder& folder : folders) files_.removeLeftovers(folder.path);
+}
+
+void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written,
+                                       const CallSite& site) {
+  const Text current = files_.currentDirectory();
+  for (const FileName& name : written) {
+    const ResolvedName resolved = resolveName(name, current);
+    if (resolved.kind != ResolvedName::Kind::File) continue;
+    FailureCode failure = FailureCode::PathFileAccessError;
+    if (!files_.mayReplace(resolved.path, &failure)) {
+      raiseFileFailure(failure, name.shown(), site);
+    }
+  }
 }
 
 void ChannelTable::open(int channel, const FileName& name, OpenMode mode,
@@ -190,7 +320,9 @@ void ChannelTable::open(int channel, const FileName& name, OpenMode mode,
     case OpenMode::WorkFileInput:
       opened->file = files_.openExistingNoFollow(resolved.path, &failure);
       break;
-    case OpenMode::Output: opened->file = files_.openOrCreate(resolved.path, &failure); break;
+    case OpenMode::Output:
+      opened->file = files_.createReplacement(resolved.path, &failure);
+      break;
     case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
   }
   if (!opened->file) fail(failure);
@@ -225,8 +357,13 @@ void ChannelTable::failChannel(int channel, FailureCode failure,
                                const CallSite& site) {
   std::unique_ptr<TextChannel> failing = std::move(channels_[channel]);
   if (failing && failing->file) {
+    // What the disk took is left, as at any failure end.
     FailureCode ignored;
-    failing->file->close(&ignored);
+    if (failing->isOutput && (!failing->given || failing->cut == CutOutput::Dropped)) {
+      failing->file->abandon();
+    } else {
+      failing->file->close(&ignored);
+    }
   }
   raiseFileFailure(failure, failing ? failing->shownName : Text(), site);
 }
@@ -267,6 +404,7 @@ void ChannelTable::writeBytes(TextChannel& channel, const char* data,
 
 void ChannelTable::putBytes(TextChannel& channel, const char* data,
                             std::size_t size, const CallSite& site) {
+  channel.given = true;
   if (size <= channel.blockSize - channel.filled) {
     // Room in the block: the common case.
     std::memcpy(channel.block + channel.filled, data, size);
@@ -300,6 +438,7 @@ void ChannelTable::writeLine(int channel, const Text& text, const CallSite& site
     place[text.size()] = kCarriageReturn;
     place[text.size() + 1] = kLineFeed;
     open.filled += text.size() + 2;
+    open.given = true;
     return;
   }
   putBytes(open, text.data(), text.size(), site);
@@ -323,8 +462,12 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   // one by one) within a block's read.
   stopIfSignalled();
   FailureCode failure = FailureCode::PathFileAccessError;
-  const long count = channel.file->read(channel.block, channel.blockSize, &failure);
+  // A second pass reads no byte that the first did not.
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::min<std::uint64_t>(channel.blockSize, channel.readLimit - channel.bytesRead));
+  const long count = wanted == 0 ? 0 : channel.file->read(channel.block, wanted, &failure);
   if (count < 0) raiseFileFailure(failure, channel.shownName, site);
+  channel.bytesRead += static_cast<std::uint64_t>(count);
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
   if (count == 0) channel.endOfData = true;
@@ -428,6 +571,21 @@ void ChannelTable::closeChannel(int channel, const CallSite& site) {
 
 void ChannelTable::closeAllChannels(const CallSite& site) {
   for (int channel = 1; channel <= 255; ++channel) closeChannel(channel, site);
+}
+
+void ChannelTable::closeAtFailureEnd(int channel, const CallSite& site) {
+  if (channel < 1 || channel > 255 || !channels_[channel]) return;
+  const TextChannel& open = *channels_[channel];
+  if (open.isOutput && (!open.given || open.cut == CutOutput::Dropped)) {
+    std::unique_ptr<TextChannel> dropped = std::move(channels_[channel]);
+    dropped->file->abandon();
+    return;
+  }
+  closeChannel(channel, site);
+}
+
+void ChannelTable::closeAllAtFailureEnd(const CallSite& site) {
+  for (int channel = 1; channel <= 255; ++channel) closeAtFailureEnd(channel, site);
 }
 
 }  // namespace bbs

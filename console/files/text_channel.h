@@ -24,6 +24,11 @@ namespace bbs {
 /// One open channel.
 struct TextChannel;
 
+/// What a failure end leaves of an output that has been given bytes: the
+/// file with what was written, or, for a file that is of use only whole
+/// (a batch run line by line), the earlier file as it was.
+enum class CutOutput { Kept, Dropped };
+
 /// The table of channels 1 to 255, over one file system.  A file is named by
 /// the file-name rules or, marked so, as a path of the system taken as it
 /// is (FileName, file_names.h); every failure that concerns a channel's file
@@ -44,11 +49,18 @@ class ChannelTable {
   void openForInput(int channel, const FileName& name,
                     const CallSite& site = CallSite::current());
 
-  /// Opens the file for writing on the channel, creating it (upper-case
-  /// name) if it does not exist; an existing file is cut to zero at the first
-  /// write-out or at close.  Fails as openForInput does, and with "File
-  /// already open" when another channel has the same file open.
+  /// Opens the file for writing on the channel.  What the channel writes
+  /// goes to a new file beside it (FileSystem::createReplacement), which
+  /// takes the name (upper case when new) at the close: until then the
+  /// earlier file is untouched, and after it the name holds exactly what
+  /// the channel wrote.  At a failure end (closeAllAtFailureEnd) a channel
+  /// that was given no byte keeps the earlier file, and one given bytes
+  /// leaves what was written, or with CutOutput::Dropped the earlier file.
+  /// Fails as openForInput does, with "File already open" when another
+  /// channel has the same file open, and with "Path/File access error"
+  /// for anything but a regular file at the name (never waited on).
   void openForOutput(int channel, const FileName& name,
+                     CutOutput cut = CutOutput::Kept,
                      const CallSite& site = CallSite::current());
 
   /// openForInput for reading back a work file that the program made: never
@@ -70,6 +82,7 @@ class ChannelTable {
   /// as much as the disk took; at a stop or any regular close the whole
   /// buffer is written out, every line given to the channel whole.
   void openForGatheredOutput(int channel, const FileName& name,
+                             CutOutput cut = CutOutput::Kept,
                              const CallSite& site = CallSite::current());
 
   /// Fails with "File already open" when the name is one of the files that
@@ -81,10 +94,22 @@ class ChannelTable {
   void refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
                        const CallSite& site = CallSite::current());
 
-  /// Takes the current directory for this run alone, before the run
-  /// creates or cuts any file; "Permission denied" when another run holds
-  /// it.  Held until the table goes.
-  void lockCurrentFolder(const CallSite& site = CallSite::current());
+  /// Takes every folder that the run will write in (the current directory
+  /// and the folder of each name written) for this run alone, before the
+  /// run creates any file, in the order of their identity on disk so that
+  /// two runs never wait on each other; then removes from each what killed
+  /// runs left there.  "Permission denied" when another run holds one, the
+  /// failure's explanation naming the folder and the file; the folders
+  /// taken stay held until the table goes.
+  void lockFoldersWritten(const std::vector<FileName>& written,
+                          const CallSite& site = CallSite::current());
+
+  /// Fails, before any file is created, when one of the names written
+  /// holds something that may not be replaced: a folder, a named pipe, a
+  /// socket, a device or a link ("Path/File access error", never waited
+  /// on), a file that may not be written, one locked by another process.
+  void refuseUnreplaceable(const std::vector<FileName>& written,
+                           const CallSite& site = CallSite::current());
 
   /// Opens the file for input as openForInput does, but reads it in blocks
   /// of kLargeBlockSize bytes: for a pass over a file that only looks at it
@@ -93,6 +118,16 @@ class ChannelTable {
   void openForScan(int channel, const FileName& name,
                    const CallSite& site = CallSite::current());
   static constexpr std::size_t kLargeBlockSize = 64 * 1024;
+
+  /// openForScan for a file read twice (readAgain): one that cannot go
+  /// back to its start, a pipe or a terminal, is copied as it is read.
+  void openForTwoPasses(int channel, const FileName& name,
+                        const CallSite& site = CallSite::current());
+
+  /// Takes an input channel opened by openForTwoPasses back to the start of
+  /// its file, to read again exactly the bytes read so far: what was added
+  /// to the file since is not read.  "Bad file mode" on an output channel.
+  void readAgain(int channel, const CallSite& site = CallSite::current());
 
   /// The next line of an input channel, without its line end; fails with
   /// "Input past end of file" when no data is left or on an output channel,
@@ -138,6 +173,13 @@ class ChannelTable {
   /// with the channels after it still open.
   void closeAllChannels(const CallSite& site = CallSite::current());
 
+  /// Closes every open channel in number order as a failure end does: an
+  /// output that was given no byte, and one opened with CutOutput::Dropped,
+  /// is dropped and the earlier file stays; any other is written out and
+  /// closed.  The first failure is raised with the channels after it still
+  /// open.
+  void closeAllAtFailureEnd(const CallSite& site = CallSite::current());
+
   /// From now on, a line feed alone ends a line on every input channel, as
   /// it does in a listing written on Unix: "A\nB\n" reads as two lines.  A
   /// carriage return, followed by a line feed or not, still ends one.
@@ -173,14 +215,20 @@ class ChannelTable {
   bool fillBuffer(TextChannel& channel, const CallSite& site);
   /// True when a byte other than Ctrl-Z is next; reads a block if needed.
   bool hasData(TextChannel& channel, const CallSite& site);
-  /// Closes the channel's file, frees the channel and raises the failure.
+  /// Closes the channel's file as a failure end closes it, frees the
+  /// channel and raises the failure.
   [[noreturn]] void failChannel(int channel, FailureCode failure,
                                 const CallSite& site);
+  /// Closes one channel as closeAllAtFailureEnd does.
+  void closeAtFailureEnd(int channel, const CallSite& site);
+  /// Opening for output, with what a failure end leaves.
+  void openOutput(int channel, const FileName& name, OpenMode mode, CutOutput cut,
+                  const CallSite& site);
 
   FileSystem& files_;
   bool lineFeedEndsLine_ = false;
   std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
-  std::unique_ptr<FolderLock> folderLock_;  // declared last: let go last
+  std::vector<std::unique_ptr<FolderLock>> folderLocks_;  // declared last: let go last
 };
 
 }  // namespace bbs

@@ -1,5 +1,6 @@
 #include "console/files/text_channel.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -251,9 +252,10 @@ TEST_F(ChannelTest, WritingAndZones) {
 TEST_F(ChannelTest, OutputGoesOutWhenThe513thByteArrives) {
   channels.openForOutput(2, "out.txt");
   channels.writeText(2, Text(512, 'a'));
-  EXPECT_EQ(files.contents("OUT.TXT"), "");
+  EXPECT_EQ(files.log().back(), "create /WORK/OUT.TXT") << "nothing written yet";
   channels.writeText(2, "b");
-  EXPECT_EQ(files.contents("OUT.TXT"), Text(512, 'a'));
+  EXPECT_EQ(files.log().back(), "write /WORK/OUT.TXT 512");
+  EXPECT_EQ(files.contents("OUT.TXT"), "") << "the name is taken at the close";
   channels.closeChannel(2);
   EXPECT_EQ(files.contents("OUT.TXT"), Text(512, 'a') + "b");
   EXPECT_THAT(files.log(), ElementsAre("create /WORK/OUT.TXT", "truncate /WORK/OUT.TXT",
@@ -277,10 +279,11 @@ TEST_F(ChannelTest, GatheredAndWorkFileOutputGoesOutInLargeBlocks) {
     } else {
       channels.openForGatheredOutput(2, name);
     }
+    const std::size_t logged = files.log().size();
     for (std::size_t i = 0; i + 1 < lines; ++i) channels.writeLine(2, line);
-    EXPECT_EQ(files.contents(name), "");
+    EXPECT_EQ(files.log().size(), logged) << "nothing written yet";
     channels.writeLine(2, line);  // runs past the block's end
-    EXPECT_EQ(files.contents(name), expected.substr(0, block));
+    EXPECT_EQ(files.log().back(), "write /WORK/" + name + " " + std::to_string(block));
     channels.closeChannel(2);
     EXPECT_EQ(files.contents(name), expected);
   }
@@ -419,7 +422,7 @@ TEST_F(ChannelTest, FailedCloseFreesTheChannelAndOthersCloseLater) {
   EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), FailureCode::PermissionDenied);
   EXPECT_EQ(failureOf([&] { channels.closeAllChannels(); }), kNoFailure);
   EXPECT_EQ(files.openFiles(), 0);
-  EXPECT_EQ(files.contents("ONE.TXT"), "1");
+  EXPECT_FALSE(files.hasFile("ONE.TXT")) << "a file whose close failed takes no name";
   EXPECT_EQ(files.contents("TWO.TXT"), "2");
 }
 
@@ -456,6 +459,106 @@ TEST_F(ChannelTest, CallSitesGiveTheAddress) {
   const auto second = addressOf([&] { channels.readLine(1); });
   EXPECT_THAT(first, ::bbs::testing::FullyMatches("[0-9A-F]{4}:[0-9A-F]{4}"));
   EXPECT_NE(first, second);
+}
+
+TEST_F(ChannelTest, AFailureEndKeepsTheEarlierFileWhereNothingUsableWasWritten) {
+  struct Case {
+    const char* name;
+    CutOutput cut;
+    std::function<void(ChannelTable&)> writes;
+    Text left;  // what OUT.TXT holds after the failure end
+  } cases[] = {
+      {"given no byte", CutOutput::Kept, [](ChannelTable&) {}, "earlier\r\n"},
+      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); },
+       ""},
+      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); },
+       "new\r\n"},
+      {"whole only, given a line", CutOutput::Dropped,
+       [](ChannelTable& c) { c.writeLine(2, "new"); }, "earlier\r\n"},
+      {"whole only, closed before the end", CutOutput::Dropped,
+       [](ChannelTable& c) {
+         c.writeLine(2, "new");
+         c.closeChannel(2);
+       },
+       "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    disk.addFile("OUT.TXT", "earlier\r\n");
+    disk.addSecondName("LINK.TXT", "OUT.TXT");
+    table.openForGatheredOutput(2, "out.txt", c.cut);
+    c.writes(table);
+    table.closeAllAtFailureEnd();
+    EXPECT_EQ(disk.contents("OUT.TXT"), c.left);
+    EXPECT_EQ(disk.contents("LINK.TXT"), "earlier\r\n") << "a second name keeps its bytes";
+    EXPECT_EQ(disk.openFiles(), 0);
+  }
+}
+
+TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
+  for (const CutOutput cut : {CutOutput::Kept, CutOutput::Dropped}) {
+    SCOPED_TRACE(cut == CutOutput::Kept ? "kept" : "whole only");
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    disk.addFile("OUT.TXT", "earlier\r\n");
+    disk.limitDiskSpace(100);
+    table.openForOutput(2, "out.txt", cut);
+    EXPECT_EQ(failureOf([&] { table.writeText(2, Text(600, 'a')); }), FailureCode::DiskFull);
+    EXPECT_EQ(disk.contents("OUT.TXT"), cut == CutOutput::Kept ? Text(100, 'a') : "earlier\r\n");
+    EXPECT_EQ(disk.openFiles(), 0);
+  }
+}
+
+TEST_F(ChannelTest, ASecondPassReadsOnlyTheBytesOfTheFirst) {
+  files.addFile("LIST.DIR", "A.ZIP\r\nB.ZIP\r\n");
+  channels.openForTwoPasses(1, "list.dir");
+  std::vector<Text> first;
+  while (!channels.atEnd(1)) first.push_back(channels.readLine(1));
+  files.appendToFile("LIST.DIR", "C.ZIP\r\n");
+  channels.readAgain(1);
+  std::vector<Text> second;
+  while (!channels.atEnd(1)) second.push_back(channels.readLine(1));
+  EXPECT_THAT(first, ElementsAre("A.ZIP", "B.ZIP"));
+  EXPECT_EQ(second, first) << "the line added between the passes is not read";
+  channels.closeChannel(1);
+  EXPECT_EQ(std::count(files.log().begin(), files.log().end(), "open /WORK/LIST.DIR"), 1)
+      << "one open file for both passes";
+  // Taken back before its end, a pass reads again what the first read,
+  // block by block: nothing beyond the blocks read so far.
+  const std::size_t block = ChannelTable::kLargeBlockSize;
+  Text listing;
+  while (listing.size() < 3 * block) listing += Text(98, 'x') + "\r\n";
+  files.addFile("LONG.DIR", listing);
+  channels.openForTwoPasses(1, "long.dir");
+  EXPECT_EQ(channels.readLine(1), Text(98, 'x'));
+  channels.readAgain(1);
+  std::vector<Text> again;
+  while (!channels.atEnd(1)) again.push_back(channels.readLine(1));
+  ASSERT_EQ(again.size(), block / 100 + 1);
+  EXPECT_EQ(again.back(), Text(block % 100, 'x')) << "the first block's last bytes";
+  EXPECT_EQ(failureOf([&] { channels.readAgain(2); }), FailureCode::BadFileNameOrNumber);
+}
+
+TEST_F(ChannelTest, EveryFolderWrittenIsLockedOnceInAFixedOrder) {
+  files.addDirectory("/A");
+  const std::vector<FileName> written = {FileName::systemPath("/A/LIST.NEW"), "change.tmp",
+                                         FileName::systemPath("/WORK/RNAME.BAT")};
+  channels.lockFoldersWritten(written);
+  EXPECT_THAT(files.log(), ElementsAre("lock /A", "lock /WORK", "remove-leftovers /A",
+                                       "remove-leftovers /WORK"));
+  // A second run refused at the other's folder, in words that say why.
+  ChannelTable other(files);
+  Failure refusal{};
+  try {
+    other.lockFoldersWritten({FileName::systemPath("/A/LIST.NEW")});
+  } catch (const Failure& raised) {
+    refusal = raised;
+  }
+  EXPECT_EQ(refusal.code, FailureCode::PermissionDenied);
+  EXPECT_EQ(refusal.file, "LIST.NEW");
+  EXPECT_EQ(refusal.explanation, "another run is writing in /A (LIST.NEW)");
 }
 
 }  // namespace

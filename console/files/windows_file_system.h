@@ -47,6 +47,19 @@ class WindowsFileSystem : public FileSystem {
   /// Deletes a file of that name (never a folder, a link or a read-only
   /// file) and creates the name anew with CREATE_NEW.
   std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;
+  /// A new file ".~NAME.PID.XXXXXX.new" beside the path, made with
+  /// CREATE_NEW; its close() flushes it (FlushFileBuffers) and moves it
+  /// over the path (MoveFileExW, replacing, written through).  A folder, a
+  /// link, a read-only file or anything but a disk file at the path is
+  /// refused.
+  std::unique_ptr<DiskFile> createReplacement(const Text& path,
+                                              FailureCode* failure) override;
+  /// The checks of createReplacement, nothing made.
+  bool mayReplace(const Text& path, FailureCode* failure) override;
+  /// Deletes the replacements of processes that no longer run.
+  void removeLeftovers(const Text& directory) override;
+  /// The folder's volume and file index.
+  Text folderIdentity(const Text& directory) override;
   /// Compares the volumes and file indexes, links followed.
   bool sameFile(const Text& first, const Text& second) override;
   std::unique_ptr<FolderLock> lockFolder(const Text& directory,

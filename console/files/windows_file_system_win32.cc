@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
+#include <cwctype>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "console/files/windows_file_system.h"
@@ -13,6 +17,7 @@ class WindowsDiskFile : public DiskFile {
   explicit WindowsDiskFile(HANDLE handle) : handle_(handle) {}
   ~WindowsDiskFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (copy_ != INVALID_HANDLE_VALUE) CloseHandle(copy_);
   }
 
   long read(char* buffer, std::size_t size, FailureCode* failure) override {
@@ -24,24 +29,12 @@ class WindowsDiskFile : public DiskFile {
       *failure = failureForWindowsTransferError(error);
       return -1;
     }
+    if (copy_ != INVALID_HANDLE_VALUE && !writeAll(copy_, buffer, got, failure)) return -1;
     return static_cast<long>(got);
   }
 
   bool write(const char* data, std::size_t size, FailureCode* failure) override {
-    while (size > 0) {
-      DWORD wrote = 0;
-      if (!WriteFile(handle_, data, static_cast<DWORD>(size), &wrote, nullptr)) {
-        *failure = failureForWindowsTransferError(GetLastError());
-        return false;
-      }
-      if (wrote == 0) {
-        *failure = FailureCode::DiskFull;
-        return false;
-      }
-      data += wrote;
-      size -= wrote;
-    }
-    return true;
+    return writeAll(handle_, data, size, failure);
   }
 
   bool truncate(FailureCode* failure) override {
@@ -63,6 +56,8 @@ class WindowsDiskFile : public DiskFile {
   }
 
   bool close(FailureCode* failure) override {
+    if (copy_ != INVALID_HANDLE_VALUE) CloseHandle(copy_);
+    copy_ = INVALID_HANDLE_VALUE;
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!CloseHandle(handle)) {
@@ -72,9 +67,154 @@ class WindowsDiskFile : public DiskFile {
     return true;
   }
 
+  bool keepForRereading(FailureCode* failure) override {
+    if (copy_ != INVALID_HANDLE_VALUE || GetFileType(handle_) == FILE_TYPE_DISK) return true;
+    // A pipe or a console is copied as it is read to a file of the
+    // system's temporary folder that goes when it is closed, however the
+    // run ends.
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"lst", 0, name) == 0) {
+      *failure = FailureCode::PathFileAccessError;
+      return false;
+    }
+    copy_ = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (copy_ == INVALID_HANDLE_VALUE) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      DeleteFileW(name);
+      return false;
+    }
+    return true;
+  }
+
+  bool rewind(FailureCode* failure) override {
+    if (copy_ != INVALID_HANDLE_VALUE) {
+      // From now on the copy is the file: what was read so far, no more.
+      CloseHandle(handle_);
+      handle_ = copy_;
+      copy_ = INVALID_HANDLE_VALUE;
+    }
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
+      *failure = failureForWindowsTransferError(GetLastError());
+      return false;
+    }
+    return true;
+  }
+
+ protected:
+  /// The open handle; INVALID_HANDLE_VALUE once closed.
+  HANDLE handle() const { return handle_; }
+
  private:
+  /// Writes all size bytes to the handle; false with the failure when the
+  /// disk took fewer.
+  static bool writeAll(HANDLE handle, const char* data, std::size_t size, FailureCode* failure) {
+    while (size > 0) {
+      DWORD wrote = 0;
+      if (!WriteFile(handle, data, static_cast<DWORD>(size), &wrote, nullptr)) {
+        *failure = failureForWindowsTransferError(GetLastError());
+        return false;
+      }
+      if (wrote == 0) {
+        *failure = FailureCode::DiskFull;
+        return false;
+      }
+      data += wrote;
+      size -= wrote;
+    }
+    return true;
+  }
+
   HANDLE handle_;
+  HANDLE copy_ = INVALID_HANDLE_VALUE;  // the copy of what was read, for rereading
 };
+
+/// A new file beside the file it will replace; its close flushes it and
+/// moves it over the name in one step.  Dropped without a close, it is
+/// deleted.
+class WindowsReplacementFile : public WindowsDiskFile {
+ public:
+  WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath)
+      : WindowsDiskFile(handle), newPath_(std::move(newPath)), finalPath_(std::move(finalPath)) {}
+  ~WindowsReplacementFile() override {
+    if (!done_) abandon();
+  }
+
+  bool close(FailureCode* failure) override {
+    done_ = true;
+    bool ok = true;
+    if (!FlushFileBuffers(handle())) {
+      *failure = failureForWindowsTransferError(GetLastError());
+      ok = false;
+    }
+    ok = WindowsDiskFile::close(failure) && ok;
+    if (ok && !MoveFileExW(newPath_.c_str(), finalPath_.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      ok = false;
+    }
+    if (!ok) DeleteFileW(newPath_.c_str());
+    return ok;
+  }
+
+  void abandon() override {
+    done_ = true;
+    // The plain close, never this file's own, which would put it in place.
+    FailureCode ignored;
+    if (handle() != INVALID_HANDLE_VALUE) WindowsDiskFile::close(&ignored);
+    DeleteFileW(newPath_.c_str());
+  }
+
+ private:
+  std::wstring newPath_;
+  std::wstring finalPath_;
+  bool done_ = false;
+};
+
+/// The beginning and end of every replacement's name: ".~", the name it
+/// will replace, ".", the process id, ".", six hexadecimal digits, ".new";
+/// no operator's file bears such a name.
+constexpr wchar_t kReplacementStart[] = L".~";
+constexpr wchar_t kReplacementEnd[] = L".new";
+
+/// The process id in a replacement's name; 0 when the name is not one.
+unsigned long replacementOwner(const std::wstring& name) {
+  const std::wstring start = kReplacementStart;
+  const std::wstring end = kReplacementEnd;
+  if (name.size() < start.size() + end.size() + 9 || name.compare(0, start.size(), start) != 0 ||
+      name.compare(name.size() - end.size(), end.size(), end) != 0) {
+    return 0;
+  }
+  std::wstring rest = name.substr(0, name.size() - end.size());
+  if (rest[rest.size() - 7] != L'.') return 0;
+  for (std::size_t i = rest.size() - 6; i < rest.size(); ++i) {
+    if (!iswxdigit(rest[i])) return 0;
+  }
+  rest.resize(rest.size() - 7);
+  const std::size_t dot = rest.rfind(L'.');
+  if (dot == std::wstring::npos || dot < start.size() || dot + 1 == rest.size() ||
+      rest.size() - dot > 11) {
+    return 0;
+  }
+  unsigned long owner = 0;
+  for (std::size_t i = dot + 1; i < rest.size(); ++i) {
+    if (rest[i] < L'0' || rest[i] > L'9') return 0;
+    owner = owner * 10 + static_cast<unsigned long>(rest[i] - L'0');
+  }
+  return owner;
+}
+
+/// True while a process of that id runs.
+bool processRuns(unsigned long processId) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
 
 std::wstring wide(const std::u16string& text) {
   return std::wstring(text.begin(), text.end());
@@ -209,6 +349,99 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
     return nullptr;
   }
   return std::make_unique<WindowsDiskFile>(handle);
+}
+
+bool WindowsFileSystem::mayReplace(const Text& path, FailureCode* failure) {
+  const std::wstring name = wide(windowsPath(path, current_));
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // Only a file of its own is replaced: a folder, a link or a read-only
+    // file is refused.
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                       FILE_ATTRIBUTE_READONLY)) != 0) {
+      *failure = FailureCode::PathFileAccessError;
+      return false;
+    }
+    // A device or a pipe is no disk file; asked without waiting on it.
+    const HANDLE probe = CreateFileW(name.c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      const bool isDisk = GetFileType(probe) == FILE_TYPE_DISK;
+      CloseHandle(probe);
+      if (!isDisk) {
+        *failure = FailureCode::PathFileAccessError;
+        return false;
+      }
+    }
+    // Open in another program against writers: refused as opening it for
+    // writing would be.
+    const HANDLE writer = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (writer == INVALID_HANDLE_VALUE) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      return false;
+    }
+    CloseHandle(writer);
+  }
+  return true;
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
+                                                               FailureCode* failure) {
+  if (!mayReplace(path, failure)) return nullptr;
+  const std::wstring name = wide(windowsPath(path, current_));
+  const std::size_t slash = name.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
+  const std::wstring component = slash == std::wstring::npos ? name : name.substr(slash + 1);
+  wchar_t tail[32];
+  swprintf(tail, sizeof tail / sizeof tail[0], L".%lu.%06lx",
+           static_cast<unsigned long>(GetCurrentProcessId()),
+           static_cast<unsigned long>((GetTickCount() * 2654435761u) & 0xffffff));
+  const std::wstring newPath =
+      folder + kReplacementStart + component.substr(0, 200) + tail + kReplacementEnd;
+  // CREATE_NEW: never an existing file, never through a link.
+  const HANDLE handle = CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *failure = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+                   ? FailureCode::PathFileAccessError
+                   : failureForWindowsOpenError(error, true);
+    return nullptr;
+  }
+  return std::make_unique<WindowsReplacementFile>(handle, newPath, name);
+}
+
+void WindowsFileSystem::removeLeftovers(const Text& directory) {
+  std::wstring folder = wide(windowsPath(directory, current_));
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((folder + L".~*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> leftovers;
+  do {
+    const unsigned long owner = replacementOwner(found.cFileName);
+    const bool plainFile = (found.dwFileAttributes &
+                            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    if (owner != 0 && plainFile && owner != GetCurrentProcessId() && !processRuns(owner)) {
+      leftovers.push_back(folder + found.cFileName);
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  for (const std::wstring& leftover : leftovers) DeleteFileW(leftover.c_str());
+}
+
+Text WindowsFileSystem::folderIdentity(const Text& directory) {
+  BY_HANDLE_FILE_INFORMATION folder;
+  if (!identityOf(windowsPath(directory, current_), folder)) return directory;
+  char identity[40];
+  std::snprintf(identity, sizeof identity, "%08lx-%08lx%08lx",
+                static_cast<unsigned long>(folder.dwVolumeSerialNumber),
+                static_cast<unsigned long>(folder.nFileIndexHigh),
+                static_cast<unsigned long>(folder.nFileIndexLow));
+  return identity;
 }
 
 bool WindowsFileSystem::sameFile(const Text& first, const Text& second) {

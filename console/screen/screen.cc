@@ -80,6 +80,7 @@ void Screen::blankRow(int row) {
 }
 
 void Screen::scrollWindow() {
+  if (transcript_ != nullptr) transcript_->beforeScroll();
   std::copy(cells_.begin() + kColumns, cells_.begin() + kWindowRows * kColumns,
             cells_.begin());
   blankRow(kWindowRows);
@@ -100,19 +101,12 @@ void Screen::drawKeyLine() {
 }
 
 void Screen::moveCursor(int row, int column) {
-  if (transcript_ != nullptr) {
-    if (row != cursorRow_) {
-      transcript_->leaveRow();
-    } else {
-      transcript_->moveWithinRow();
-    }
-  }
   cursorRow_ = row;
   cursorColumn_ = column;
 }
 
 void Screen::clearScreen() {
-  if (transcript_ != nullptr) transcript_->leaveRow();
+  if (transcript_ != nullptr) transcript_->beforeClear();
   for (int row = 1; row <= kWindowRows; ++row) blankRow(row);
   if (keyLineShown_) {
     drawKeyLine();
@@ -157,7 +151,6 @@ void Screen::locate(int row, int column, const CallSite& site) {
 }
 
 void Screen::lineEnd() {
-  if (transcript_ != nullptr) transcript_->lineEnd();
   cursorColumn_ = 1;
   if (cursorRow_ < kWindowRows) {
     ++cursorRow_;
@@ -217,7 +210,6 @@ void Screen::drawGlyph(unsigned char code) {
   if (cursorColumn_ > kColumns) lineEnd();
   cells_[index(cursorRow_, cursorColumn_)] = Cell{code, attribute_};
   ++cursorColumn_;
-  if (transcript_ != nullptr) transcript_->character(code);
 }
 
 void Screen::writeRun(const char* characters, std::size_t length) {
@@ -225,7 +217,6 @@ void Screen::writeRun(const char* characters, std::size_t length) {
   // holds no control code, so the character rule reduces to this.
   fillCells(&cells_[index(cursorRow_, cursorColumn_)], characters, length, attribute_);
   cursorColumn_ += static_cast<int>(length);
-  if (transcript_ != nullptr) transcript_->characters(characters, length);
 }
 
 void Screen::writeCharacters(const Text& text) {

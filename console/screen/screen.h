@@ -17,9 +17,9 @@
 // with its control codes, the line end and scrolling, the fit rule, the
 // console number style, tabTo, locate, setColour, clearScreen and the
 // soft-key line.  Beeps are counted (the display sounds one for every change
-// of the count), and when a Transcript (transcript.h) is attached every drawn
-// character and line end is also appended to it, for displays that show a
-// stream instead of a screen.
+// of the count), and when a Transcript (transcript.h) is attached it is told
+// before every scroll and clear, so that a display that shows a stream
+// instead of a screen loses nothing of what was printed.
 #pragma once
 
 #include <array>
@@ -117,9 +117,13 @@ class Screen {
     cursorColumn_ = column;
   }
 
-  /// Attaches a transcript (null detaches): from now on every drawn
-  /// character and line end is appended to it.
-  void setTranscript(Transcript* transcript) { transcript_ = transcript; }
+  /// Attaches a transcript (null detaches): from now on it tells this
+  /// screen's rows, and hears before every scroll and clear.
+  void setTranscript(Transcript* transcript) {
+    if (transcript_ != nullptr) transcript_->attach(nullptr);
+    transcript_ = transcript;
+    if (transcript_ != nullptr) transcript_->attach(this);
+  }
   /// The attached transcript, or null.
   Transcript* transcript() const { return transcript_; }
 
@@ -160,8 +164,7 @@ class Screen {
   void drawKeyLine();
   void printFitted(const char* characters, std::size_t length);
   void writeRun(const char* characters, std::size_t length);
-  /// Moves the cursor, telling the transcript whether it left its row (the
-  /// stream's line then ends) or stayed on it (held blanks are dropped).
+  /// Moves the cursor (which also ends the past-the-end state).
   void moveCursor(int row, int column);
 
   std::array<Cell, kRows * kColumns> cells_;

@@ -1,27 +1,35 @@
 // The stream of what is printed, for a display that shows a stream instead
 // of a screen (console/terminal/stream_display.h), and every rule of what
-// that stream holds:
+// that stream holds.  The stream tells what the screen shows, row by row:
 //
-// - Each drawn character is its code page 437 code; each line end the screen
-//   makes (printLine, printNumber, wrapping at column 80, the fit rule, CR
-//   and LF codes) is '\n'.
-// - Cursor moves, colours and clearing add nothing, except that a move to
-//   another row and a clearScreen end the stream's line first when it holds
-//   characters, so that texts meant for different rows never run together.
-//   Blanks printed just before a cursor move or a clear are dropped: they
-//   only blank cells (a row of blanks to clear it), and on a stream they
-//   would run into the text that follows.
-// - A beep adds nothing.
-// - While a reply is typed nothing goes in; once it is complete, the reply's
-//   characters go in once, behind its prompt and "? " (the edits that led to
-//   it are not kept).  The console ends the line after it, or prints
-//   "*Break*" behind a reply ended by a break.  A display that echoes the
-//   reply while it is typed (the plain line mode) reads it as it stands
-//   from here, and the complete reply then goes in as a line that holds
-//   characters without adding them again.
+// - The transcript keeps, for each screen row, the text the stream last
+//   gave it (its codes up to the last character that is not a blank).  At
+//   each catch-up (catchUp) every row whose text differs from that goes out
+//   as one line, in the order of the rows; a row that has become blank
+//   gives no line.  A label and the value printed behind it on the same row
+//   are thus one line, and a counter printed a thousand times between two
+//   catch-ups is one line with its last value.  The display decides how
+//   often it catches up; it always does before a key is awaited and at the
+//   end, so the final values are always there.
+// - Blank rows between the row given last and a row further down are empty
+//   lines, so that the stream keeps the screen's spacing.
+// - Before the window scrolls and before the screen is cleared, the
+//   transcript catches up, so that nothing printed is lost to the stream.
+// - A prompt: when a reply is begun, the rows above the prompt's row catch
+//   up, then the prompt's row goes out up to the cursor as a new line
+//   without a line end (a prompt asked again is shown again); rows below
+//   it wait for a later catch-up.  So the stream asks its
+//   questions in the order the program asks them.  While a reply is typed
+//   nothing goes in; once it is complete its characters go in behind the
+//   prompt (unless the display has echoed them while they were typed, the
+//   plain line mode, which reads the reply as it stands from here).  The
+//   prompt's row stays open: what is printed behind the reply on that row
+//   ("*Break*") continues the line.
+// - A beep, colours and cursor moves add nothing.
 // - On the stream each code is its glyph in UTF-8 (ASCII stays ASCII).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -29,73 +37,36 @@
 
 namespace bbs {
 
+class Screen;
+
 class Transcript {
  public:
-  /// A drawn character.
-  void character(unsigned char code) {
-    if (replying_) return;
-    if (code == ' ') {
-      ++heldBlanks_;
-      return;
-    }
-    releaseBlanks();
-    characters_ += static_cast<char>(code);
-    lineOpen_ = true;
-  }
-  /// A run of drawn characters.
-  void characters(const char* codes, std::size_t length) {
-    if (replying_ || length == 0) return;
-    std::size_t end = length;
-    while (end > 0 && codes[end - 1] == ' ') --end;
-    if (end > 0) {
-      releaseBlanks();
-      characters_.append(codes, end);
-      lineOpen_ = true;
-    }
-    heldBlanks_ += length - end;
-  }
-  /// A line end of the screen.
-  void lineEnd() {
-    if (replying_) return;
-    releaseBlanks();
-    characters_ += '\n';
-    lineOpen_ = false;
-  }
-  /// The cursor goes to another row, or the screen is cleared: ends the
-  /// line when it holds characters.
-  void leaveRow() {
-    if (replying_) return;
-    heldBlanks_ = 0;
-    if (lineOpen_) lineEnd();
-  }
-  /// The cursor moves within its row.
-  void moveWithinRow() {
-    if (!replying_) heldBlanks_ = 0;
-  }
+  static constexpr int kRows = 25;
 
-  /// A reply is being typed: its echo and edits stay out.
-  void beginReply() {
-    releaseBlanks();  // the prompt's own
-    replying_ = true;
-    reply_.clear();
-    editPosition_ = 0;
-  }
+  /// The screen whose rows the transcript tells (null: none, and then
+  /// nothing goes in).
+  void attach(const Screen* screen) { screen_ = screen; }
+
+  /// Every row whose text has changed since the stream last gave it goes
+  /// out (nothing while a reply is typed).
+  void catchUp();
+  /// The window is about to scroll up by one row: what it shows goes out
+  /// first, and the rows' texts move up with it.
+  void beforeScroll();
+  /// The screen is about to be cleared: what it shows goes out first.
+  void beforeClear();
+
+  /// A reply is being typed behind the prompt that stands at the cursor:
+  /// the rows above it, then its row up to the cursor, go out.
+  void beginReply();
   /// The reply as it stands while it is typed, and the edit position.
   void typed(const Text& reply, std::size_t editPosition) {
     reply_ = reply;
     editPosition_ = editPosition;
   }
   /// The reply is complete (or broken off): its characters go in, unless
-  /// the display has echoed them.
-  void endReply(const Text& reply) {
-    replying_ = false;
-    reply_.clear();
-    if (!echoed_) {
-      characters(reply.data(), reply.size());
-    } else if (!reply.empty()) {
-      lineOpen_ = true;
-    }
-  }
+  /// the display has echoed them, and its row stays open behind it.
+  void endReply(const Text& reply);
 
   /// Set by a display that echoes replies as they are typed.
   void setRepliesEchoed(bool echoed) { echoed_ = echoed; }
@@ -114,17 +85,27 @@ class Transcript {
   std::string takeStreamBytes();
 
  private:
-  /// The blanks held back go in: something follows them on their line.
-  void releaseBlanks() {
-    if (heldBlanks_ == 0) return;
-    characters_.append(heldBlanks_, ' ');
-    heldBlanks_ = 0;
-    lineOpen_ = true;
-  }
+  /// The row's codes up to its last character that is not a blank.
+  std::string rowCodes(int row) const;
+  /// Gives the rows from `first` to `last` that have changed.
+  void giveRows(int first, int last);
+  /// Ends the stream's line when it has no line end yet.
+  void closeOpenRow();
+  /// Empty lines for the blank rows between the row given last and `row`.
+  void blankRowsBefore(int row);
+  /// Notes the rows of a reply that ends `end` codes from column 1 of the
+  /// prompt's row, the last of them open behind the reply.
+  void noteReplyRows(std::size_t end);
 
-  std::string characters_;
-  std::size_t heldBlanks_ = 0;  // blanks printed last, not yet in characters_
-  bool lineOpen_ = false;  // characters were added since the last '\n'
+  const Screen* screen_ = nullptr;
+  std::string characters_;                // the stream not yet taken
+  std::array<std::string, kRows + 1> given_{};  // by row from 1: its text as last given
+  int lastRowGiven_ = 0;   // the row whose line went out last; 0 for none
+  bool lineOpen_ = false;  // the stream's last line has no line end yet
+  int openRow_ = 0;        // the row that line tells, while it can go on; 0 for none
+  std::string openCodes_;  // the codes of that row that the line holds
+  int promptRow_ = 0;      // the prompt's row while a reply is typed
+  std::size_t promptLength_ = 0;  // the codes before the reply on that row
   bool replying_ = false;
   bool echoed_ = false;
   Text reply_;

@@ -17,8 +17,12 @@ class FrameClock {
   /// At most one frame per this many milliseconds while the program prints.
   static constexpr std::int64_t kFrameIntervalMilliseconds = 30;
 
+  /// A clock that makes a frame due every interval.
+  explicit FrameClock(std::int64_t intervalMilliseconds = kFrameIntervalMilliseconds)
+      : interval_(intervalMilliseconds) {}
+
   /// True when a frame is due; the caller then shows one and calls shown().
-  bool due() const { return now() - lastFrame_ >= kFrameIntervalMilliseconds; }
+  bool due() const { return now() - lastFrame_ >= interval_; }
   /// Notes that a frame was shown now.
   void shown() { lastFrame_ = now(); }
 
@@ -38,6 +42,7 @@ class FrameClock {
     return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 #endif
   }
+  std::int64_t interval_;
   std::int64_t lastFrame_ = 0;
 };
 

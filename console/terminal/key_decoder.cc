@@ -444,8 +444,12 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::character(std::string_view bytes, b
     key = Key::character(kEnterCode);
   } else if (first == 127 || first == 8) {
     key = Key::character(kBackspaceCode);
-  } else if (first < 128 || !utf8_) {
+  } else if (first < 128 || (!utf8_ && !haveEightBitCharacters_)) {
     key = Key::character(first);
+  } else if (!utf8_) {
+    const char32_t typed = eightBitCharacters_[first];
+    const int code = typed == 0 ? -1 : unicodeToCp437(typed);
+    key = code >= 0 ? Key::character(static_cast<unsigned char>(code)) : named(KeyName::Unassigned);
   } else {
     // UTF-8: the lead byte tells the length; a broken or overlong form, a
     // surrogate, or a value past U+10FFFF is one unknown character per

@@ -22,9 +22,11 @@
 // waiting for a string end, and no sequence's shape can make the decoder
 // read outside its bytes.
 //
-// What becomes of each key: typed characters become their code page 437
+// What becomes of each key: typed characters (UTF-8, or the bytes of an
+// 8-bit character set when told its characters) become their code page 437
 // character keys where the code page has one, and Unassigned (a beep)
-// where it has not (malformed UTF-8 too); a control byte is the character
+// where it has not (malformed UTF-8 too); without either, a byte of 128
+// and above is the code page 437 code itself; a control byte is the character
 // of its code, except that CR is Enter (13) and DEL is Backspace (8); a
 // lone Esc is Esc (27) once the wait has run out; Shift-Tab, the Ctrl
 // forms of Left, Right, Home, End, PgUp and PgDn, and F1 to F12 alone are
@@ -34,6 +36,7 @@
 // markers of a bracketed paste, are not keys.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -63,8 +66,10 @@ class TerminalKeyDecoder {
     Pending,  // the start of a sequence: wait a little, then flushPending
   };
 
-  /// How long the rest of a sequence may take to come.
-  static constexpr int kWaitMilliseconds = 50;
+  /// How long the rest of a sequence, or of a UTF-8 character, may take to
+  /// come: long enough for a slow link that splits them, short enough that
+  /// a lone Esc still acts at once to the operator.
+  static constexpr int kWaitMilliseconds = 250;
   /// The longest unfinished control sequence waited for.
   static constexpr std::size_t kLongestSequence = 64;
 
@@ -81,6 +86,13 @@ class TerminalKeyDecoder {
   Result flushPending(Key& key);
   /// Drops every byte held.
   void clear();
+  /// Without UTF-8: reads bytes 128-255 as the characters of the locale's
+  /// 8-bit character set (0: no character), each then its code page 437
+  /// code where the code page has one and Unassigned where not.
+  void useEightBitCharacters(const std::array<char32_t, 256>& characters) {
+    eightBitCharacters_ = characters;
+    haveEightBitCharacters_ = true;
+  }
   /// Bytes fed and not decoded yet.
   std::size_t held() const { return bytes_.size() - next_; }
 
@@ -99,6 +111,8 @@ class TerminalKeyDecoder {
   Result decode(bool force, Key& key);
 
   bool utf8_;
+  bool haveEightBitCharacters_ = false;
+  std::array<char32_t, 256> eightBitCharacters_{};
   std::vector<KeyString> keyStrings_;
   std::string bytes_;
   std::size_t next_ = 0;  // the first byte not decoded yet

@@ -1,5 +1,6 @@
 #include "console/terminal/key_decoder.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,24 @@ TEST(KeyDecoder, RawBytesWithoutUtf8) {
   EXPECT_EQ(decode("\xe9", false), std::vector<Key>{character(0xe9)});
   EXPECT_EQ(decode("\x9b" "D\x8fH", false),
             (std::vector<Key>{named(KeyName::Left), named(KeyName::Home)}));
+}
+
+/// ISO-8859-1: each byte is the Unicode character of its number.
+std::array<char32_t, 256> latin1() {
+  std::array<char32_t, 256> characters{};
+  for (int byte = 160; byte < 256; ++byte) characters[static_cast<std::size_t>(byte)] = byte;
+  return characters;
+}
+
+TEST(KeyDecoder, BytesOfAnEightBitLocaleAreItsCharacters) {
+  TerminalKeyDecoder decoder(false);
+  decoder.useEightBitCharacters(latin1());
+  // é, Ä and the pound sign are in code page 437; the currency sign is not.
+  EXPECT_EQ(decode(decoder, "\xe9\xc4\xa3\xa4" "A"),
+            (std::vector<Key>{character(130), character(142), character(156),
+                              Key::named(KeyName::Unassigned), character('A')}));
+  // The sequences still come through whole.
+  EXPECT_EQ(decode(decoder, "\x1b[D"), (std::vector<Key>{Key::named(KeyName::Left)}));
 }
 
 TEST(KeyDecoder, SequenceWaitsForItsRest) {

@@ -21,6 +21,8 @@ void appendGlyph(const TerminalCapabilities& capabilities, unsigned char code,
                  std::string& out) {
   if (capabilities.utf8) {
     out += cp437Utf8(code);
+  } else if (const unsigned char local = capabilities.localeGlyphs[code]; local != 0) {
+    out += static_cast<char>(local);
   } else {
     out += cp437Ascii(code);
   }
@@ -194,8 +196,47 @@ void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
 }
 
 std::string emergencyEndBytes(const TerminalCapabilities& capabilities) {
-  return capabilities.resetAttributes + capabilities.resetCursorStyle +
-         capabilities.showCursor + capabilities.keypadLocal + "\r\n";
+  // No Se: the cursor's shape is the user's own until a frame changes it.
+  return capabilities.resetAttributes + capabilities.showCursor + capabilities.keypadLocal +
+         "\r\n";
+}
+
+std::string emergencyEndBytes(const TerminalCapabilities& capabilities,
+                              const TerminalShadow& shadow, const Screen& screen) {
+  if (!shadow.known) return emergencyEndBytes(capabilities);
+  TerminalShadow copy = shadow;
+  std::string out;
+  renderEnd(capabilities, copy, screen, out);
+  return out;
+}
+
+std::vector<std::string> plainLastRows(const Screen& screen, int most, int columns,
+                                       bool utf8) {
+  // What was printed last ends at the cursor: on its row when the row
+  // shows a character up to it, else on the row above (a line end made).
+  int lastRow = std::min(screen.cursorRow(), Screen::kRows);
+  bool cursorRowUsed = false;
+  for (int column = 1; column < std::min(screen.cursorColumn(), Screen::kColumns + 1); ++column) {
+    cursorRowUsed = cursorRowUsed || showsCharacter(screen.cell(lastRow, column));
+  }
+  if (!cursorRowUsed) --lastRow;
+  std::vector<std::string> rows;
+  for (int row = std::max(1, lastRow - most + 1); row <= lastRow; ++row) {
+    int end = std::min(Screen::kColumns, std::max(columns, 1));
+    while (end > 0 && !showsCharacter(screen.cell(row, end))) --end;
+    std::string text;
+    for (int column = 1; column <= end; ++column) {
+      const unsigned char code = screen.cell(row, column).code;
+      if (utf8) {
+        text += cp437Utf8(code);
+      } else {
+        text += cp437Ascii(code);
+      }
+    }
+    if (rows.empty() && text.empty()) continue;  // no blank rows before the first
+    rows.push_back(std::move(text));
+  }
+  return rows;
 }
 
 }  // namespace bbs

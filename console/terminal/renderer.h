@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/screen/display.h"
 #include "console/screen/screen.h"
@@ -56,7 +57,22 @@ void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
                const Screen& screen, std::string& out);
 
 /// The bytes that put attributes, cursor and keypad back without knowing
-/// where anything is: what a signal handler can still send.
+/// where anything is: what a signal handler can still send.  The cursor's
+/// shape is left alone (no Se): nothing has changed it yet.
 std::string emergencyEndBytes(const TerminalCapabilities& capabilities);
+
+/// The bytes that renderEnd would append now, for a signal handler to send
+/// later (the shadow is left as it is); the plain emergency bytes while the
+/// shadow knows nothing yet.
+std::string emergencyEndBytes(const TerminalCapabilities& capabilities,
+                              const TerminalShadow& shadow, const Screen& screen);
+
+/// The screen's rows printed last, those up to the cursor's row (or the
+/// row above it when nothing stands before the cursor), at most `most` of
+/// them, as plain text of glyphs (UTF-8 or ASCII look-alikes)
+/// cut to `columns` and without trailing blanks; blank rows before the
+/// first row that shows a character are left out.  What an operator is told
+/// of the outcome when the screen itself cannot be shown.
+std::vector<std::string> plainLastRows(const Screen& screen, int most, int columns, bool utf8);
 
 }  // namespace bbs

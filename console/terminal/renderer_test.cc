@@ -217,6 +217,22 @@ TEST_F(RendererTest, CursorShapesAndVisibility) {
   EXPECT_EQ(frame(CursorShape::HalfBlock), "\x1b[?25h");
 }
 
+TEST_F(RendererTest, SignalEndBytesLeaveTheShellBelowAndTheShapeAlone) {
+  // Before any frame nothing is known: no Se, as no shape was set.
+  EXPECT_EQ(emergencyEndBytes(capabilities, shadow, screen),
+            "\x1b[0m\x1b[?25h\x1b[?1l\x1b>\r\n");
+  screen.locate(3, 1);
+  screen.printText("last row in use");
+  frame(CursorShape::Hidden);
+  EXPECT_EQ(emergencyEndBytes(capabilities, shadow, screen),
+            "\x1b[0m\x1b[4;1H\x1b[?25h\x1b[?1l\x1b>");
+  frame(CursorShape::Underline);  // the program changes the shape: Se puts it back
+  const std::string bytes = emergencyEndBytes(capabilities, shadow, screen);
+  EXPECT_NE(bytes.find("\x1b[4;1H"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\x1b[2 q"), std::string::npos) << bytes;
+  EXPECT_EQ(shadow.cursorStyle, 3) << "the shadow itself is left as it is";
+}
+
 TEST_F(RendererTest, CursorPastTheEndShowsInColumn80) {
   frame();
   screen.locate(2, 80);

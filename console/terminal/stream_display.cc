@@ -33,11 +33,16 @@ std::size_t commonStart(const std::string& first, const std::string& second) {
 }  // namespace
 
 StreamDisplay::StreamDisplay(int fileDescriptor, bool echoReplies)
-    : fileDescriptor_(fileDescriptor), echoReplies_(echoReplies) {
+    : fileDescriptor_(fileDescriptor),
+      echoReplies_(echoReplies),
+      clock_(kCatchUpIntervalMilliseconds) {
   transcript_.setRepliesEchoed(echoReplies);
 }
 
-StreamDisplay::~StreamDisplay() { writeOut(); }
+StreamDisplay::~StreamDisplay() {
+  transcript_.catchUp();
+  writeOut();
+}
 
 void StreamDisplay::write(const std::string& bytes) {
   if (bytes.empty()) return;
@@ -84,20 +89,24 @@ void StreamDisplay::echoReply() {
 }
 
 void StreamDisplay::update(const Screen&) {
-  if (transcript_.text().empty()) return;
-  if (transcript_.text().size() >= kHoldLimit || clock_.due()) {
+  if (clock_.due()) {
+    transcript_.catchUp();
     writeOut();
     clock_.shown();
+  } else if (transcript_.text().size() >= kHoldLimit) {
+    writeOut();  // a screen that scrolls a lot: its lines are not held long
   }
 }
 
 void StreamDisplay::show(const Screen&, CursorShape) {
+  transcript_.catchUp();
   writeOut();
   if (echoReplies_ && transcript_.replying()) echoReply();
   clock_.shown();
 }
 
 void StreamDisplay::finish(const Screen&) {
+  transcript_.catchUp();
   writeOut();
   endEcho();
   if (!atLineStart_) write("\n");

@@ -3,9 +3,11 @@
 // goes out as a stream of the printed characters and line ends, with no
 // escape sequences, so that a run can be scripted and its output read.
 //
-// What the stream holds follows the rules of console/screen/transcript.h;
-// the display writes it out at a bounded rate and whenever the screen must
-// be shown.  At the end the last line is ended when it holds characters.
+// What the stream holds follows the rules of console/screen/transcript.h:
+// the screen's rows as they change.  While the program prints, the display
+// catches up with the screen four times a second, so that a counter
+// printed for every line of a long listing costs a few lines a second; it
+// always catches up before a key is awaited and at the end.  At the end the last line is ended when it holds characters.
 // In the plain line mode the reply is echoed while it is typed: each change
 // redraws it from its first changed character with nothing but backspaces,
 // the characters and blanks, and leaves the terminal's cursor at the edit
@@ -40,6 +42,9 @@ class StreamDisplay : public Display {
   void echoReply();
   /// Moves the terminal's cursor behind the echo, which is then finished.
   void endEcho();
+
+  /// How often the stream catches up with the screen while it prints.
+  static constexpr std::int64_t kCatchUpIntervalMilliseconds = 250;
 
   int fileDescriptor_;
   bool echoReplies_;

@@ -10,9 +10,12 @@
 #include <xlocale.h>  // newlocale and nl_langinfo_l under _XOPEN_SOURCE
 #endif
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 
 #include "console/base/stop_signals.h"
@@ -21,11 +24,23 @@ namespace bbs {
 
 namespace {
 
-// The stop signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) are the stop
-// watcher's: it lets the program write its files out first, and calls the
-// emergency hook below only when a second one cannot wait.
-constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every other signal whose usual action ends the process.  The stop
+// signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) are the stop watcher's: it lets
+// the program write its files out first, and calls the emergency hook below
+// only when a second one cannot wait.  SIGXFSZ is ignored by the watcher, so
+// that a write past the file size limit fails as a full disk.
+constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGUSR1,
+                                   SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF};
 constexpr int kSignalCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
+
+/// True for the signals that a faulting instruction raises.
+bool isFaultSignal(int signalNumber) {
+  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
+         signalNumber == SIGILL;
+}
+
+/// The most bytes the emergency end sends.
+constexpr std::size_t kEmergencyRoom = 256;
 
 /// Everything the handlers need, kept where a signal handler can reach it
 /// without allocating or locking.
@@ -45,8 +60,13 @@ struct ActiveSession {
   struct sigaction previousResize {};
   void (*redrawHook)(void*) = nullptr;
   void* redrawHookContext = nullptr;
-  char emergency[256];
-  std::size_t emergencyLength = 0;
+  // The emergency bytes in two buffers: the display fills the one not in
+  // use and then switches, so that a signal always finds a whole one.
+  char emergency[2][kEmergencyRoom];
+  std::size_t emergencyLength[2] = {0, 0};
+  volatile sig_atomic_t emergencyInUse = 0;
+  int lastColumns = 0;  // the screen's size when last measured
+  int lastRows = 0;
   struct sigaction previous[kSignalCount];
   std::terminate_handler previousTerminate = nullptr;
   void (*endHook)(void*) = nullptr;
@@ -56,19 +76,36 @@ struct ActiveSession {
 ActiveSession active;
 bool exitHandlerRegistered = false;
 
-/// The async-signal-safe part of every end: bytes out, modes back.
-void putTerminalBack(bool sendEmergencyBytes) {
-  if (sendEmergencyBytes && active.screen >= 0 && active.emergencyLength > 0) {
+/// Stores the bytes as the emergency bytes (cut to the room there is).
+void storeEmergencyBytes(const std::string& bytes) {
+  const int spare = active.emergencyInUse == 0 ? 1 : 0;
+  const std::size_t length = std::min(bytes.size(), kEmergencyRoom);
+  std::memcpy(active.emergency[spare], bytes.data(), length);
+  active.emergencyLength[spare] = length;
+  active.emergencyInUse = spare;
+}
+
+/// What becomes of the keys typed ahead when the modes go back.
+enum class TypedAhead { Kept, Discarded };
+
+/// The async-signal-safe part of every end: bytes out, modes back.  At an
+/// end the keys typed ahead are discarded, so that none reaches the shell.
+void putTerminalBack(bool sendEmergencyBytes, TypedAhead typedAhead) {
+  const int inUse = active.emergencyInUse;
+  const std::size_t length = active.emergencyLength[inUse];
+  if (sendEmergencyBytes && active.screen >= 0 && length > 0) {
     std::size_t done = 0;
-    while (done < active.emergencyLength) {
-      const ssize_t wrote =
-          ::write(active.screen, active.emergency + done, active.emergencyLength - done);
+    while (done < length) {
+      const ssize_t wrote = ::write(active.screen, active.emergency[inUse] + done, length - done);
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) break;
       done += static_cast<std::size_t>(wrote);
     }
   }
-  if (active.haveModes) ::tcsetattr(active.keyboard, TCSADRAIN, &active.modes);
+  if (active.haveModes) {
+    ::tcsetattr(active.keyboard, typedAhead == TypedAhead::Discarded ? TCSAFLUSH : TCSADRAIN,
+                &active.modes);
+  }
 }
 
 void restoreHandlers() {
@@ -111,7 +148,7 @@ void onContinue(int) {
 /// itself with the signal's usual action; the continue comes back here.
 void onStop(int signalNumber) {
   const int savedErrno = errno;
-  if (active.armed) putTerminalBack(true);
+  if (active.armed) putTerminalBack(true, TypedAhead::Kept);
   struct sigaction usual {};
   usual.sa_handler = SIG_DFL;
   sigemptyset(&usual.sa_mask);
@@ -138,28 +175,32 @@ void onStop(int signalNumber) {
 void onImmediateStop() {
   if (active.armed) {
     active.armed = 0;
-    putTerminalBack(true);
+    putTerminalBack(true, TypedAhead::Discarded);
   }
 }
 
-void onSignal(int signalNumber) {
+/// A signal that ends the process: the terminal back, then the end that the
+/// signal itself makes, so that the shell sees its true cause.
+void onSignal(int signalNumber, siginfo_t* information, void*) {
   if (active.armed) {
     active.armed = 0;
-    putTerminalBack(true);
+    putTerminalBack(true, TypedAhead::Discarded);
   }
-  // The signal's own action follows: it is blocked while this runs and is
-  // delivered again as soon as the handler returns.
+  // A fault raised by an instruction comes again when the handler returns
+  // and that instruction runs once more, now with the previous action (a
+  // core dump, or a sanitizer's report).  A signal sent by a process comes
+  // only once: it is raised again with its usual action, delivered as soon
+  // as the handler returns and the signal is unblocked.
+  const bool fromFault = isFaultSignal(signalNumber) && information != nullptr &&
+                         information->si_code > 0;
   for (int i = 0; i < kSignalCount; ++i) {
     if (kHandledSignals[i] == signalNumber) {
       ::sigaction(signalNumber, &active.previous[i], nullptr);
     }
   }
-  if (signalNumber == SIGABRT) {
-    ::raise(signalNumber);
-    return;
-  }
-  // Re-executing the faulting instruction raises it again, now with the
-  // usual action.
+  if (fromFault) return;
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
 }
 
 /// A crash or an exit() with the session still open: show the last screen
@@ -173,7 +214,7 @@ void endFromOutside() {
   }
   if (!active.armed) return;  // the hook ended the session itself
   active.armed = 0;
-  putTerminalBack(true);
+  putTerminalBack(true, TypedAhead::Discarded);
   restoreHandlers();
 }
 
@@ -196,16 +237,27 @@ std::shared_ptr<TerminalSession> TerminalSession::open(int keyboardDescriptor,
   active.screen = screenDescriptor;
   active.haveModes = keyboardDescriptor >= 0 &&
                      ::tcgetattr(keyboardDescriptor, &active.modes) == 0;
-  active.emergencyLength = std::min(emergencyBytes.size(), sizeof active.emergency);
-  std::memcpy(active.emergency, emergencyBytes.data(), active.emergencyLength);
+  storeEmergencyBytes(emergencyBytes);
   active.endHook = nullptr;
+  active.lastColumns = 0;
+  active.lastRows = 0;
+  if (screenDescriptor >= 0) terminalSize(screenDescriptor, active.lastColumns, active.lastRows);
 
-  struct sigaction handler {};
-  handler.sa_handler = onSignal;
-  sigemptyset(&handler.sa_mask);
+  struct sigaction ending {};
+  ending.sa_sigaction = onSignal;
+  ending.sa_flags = SA_SIGINFO;
+  sigemptyset(&ending.sa_mask);
   for (int i = 0; i < kSignalCount; ++i) {
-    ::sigaction(kHandledSignals[i], &handler, &active.previous[i]);
+    ::sigaction(kHandledSignals[i], nullptr, &active.previous[i]);
+    // A signal that whoever started the program ignores stays ignored.
+    if (active.previous[i].sa_handler == SIG_IGN &&
+        (active.previous[i].sa_flags & SA_SIGINFO) == 0) {
+      continue;
+    }
+    ::sigaction(kHandledSignals[i], &ending, nullptr);
   }
+  struct sigaction handler {};
+  sigemptyset(&handler.sa_mask);
   handler.sa_handler = onStop;
   ::sigaction(SIGTSTP, &handler, &active.previousStop);
   handler.sa_handler = onContinue;
@@ -268,7 +320,7 @@ void TerminalSession::restore() {
   active.armed = 0;
   active.endHook = nullptr;
   active.redrawHook = nullptr;
-  putTerminalBack(false);
+  putTerminalBack(false, TypedAhead::Discarded);
   restoreHandlers();
 }
 
@@ -280,6 +332,24 @@ void TerminalSession::setRedrawHook(void (*hook)(void*), void* context) {
 }
 
 int TerminalSession::wakeDescriptor() const { return active.wakeRead; }
+
+void TerminalSession::setEmergencyBytes(const std::string& bytes) { storeEmergencyBytes(bytes); }
+
+void TerminalSession::noteSize(int columns, int rows) {
+  active.lastColumns = columns;
+  active.lastRows = rows;
+}
+
+void TerminalSession::noticeResize() {
+  if (active.screen < 0 || !active.armed) return;
+  int columns = 0;
+  int rows = 0;
+  if (!terminalSize(active.screen, columns, rows)) return;
+  if (columns == active.lastColumns && rows == active.lastRows) return;
+  active.lastColumns = columns;
+  active.lastRows = rows;
+  active.redrawWanted = 1;
+}
 
 bool TerminalSession::redrawWanted() { return active.redrawWanted != 0; }
 
@@ -310,14 +380,64 @@ bool terminalSize(int descriptor, int& columns, int& rows) {
   return true;
 }
 
+namespace {
+
+/// The locale name the C library takes for the character type: LC_ALL,
+/// LC_CTYPE or LANG, the first that is set and not empty.
+const char* characterTypeLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return nullptr;
+}
+
+/// True when a locale's name says UTF-8 ("en_US.UTF-8", "de_DE.utf8").
+bool nameSaysUtf8(const char* name) {
+  if (name == nullptr) return false;
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  std::string codeset;
+  for (const char* at = dot + 1; *at != '\0' && *at != '@'; ++at) {
+    if (*at != '-' && *at != '_') codeset += static_cast<char>(std::tolower(*at));
+  }
+  return codeset == "utf8";
+}
+
+}  // namespace
+
 bool localeUsesUtf8() {
   locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
+  // A locale that is not installed: its name still tells what the user's
+  // terminal speaks.
+  if (locale == static_cast<locale_t>(0)) return nameSaysUtf8(characterTypeLocaleName());
   const char* codeset = ::nl_langinfo_l(CODESET, locale);
   const bool utf8 = codeset != nullptr &&
                     (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   ::freelocale(locale);
   return utf8;
+}
+
+std::optional<std::array<char32_t, 256>> localeEightBitCharacters() {
+  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return std::nullopt;
+  std::optional<std::array<char32_t, 256>> characters;
+  // btowc answers for the thread's locale: this one, for a moment.
+  const locale_t previous = ::uselocale(locale);
+  if (MB_CUR_MAX == 1) {
+    std::array<char32_t, 256> table{};
+    bool any = false;
+    for (int byte = 128; byte < 256; ++byte) {
+      const wint_t wide = ::btowc(byte);
+      if (wide == WEOF) continue;
+      table[static_cast<std::size_t>(byte)] = static_cast<char32_t>(wide);
+      any = true;
+    }
+    if (any) characters = table;
+  }
+  ::uselocale(previous);
+  ::freelocale(locale);
+  return characters;
 }
 
 }  // namespace bbs

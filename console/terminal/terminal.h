@@ -15,9 +15,15 @@
 // The modes are put back exactly as they were (the same `stty -a`) on every
 // end: the session's restore() at the regular ends, exit() from anywhere,
 // std::terminate (an exception escaping main, or any other crash of our
-// own code in C++), and the crash signals SIGSEGV, SIGBUS, SIGFPE, SIGILL
-// and SIGABRT, after which the signal's usual action (ending the process)
-// follows.  A session also watches the stop signals (stop_signals.h): the
+// own code in C++), and every other signal whose usual action ends the
+// process (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF), after which the signal ends the
+// process as it would have: a fault by running the faulting instruction
+// again, a signal sent from outside by being raised again with its usual
+// action.  Keys typed ahead and never read are discarded as the modes go
+// back, so that none reaches the shell.  The bytes sent at such an end
+// (setEmergencyBytes) leave the shell below what the program showed.  A
+// session also watches the stop signals (stop_signals.h): the
 // program stops at its next stop point and puts the terminal back on its
 // way out, or, at a second signal, the session puts it back at once.
 //
@@ -27,13 +33,17 @@
 // (SIGCONT) sets raw mode again.  Both a continue and a resize (SIGWINCH)
 // ask for the whole screen to be drawn again: the flag is set and a byte
 // written to the wake descriptor, so that a key wait ends and calls
-// redrawIfWanted(), which calls the redraw hook.
+// redrawIfWanted(), which calls the redraw hook.  A resize is also noticed
+// without the signal (noticeResize), which the key waits and the frames
+// call.
 #pragma once
 
 #include <termios.h>
 
+#include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bbs {
@@ -75,6 +85,18 @@ class TerminalSession {
   /// redraw is wanted.
   void redrawIfWanted();
 
+  /// Measures the screen's terminal and asks for a redraw when its size
+  /// differs from the one last noted: a resize seen without SIGWINCH (a
+  /// process with no controlling terminal never gets one).  Does nothing
+  /// when the size cannot be told.
+  void noticeResize();
+  /// Notes the size the display measured itself.
+  void noteSize(int columns, int rows);
+
+  /// Replaces the bytes that a signal's end sends (cut to 256 bytes); safe
+  /// against a signal that comes meanwhile, which sends the old or the new.
+  void setEmergencyBytes(const std::string& bytes);
+
  private:
   TerminalSession() = default;
 };
@@ -91,8 +113,15 @@ std::string tooSmallNotice(int columns, int rows);
 /// The terminal's size in columns and rows; false when it cannot be told.
 bool terminalSize(int descriptor, int& columns, int& rows);
 
-/// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8; the
-/// process's own locale is left alone.
+/// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8, or
+/// names UTF-8 while it is not installed (its name still tells what the
+/// terminal speaks); the process's own locale is left alone.
 bool localeUsesUtf8();
+
+/// The Unicode character of each byte 128-255 in the user's locale when
+/// that is an 8-bit character set such as ISO-8859-1 (0 for a byte that is
+/// no character there); nothing for a UTF-8 locale, an ASCII one ("C") or
+/// a locale that is not installed.
+std::optional<std::array<char32_t, 256>> localeEightBitCharacters();
 
 }  // namespace bbs

@@ -1,5 +1,7 @@
 #include "console/terminal/terminal_capabilities.h"
 
+#include "console/base/cp437.h"
+
 #include <curses.h>
 #include <term.h>
 
@@ -14,6 +16,19 @@ std::string stringCapability(const char* name) {
 }
 
 }  // namespace
+
+void TerminalCapabilities::useLocaleGlyphs(const std::array<char32_t, 256>& characters) {
+  for (int code = 1; code < 256; ++code) {
+    if (code >= 32 && code < 127) continue;  // ASCII is itself
+    const char32_t glyph = cp437ToUnicode(static_cast<unsigned char>(code));
+    for (int byte = 160; byte < 256; ++byte) {
+      if (characters[static_cast<std::size_t>(byte)] == glyph) {
+        localeGlyphs[static_cast<std::size_t>(code)] = static_cast<unsigned char>(byte);
+        break;
+      }
+    }
+  }
+}
 
 std::string withoutPadding(std::string_view capability) {
   std::string result;

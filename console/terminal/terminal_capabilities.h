@@ -4,6 +4,7 @@
 // specifications.  The only file that speaks to terminfo's output side.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ struct TerminalCapabilities {
   std::string keypadLocal;       // rmkx, put back at the end
   int colours = 0;               // 8: bright colours are shown bold
   bool utf8 = true;              // glyphs as UTF-8, else ASCII look-alikes
+  // Without UTF-8: the byte of the locale's 8-bit character set that shows
+  // each code's glyph (0: none there, an ASCII look-alike instead).
+  std::array<unsigned char, 256> localeGlyphs{};
+
+  /// Shows the glyphs the locale's 8-bit character set has (its character
+  /// for each byte 128-255, as localeEightBitCharacters gives) in it.
+  void useLocaleGlyphs(const std::array<char32_t, 256>& characters);
 
   /// The capabilities of the terminal type (null: $TERM) from terminfo;
   /// nothing when there is no entry or it cannot address the cursor.

@@ -1,5 +1,7 @@
 #include "console/terminal/terminal_capabilities.h"
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 namespace bbs {
@@ -20,6 +22,21 @@ TEST(Padding, SpecificationsAreRemovedAndNothingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.capability);
     EXPECT_EQ(withoutPadding(c.capability), c.expected);
+  }
+}
+
+TEST(LocaleGlyphs, AnEightBitLocaleShowsTheGlyphsItHas) {
+  std::array<char32_t, 256> latin1{};
+  for (int byte = 160; byte < 256; ++byte) latin1[static_cast<std::size_t>(byte)] = byte;
+  TerminalCapabilities capabilities;
+  capabilities.useLocaleGlyphs(latin1);
+  struct Case {
+    int code;
+    int byte;  // 0: none, the ASCII look-alike stays
+  } cases[] = {{130, 0xe9}, {142, 0xc4}, {156, 0xa3}, {21, 0xa7}, {219, 0}, {221, 0}, {'A', 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(capabilities.localeGlyphs[static_cast<std::size_t>(c.code)], c.byte);
   }
 }
 

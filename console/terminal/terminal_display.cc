@@ -25,6 +25,7 @@ bool TerminalDisplay::measure() {
     shadow_.rows = Screen::kRows;  // a size nobody can tell: assume the screen fits
     return true;
   }
+  if (session_) session_->noteSize(columns_, rows_);
   shadow_.rows = std::min(rows_, Screen::kRows);
   return columns_ >= kMinimumColumns && rows_ >= kMinimumRows;
 }
@@ -42,11 +43,29 @@ void TerminalDisplay::redraw() {
     bytes_ += capabilities_.clearScreen;
     bytes_ += tooSmallNotice(columns_, rows_);
     writeOut();
+    noteEmergencyEnd();
     return;
   }
   if (lastScreen_ != nullptr) renderFrame(capabilities_, shadow_, *lastScreen_, cursor_, bytes_);
   writeOut();
+  noteEmergencyEnd();
   clock_.shown();
+}
+
+void TerminalDisplay::noteEmergencyEnd() {
+  if (!session_) return;
+  std::string bytes = tooSmall_ || lastScreen_ == nullptr
+                          ? emergencyEndBytes(capabilities_)
+                          : emergencyEndBytes(capabilities_, shadow_, *lastScreen_);
+  if (bytes == emergencyBytes_) return;
+  emergencyBytes_ = std::move(bytes);
+  session_->setEmergencyBytes(emergencyBytes_);
+}
+
+void TerminalDisplay::catchUpWithResize() {
+  if (!session_) return;
+  session_->noticeResize();
+  if (TerminalSession::redrawWanted()) session_->redrawIfWanted();
 }
 
 void TerminalDisplay::redrawFromSession(void* display) {
@@ -76,27 +95,46 @@ void TerminalDisplay::update(const Screen& screen) {
   if (++updatesSinceClock_ < kUpdatesPerClockReading) return;
   updatesSinceClock_ = 0;
   if (TerminalSession::redrawWanted() && session_) session_->redrawIfWanted();
-  if (tooSmall_ || !clock_.due()) return;
+  if (!clock_.due()) return;
+  catchUpWithResize();
+  if (tooSmall_) {
+    clock_.shown();  // the size is looked at again a frame later
+    return;
+  }
   // While the program prints the cursor stays hidden.
   renderFrame(capabilities_, shadow_, screen, CursorShape::Hidden, bytes_);
   writeOut();
+  noteEmergencyEnd();
   clock_.shown();
 }
 
 void TerminalDisplay::show(const Screen& screen, CursorShape cursor) {
   lastScreen_ = &screen;
   cursor_ = cursor;
-  if (TerminalSession::redrawWanted() && session_) session_->redrawIfWanted();
+  catchUpWithResize();
   if (tooSmall_) return;
   renderFrame(capabilities_, shadow_, screen, cursor, bytes_);
   writeOut();
+  noteEmergencyEnd();
   clock_.shown();
 }
 
 void TerminalDisplay::finish(const Screen& screen) {
   if (finished_) return;
+  lastScreen_ = &screen;
+  catchUpWithResize();
   finished_ = true;
   if (tooSmall_) {
+    // The screen cannot be shown, and the program ends now: its last rows
+    // (the final message, or the failure report) go below the notice as
+    // plain text, so that the operator still learns how the run ended.
+    bytes_ += capabilities_.resetAttributes;
+    bytes_ += "\r\n";
+    const int room = std::max(1, std::min(kPlainRowsAtMost, rows_ - 2));
+    for (const std::string& row : plainLastRows(screen, room, columns_, capabilities_.utf8)) {
+      bytes_ += "\r\n";
+      bytes_ += row;
+    }
     bytes_ += emergencyEndBytes(capabilities_);
   } else {
     renderEnd(capabilities_, shadow_, screen, bytes_);

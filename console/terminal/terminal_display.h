@@ -11,7 +11,10 @@
 // redraw (a resize, a continue after a stop), the terminal is cleared and
 // the whole screen drawn again from the model, the cursor where the model
 // has it; while the terminal is smaller than 80x24 it shows a one-line
-// notice instead, and the screen comes back once it is large enough.
+// notice instead, and the screen comes back once it is large enough.  The
+// size is also looked at before every key wait and every frame, so that a
+// resize is seen where no SIGWINCH comes.  An end while the window is too
+// small prints the screen's last rows as plain text below the notice.
 #pragma once
 
 #include <memory>
@@ -44,7 +47,17 @@ class TerminalDisplay : public Display {
   static void redrawFromSession(void* display);
   /// Takes the terminal's size; false when it is smaller than 80x24.
   bool measure();
+  /// Writes the bytes gathered, as far as the terminal takes them.
   void writeOut();
+  /// Hands the session the bytes that a signal's end would send now.
+  void noteEmergencyEnd();
+  /// Looks at the terminal's size and draws everything again when it has
+  /// changed (or a redraw is wanted for another reason).
+  void catchUpWithResize();
+
+  /// The most rows of the outcome printed below the notice at an end in a
+  /// window too small for the screen.
+  static constexpr int kPlainRowsAtMost = 3;
 
   int descriptor_;
   TerminalCapabilities capabilities_;
@@ -55,6 +68,7 @@ class TerminalDisplay : public Display {
   static constexpr int kUpdatesPerClockReading = 16;
   int updatesSinceClock_ = kUpdatesPerClockReading - 1;  // the first one reads it
   std::string bytes_;
+  std::string emergencyBytes_;  // those the session holds
   const Screen* lastScreen_ = nullptr;
   CursorShape cursor_ = CursorShape::Hidden;
   bool finished_ = false;

@@ -5,17 +5,32 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "console/base/stop_signals.h"
 
 namespace bbs {
+
+int sequenceWaitMilliseconds(const char* escapeDelay) {
+  if (escapeDelay == nullptr || *escapeDelay == '\0') return TerminalKeyDecoder::kWaitMilliseconds;
+  char* end = nullptr;
+  const long milliseconds = std::strtol(escapeDelay, &end, 10);
+  if (*end != '\0' || milliseconds < 1 || milliseconds > kLongestSequenceWait) {
+    return TerminalKeyDecoder::kWaitMilliseconds;
+  }
+  return static_cast<int>(milliseconds);
+}
 
 TerminalKeyboard::TerminalKeyboard(int descriptor, bool utf8, const char* terminalType,
                                    std::shared_ptr<TerminalSession> session)
     : session_(std::move(session)),
       descriptor_(descriptor),
       decoder_(utf8, terminfoKeyStrings(terminalType)),
-      cookedBytes_(session_ ? session_->cookedTypeAhead() : 0) {}
+      cookedBytes_(session_ ? session_->cookedTypeAhead() : 0),
+      sequenceWait_(sequenceWaitMilliseconds(std::getenv("ESCDELAY"))) {
+  if (utf8) return;
+  if (auto characters = localeEightBitCharacters()) decoder_.useEightBitCharacters(*characters);
+}
 
 bool TerminalKeyboard::readAvailable() {
   char bytes[4096];
@@ -31,13 +46,20 @@ bool TerminalKeyboard::readAvailable() {
 }
 
 bool TerminalKeyboard::wait(int milliseconds) {
+  const bool unlimited = milliseconds < 0;
   for (;;) {
     const int wake = session_ ? session_->wakeDescriptor() : -1;
-    const short events = waitForInput(descriptor_, milliseconds, wake);
-    if (session_) session_->redrawIfWanted();
+    // A wait without limit wakes now and then to look at the terminal's
+    // size: a resize may come without SIGWINCH.
+    const short events =
+        waitForInput(descriptor_, unlimited ? kSizeCheckMilliseconds : milliseconds, wake);
+    if (session_) {
+      session_->noticeResize();
+      session_->redrawIfWanted();
+    }
     if (events != 0) return true;
-    // Woken to redraw: a wait without limit goes on.
-    if (milliseconds >= 0) return false;
+    // Woken to redraw, or to look at the size: a wait without limit goes on.
+    if (!unlimited) return false;
   }
 }
 
@@ -47,7 +69,7 @@ Key TerminalKeyboard::readKey() {
     Key key;
     TerminalKeyDecoder::Result result = decoder_.next(key);
     if (result == TerminalKeyDecoder::Result::Pending && !ended_ &&
-        wait(TerminalKeyDecoder::kWaitMilliseconds)) {
+        wait(sequenceWait_)) {
       if (!readAvailable()) ended_ = true;
       continue;
     }

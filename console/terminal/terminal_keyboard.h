@@ -1,7 +1,10 @@
 // Keys from a terminal: the bytes it sends, read as they come and decoded
 // by the TerminalKeyDecoder (key_decoder.h) with the terminal's terminfo key
-// strings, a lone Esc told from the start of a sequence by the decoder's
-// short wait.
+// strings, a lone Esc told from the start of a sequence by a wait for the
+// rest of it: the decoder's 250 ms, or ESCDELAY's milliseconds where that
+// is set (the variable curses programs read for the same wait).  In a
+// locale of an 8-bit character set (ISO-8859-1, say) a typed byte is that
+// set's character, taken into code page 437.
 //
 // Bytes typed before the session set raw mode were cooked by the terminal,
 // which turned each Enter (CR) into LF when its modes had ICRNL on: among
@@ -18,6 +21,14 @@
 #include "console/terminal/terminal.h"
 
 namespace bbs {
+
+/// The longest wait for the rest of a sequence that ESCDELAY may ask for.
+inline constexpr long kLongestSequenceWait = 10000;
+
+/// The milliseconds to wait for the rest of a sequence: those of the
+/// ESCDELAY value when it is a whole number from 1 to 10000, the decoder's
+/// own wait otherwise (no value, or one that is not such a number).
+int sequenceWaitMilliseconds(const char* escapeDelay);
 
 class TerminalKeyboard : public Keyboard {
  public:
@@ -42,10 +53,14 @@ class TerminalKeyboard : public Keyboard {
   /// the wait ran out.
   bool wait(int milliseconds);
 
+  /// How often a key wait looks at the terminal's size.
+  static constexpr int kSizeCheckMilliseconds = 250;
+
   std::shared_ptr<TerminalSession> session_;
   int descriptor_;
   TerminalKeyDecoder decoder_;
   std::size_t cookedBytes_ = 0;  // bytes still to come in which LF is Enter
+  int sequenceWait_;             // milliseconds for the rest of a sequence
   bool ended_ = false;
 };
 

@@ -77,5 +77,17 @@ TEST(TerminalKeyboard, KeysSentBeforeTheTerminalWentStillCome) {
   ::close(ends[0]);
 }
 
+TEST(TerminalKeyboard, TheSequenceWaitComesFromEscdelayWhenItIsAWaitAtAll) {
+  struct Case {
+    const char* value;
+    int milliseconds;
+  } cases[] = {{nullptr, 250}, {"", 250},     {"100", 100},  {"1", 1},       {"10000", 10000},
+               {"0", 250},     {"-5", 250},   {"10001", 250}, {"25ms", 250}, {"fast", 250}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    EXPECT_EQ(sequenceWaitMilliseconds(c.value), c.milliseconds);
+  }
+}
+
 }  // namespace
 }  // namespace bbs

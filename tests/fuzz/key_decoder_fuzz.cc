@@ -8,9 +8,11 @@
 // the end of input.  The byte rule gives one character key per byte, Enter
 // for a line feed, and nothing only for the line feed of CR LF.
 //
-// Input: a byte choosing the terminal type and UTF-8 or raw bytes, a byte
+// Input: a byte choosing the terminal type and UTF-8 or raw bytes (raw
+// bytes read, for an odd seed, as ISO-8859-1's characters), a byte
 // seeding how the bytes are cut into the pieces the terminal "sends" and
 // when the decoder's wait runs out, then the bytes.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -69,6 +71,12 @@ const std::vector<bbs::KeyString>& keyStrings(std::size_t type) {
 void decodeTerminal(std::string_view bytes, std::uint8_t kind, std::uint8_t seed) {
   const std::size_t type = (kind >> 1) % std::size(kTerminalTypes);
   bbs::TerminalKeyDecoder decoder((kind & 1) != 0, keyStrings(type));
+  if ((kind & 1) == 0 && (seed & 1) != 0) {
+    // Without UTF-8, now and then the bytes of an 8-bit locale: ISO-8859-1.
+    std::array<char32_t, 256> latin1{};
+    for (int byte = 160; byte < 256; ++byte) latin1[static_cast<std::size_t>(byte)] = byte;
+    decoder.useEightBitCharacters(latin1);
+  }
   using Result = bbs::TerminalKeyDecoder::Result;
   unsigned random = seed;
   auto nextRandom = [&random] {

@@ -108,6 +108,17 @@ class ShortReadFileSystem : public bbs::FileSystem {
                                               bbs::FailureCode* failure) override {
     return disk_.createAfresh(path, failure);
   }
+  std::unique_ptr<bbs::DiskFile> createReplacement(const bbs::Text& path,
+                                                   bbs::FailureCode* failure) override {
+    return disk_.createReplacement(path, failure);
+  }
+  bool mayReplace(const bbs::Text& path, bbs::FailureCode* failure) override {
+    return disk_.mayReplace(path, failure);
+  }
+  void removeLeftovers(const bbs::Text& directory) override { disk_.removeLeftovers(directory); }
+  bbs::Text folderIdentity(const bbs::Text& directory) override {
+    return disk_.folderIdentity(directory);
+  }
   bool sameFile(const bbs::Text& first, const bbs::Text& second) override {
     return disk_.sameFile(first, second);
   }
@@ -133,6 +144,8 @@ class ShortReadFileSystem : public bbs::FileSystem {
     }
     bool truncate(bbs::FailureCode* failure) override { return file_->truncate(failure); }
     bool close(bbs::FailureCode* failure) override { return file_->close(failure); }
+    void abandon() override { file_->abandon(); }
+    bool rewind(bbs::FailureCode* failure) override { return file_->rewind(failure); }
 
    private:
     std::unique_ptr<bbs::DiskFile> file_;

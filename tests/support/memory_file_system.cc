@@ -17,9 +17,12 @@ Text parentOf(const Text& path) {
 
 class MemoryDiskFile : public DiskFile {
  public:
+  /// A file open on the entry; with `replaces`, a replacement that puts
+  /// the entry in place under that key at its close.
   MemoryDiskFile(MemoryFileSystem& files, std::shared_ptr<MemoryFileSystem::Entry> entry,
-                 Text path)
-      : files_(files), entry_(std::move(entry)), path_(std::move(path)) {
+                 Text path, std::optional<Text> replaces = std::nullopt)
+      : files_(files), entry_(std::move(entry)), path_(std::move(path)),
+        replaces_(std::move(replaces)) {
     ++files_.openFiles_;
   }
   ~MemoryDiskFile() override {
@@ -68,6 +71,20 @@ class MemoryDiskFile : public DiskFile {
       *failure = refusal->second;
       return false;
     }
+    // A new entry takes the name: a second name of the old one keeps it.
+    if (replaces_) files_.files_[*replaces_] = entry_;
+    return true;
+  }
+
+  void abandon() override {
+    files_.log_.push_back("drop " + path_);
+    open_ = false;
+    --files_.openFiles_;
+  }
+
+  bool rewind(FailureCode*) override {
+    files_.log_.push_back("rewind " + path_);
+    position_ = 0;
     return true;
   }
 
@@ -75,6 +92,7 @@ class MemoryDiskFile : public DiskFile {
   MemoryFileSystem& files_;
   std::shared_ptr<MemoryFileSystem::Entry> entry_;
   Text path_;
+  std::optional<Text> replaces_;
   std::size_t position_ = 0;
   bool open_ = true;
 };
@@ -117,6 +135,10 @@ void MemoryFileSystem::addSecondName(const Text& name, const Text& existing) {
   const Text path = absolute(name);
   addDirectory(parentOf(path));
   files_[upperCaseLetters(path)] = files_.at(upperCaseLetters(absolute(existing)));
+}
+
+void MemoryFileSystem::appendToFile(const Text& name, const Text& bytes) {
+  files_.at(upperCaseLetters(absolute(name)))->bytes += bytes;
 }
 
 bool MemoryFileSystem::hasFile(const Text& name) const {
@@ -203,6 +225,34 @@ std::unique_ptr<DiskFile> MemoryFileSystem::createAfresh(const Text& path,
   const auto created = std::make_shared<Entry>(Entry{path, Text()});
   files_[key] = created;
   return std::make_unique<MemoryDiskFile>(*this, created, path);
+}
+
+std::unique_ptr<DiskFile> MemoryFileSystem::createReplacement(const Text& path,
+                                                              FailureCode* failure) {
+  const Text key = upperCaseLetters(path);
+  const auto found = files_.find(key);
+  log_.push_back((found == files_.end() ? "create " : "open-output ") + path);
+  if (auto refusal = refusalFor(key)) {
+    *failure = *refusal;
+    return nullptr;
+  }
+  const Text spelling = found == files_.end() ? path : found->second->spelling;
+  return std::make_unique<MemoryDiskFile>(*this, std::make_shared<Entry>(Entry{spelling, Text()}),
+                                          path, key);
+}
+
+bool MemoryFileSystem::mayReplace(const Text& path, FailureCode* failure) {
+  if (directories_.count(upperCaseLetters(path)) == 0) return true;
+  *failure = FailureCode::PathFileAccessError;
+  return false;
+}
+
+void MemoryFileSystem::removeLeftovers(const Text& directory) {
+  log_.push_back("remove-leftovers " + directory);
+}
+
+Text MemoryFileSystem::folderIdentity(const Text& directory) {
+  return upperCaseLetters(directory);
 }
 
 bool MemoryFileSystem::sameFile(const Text& first, const Text& second) {

@@ -6,8 +6,8 @@
 //
 // Log lines: "open NAME" (input), "create NAME" / "open-output NAME",
 // "create-afresh NAME", "read NAME N" (N bytes delivered), "truncate NAME",
-// "write NAME N", "close NAME", "remove NAME", "lock NAME", where NAME is
-// the path as given.
+// "write NAME N", "close NAME", "drop NAME", "rewind NAME", "remove NAME",
+// "lock NAME", "remove-leftovers NAME", where NAME is the path as given.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,10 @@ class MemoryFileSystem : public FileSystem {
 
   /// Makes the directory, with every directory above it.
   void addDirectory(const Text& name);
+
+  /// Adds the bytes at the end of the existing file, seen by every channel
+  /// open on it, as another program's writes would be.
+  void appendToFile(const Text& name, const Text& bytes);
 
   /// Gives the existing file a second name: both name the same bytes, as a
   /// link does on a real disk.
@@ -77,6 +81,17 @@ class MemoryFileSystem : public FileSystem {
                                                  FailureCode* failure) override;
   std::unique_ptr<DiskFile> createAfresh(const Text& path,
                                          FailureCode* failure) override;
+  /// Opens a new entry that takes the name at its close (logged as
+  /// openOrCreate is, "create" or "open-output"); until then the earlier
+  /// bytes stay, and a drop ("drop NAME") keeps them.
+  std::unique_ptr<DiskFile> createReplacement(const Text& path,
+                                              FailureCode* failure) override;
+  /// False ("Path/File access error") for a directory's name.
+  bool mayReplace(const Text& path, FailureCode* failure) override;
+  /// Logs "remove-leftovers NAME"; this disk has no leftovers.
+  void removeLeftovers(const Text& directory) override;
+  /// The upper-cased path.
+  Text folderIdentity(const Text& directory) override;
   bool sameFile(const Text& first, const Text& second) override;
   std::unique_ptr<FolderLock> lockFolder(const Text& directory,
                                          FailureCode* failure) override;

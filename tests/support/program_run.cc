@@ -131,9 +131,14 @@ ProgramResult runProgramIn(const fs::path& directory, const std::string& program
 
 RunningProgram::RunningProgram(const fs::path& directory, const std::string& program,
                                const std::string& keys)
+    : RunningProgram(directory, program, keys, {}) {}
+
+RunningProgram::RunningProgram(const fs::path& directory, const std::string& program,
+                               const std::string& keys, const std::vector<std::string>& arguments)
     : reports_(std::make_unique<SanitizerReports>(program)) {
   ChildStart start;
   start.arguments = {programPath(program)};
+  start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
   start.settings = reports_->settings();
   start.folder = directory;
   start.input = ChildStream::Bytes;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bbs::testing {
 
@@ -103,6 +104,9 @@ class RunningProgram {
  public:
   RunningProgram(const std::filesystem::path& directory, const std::string& program,
                  const std::string& keys);
+  /// The same with arguments, as a run from the command line has.
+  RunningProgram(const std::filesystem::path& directory, const std::string& program,
+                 const std::string& keys, const std::vector<std::string>& arguments);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

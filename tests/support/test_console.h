@@ -77,8 +77,12 @@ class TestConsole : public ScreenConsole {
   explicit TestConsole(const std::string& typedKeys = "", bool interactive = false)
       : TestConsole(new TranscriptDisplay, new ScriptedKeyboard(typedKeys), interactive) {}
 
-  /// Everything printed so far, as the codes with '\n' for each line end.
-  const std::string& printed() const { return display_->printed.text(); }
+  /// The stream of what was printed so far (console/screen/transcript.h):
+  /// the screen's rows as they changed, '\n' ending each line.
+  const std::string& printed() const {
+    display_->printed.catchUp();
+    return display_->printed.text();
+  }
 
   /// Queues keys by the piped rules.
   void type(const std::string& keys) { keyboard_->type(keys); }
