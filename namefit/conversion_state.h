@@ -39,8 +39,9 @@ struct ConversionState {
   /// Every name produced in the run, by the old name that produced it.
   UniqueNames producedNames{nameFieldFold()};
   /// True once every name of the listing that the fold leaves as it is has
-  /// been claimed: each such name then holds itself, and claiming it again
-  /// can give nothing else.
+  /// been claimed and each such name holds itself (none was made unique,
+  /// as a name listed again in other letters is): claiming it again can
+  /// give nothing else.
   bool unchangedNamesClaimed = false;
   /// True once the rename batch holds its first line.
   bool batchPreambleWritten = false;

@@ -84,7 +84,11 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
   }
   state.producedNames.claimPending();
   state.producedNames.reserve(state.producedNames.size() + namesToFold);
-  state.unchangedNamesClaimed = true;
+  // A name listed again in other letters gets a unique name in this pass,
+  // counted here; its lines then claim it again to learn it.
+  state.counters.namesMadeUnique += static_cast<long>(state.producedNames.laterMadeUnique());
+  state.unchangedNamesClaimed = state.producedNames.laterMadeUnique() == 0 &&
+                                state.producedNames.laterWithoutName() == 0;
   channels.readAgain(kListingChannel);
 }
 

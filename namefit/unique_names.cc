@@ -28,7 +28,7 @@ static_assert(UniqueNames::kLargestNumber + 1 <= kNumberCodeBits);
 }  // namespace
 
 struct UniqueNames::Slot {
-  unsigned char oldUpper[kLongestName];  // padded with blanks
+  unsigned char oldName[kLongestName];  // as listed, padded with blanks
   std::uint16_t meta;
 
   bool used() const { return (meta & kUsed) != 0; }
@@ -187,32 +187,33 @@ UniqueNames::UniqueNames(const CharacterFold& fold)
   static_assert(sizeof(Slot) == 16, "a slot is 16 bytes");
   // The padding folds to itself, so that a key's padding is its name's.
   fold_[kPad] = kPad;
+  for (int code = 0; code < 256; ++code) {
+    keyOf_[code] = fold_[static_cast<unsigned char>(upperCaseLetter(static_cast<char>(code)))];
+  }
 }
 
 UniqueNames::~UniqueNames() = default;
 
 void UniqueNames::prepare(std::string_view oldName, Slot* claimed, Key* plain) const {
-  std::memset(claimed->oldUpper, kPad, kLongestName);
-  for (std::size_t i = 0; i < oldName.size(); ++i) {
-    claimed->oldUpper[i] = static_cast<unsigned char>(upperCaseLetter(oldName[i]));
-  }
+  std::memset(claimed->oldName, kPad, kLongestName);
+  std::memcpy(claimed->oldName, oldName.data(), oldName.size());
   bool ownFold = true;
   for (std::size_t i = 0; i < kLongestName; ++i) {
-    plain->bytes[i] = fold_[claimed->oldUpper[i]];
-    ownFold &= plain->bytes[i] == claimed->oldUpper[i];
+    plain->bytes[i] = keyOf_[claimed->oldName[i]];
+    ownFold &= plain->bytes[i] == claimed->oldName[i];
   }
   plain->length = oldName.size();
   claimed->meta = ownFold ? kOwnFold : 0;
 }
 
 void UniqueNames::slotKey(const Slot& slot, Key* key) const {
-  const void* pad = std::memchr(slot.oldUpper, kPad, kLongestName);
+  const void* pad = std::memchr(slot.oldName, kPad, kLongestName);
   key->length = pad == nullptr ? kLongestName
-                               : static_cast<const unsigned char*>(pad) - slot.oldUpper;
+                               : static_cast<const unsigned char*>(pad) - slot.oldName;
   if (slot.ownFold()) {
-    std::memcpy(key->bytes, slot.oldUpper, kLongestName);
+    std::memcpy(key->bytes, slot.oldName, kLongestName);
   } else {
-    for (std::size_t i = 0; i < kLongestName; ++i) key->bytes[i] = fold_[slot.oldUpper[i]];
+    for (std::size_t i = 0; i < kLongestName; ++i) key->bytes[i] = keyOf_[slot.oldName[i]];
   }
   if (slot.numberCode() != 0) {
     putNumber(key->bytes, key->length, static_cast<int>(slot.numberCode()) - 1);
@@ -232,7 +233,7 @@ UniqueNames::Slot* UniqueNames::find(Shard& shard, const Key& key,
     if ((slot.meta & kTagBit) == tag) {
       // Most names are their own fold: their name is the key as it stands.
       if ((slot.meta & (kOwnFold | kNumberCodeBits)) == kOwnFold) {
-        if (std::memcmp(slot.oldUpper, key.bytes, kLongestName) == 0) return &slot;
+        if (std::memcmp(slot.oldName, key.bytes, kLongestName) == 0) return &slot;
       } else {
         slotKey(slot, &held);
         if (held == key) return &slot;
@@ -295,7 +296,7 @@ void UniqueNames::record(Shard& shard, Slot* slot, const Slot& claimed,
 }
 
 bool UniqueNames::seenBefore(const Slot& claimed) const {
-  const std::uint64_t hash = hashOf(claimed.oldUpper);
+  const std::uint64_t hash = hashOf(claimed.oldName);
   const std::uint64_t* const line = &seenFilter_[(hash & 0xFFFF) * (kFilterLineBits / 64)];
   for (std::uint32_t i = 0; i < 3; ++i) {
     const std::size_t bit = filterBit(hash, i);
@@ -305,7 +306,7 @@ bool UniqueNames::seenBefore(const Slot& claimed) const {
 }
 
 void UniqueNames::markSeen(const Slot& claimed) {
-  const std::uint64_t hash = hashOf(claimed.oldUpper);
+  const std::uint64_t hash = hashOf(claimed.oldName);
   std::uint64_t* const line = &seenFilter_[(hash & 0xFFFF) * (kFilterLineBits / 64)];
   for (std::uint32_t i = 0; i < 3; ++i) {
     const std::size_t bit = filterBit(hash, i);
@@ -393,7 +394,10 @@ void UniqueNames::prefetchHome(std::uint64_t hash) const {
 
 void UniqueNames::claimPending() {
   for (std::size_t i = 0; i < pendingCount_; ++i) {
-    claimPrepared(pending_[i].claimed, pending_[i].plain, pending_[i].hash);
+    const NameOutcome outcome =
+        claimPrepared(pending_[i].claimed, pending_[i].plain, pending_[i].hash).outcome;
+    laterMadeUnique_ += outcome == NameOutcome::MadeUnique;
+    laterWithoutName_ += outcome == NameOutcome::NoNameFree;
   }
   pendingCount_ = 0;
 }
@@ -401,7 +405,7 @@ void UniqueNames::claimPending() {
 UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& plain,
                                               std::uint64_t plainHash) {
   const auto sameOldName = [&](const Slot& slot) {
-    return std::memcmp(slot.oldUpper, claimed.oldUpper, kLongestName) == 0;
+    return std::memcmp(slot.oldName, claimed.oldName, kLongestName) == 0;
   };
   const auto numberOf = [](const Slot& slot) {
     return slot.numberCode() == 0 ? kNoNumber : static_cast<int>(slot.numberCode()) - 1;

@@ -509,7 +509,7 @@ TEST(RenameScriptRuns, CountsAgreeWithTheFilesOnRandomListings) {
   }
 }
 
-TEST(RenameScriptRuns, TheSummaryCountsAsChangedOnlyTheNamesThatChanged) {
+TEST(RenameScriptRuns, TheSummaryCountsWhatTheConvertedListingShows) {
   // Twelve names of one character fold to "_.Z": the first keeps it, ten
   // get 0.Z to 9.Z, and "=.Z" finds none free and keeps its own name.
   std::vector<std::string> listing;
@@ -521,6 +521,17 @@ TEST(RenameScriptRuns, TheSummaryCountsAsChangedOnlyTheNamesThatChanged) {
             "LIST.NEW: 12 lines, 11 names changed, 10 made unique, 4 left out (see RNAME.TXT)\n");
   EXPECT_EQ(converted.output, summaryFromFiles(listing, directory.path()));
   EXPECT_EQ(linesIn(directory.read("LIST.NEW")).back(), "=.Z 1\r");
+
+  // A name listed again in other letters is another file: it gets a unique
+  // name, whether the fold changes it or not.
+  const std::vector<std::string> twins = {"README~.TXT 1", "readme~.txt 2", "README.TXT 3",
+                                          "readme.txt 4"};
+  directory.write("LIST.DIR", linesOf(twins));
+  const CommandResult folded = runCommandIn(directory.path(), "namefit", {"LIST.DIR"});
+  EXPECT_EQ(folded.output, "LIST.NEW: 4 lines, 3 names changed, 2 made unique, 0 left out\n");
+  EXPECT_EQ(folded.output, summaryFromFiles(twins, directory.path()));
+  EXPECT_EQ(directory.read("LIST.NEW"),
+            linesOf({"README_.TXT 1", "readme0.txt 2", "README.TXT 3", "readm0.txt 4"}));
 }
 
 TEST(RenameScriptRuns, SaysWhatItLeavesAndCounts) {
