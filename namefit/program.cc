@@ -208,8 +208,8 @@ void convertNamedListing(const FileName& listing, const FileName& convertedListi
   writeRenameBatch(state, console, channels);
 }
 
-Text convertedListingPath(const Text& listingPath) {
-  const std::size_t nameStart = listingPath.rfind('/') + 1;  // 0 without a folder
+Text convertedListingPath(const Text& listingPath, bool withDrives) {
+  const std::size_t nameStart = systemPathNameStart(listingPath, withDrives);
   const Text name = listingPath.substr(nameStart);
   return listingPath.substr(0, nameStart) + upperCaseLetters(name.substr(0, name.find('.'))) +
          ".NEW";
@@ -218,18 +218,13 @@ Text convertedListingPath(const Text& listingPath) {
 Text convertedListingFor(const Text& listingName, bool besideListing) {
   const Text beside = convertedListingPath(listingName);
   if (besideListing) return beside;
-#ifdef _WIN32
-  const std::size_t nameStart = beside.find_last_of("/\\") + 1;
-#else
-  const std::size_t nameStart = beside.rfind('/') + 1;
-#endif
-  return beside.substr(nameStart);
+  return beside.substr(systemPathNameStart(beside));
 }
 
 void convertListingFile(const FileName& listing, const Text& listingName,
                         const Text& convertedListing, ConversionState& state, Console& console,
                         ChannelTable& channels) {
-  if (convertedListing.ends_with("/.NEW") || convertedListing == ".NEW") {
+  if (convertedListing.size() - systemPathNameStart(convertedListing) == 4) {  // ".NEW" alone
     // Named as the user typed it: the name ".NEW" is no file of theirs.
     raiseFileFailure(FailureCode::BadFileName, listingName.empty() ? Text("''") : listingName);
   }
