@@ -67,6 +67,7 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
                              ChannelTable& channels) {
   channels.openForTwoPasses(kListingChannel, listingName);
   Text line;  // one buffer for every line of the listing
+  std::size_t namesLeftAsTheyAre = 0;
   std::size_t namesToFold = 0;
   while (!channels.atEnd(kListingChannel)) {
     channels.readLine(kListingChannel, line);
@@ -78,12 +79,14 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
     if (!name) continue;
     if (std::none_of(name->begin(), name->end(), isFoldedCharacter)) {
       state.producedNames.claimLater(*name);
+      ++namesLeftAsTheyAre;
     } else {
       ++namesToFold;
     }
   }
-  state.producedNames.claimPending();
-  state.producedNames.reserve(state.producedNames.size() + namesToFold);
+  // Making room claims the waiting names too, each small table's as its
+  // room is made.
+  state.producedNames.reserve(state.producedNames.size() + namesLeftAsTheyAre + namesToFold);
   // A name listed again in other letters gets a unique name in this pass,
   // counted here; its lines then claim it again to learn it.
   state.counters.namesMadeUnique += static_cast<long>(state.producedNames.laterMadeUnique());
