@@ -20,7 +20,9 @@ struct RunCounters {
   long linesProcessed = 0;
   /// Characters that the fold replaced by "_".
   long charsConverted = 0;
-  /// Change-list entries whose new name differs from the old.
+  /// Change-list entries whose listed name changed: a new name that
+  /// differs from the old (an entry kept under its old name, for want of a
+  /// free unique name, is only left out).
   long namesChanged = 0;
   /// Names given a unique name because their fold was another file's.
   long namesMadeUnique = 0;
@@ -37,8 +39,9 @@ struct ConversionState {
   /// Every name produced in the run, by the old name that produced it.
   UniqueNames producedNames{nameFieldFold()};
   /// True once every name of the listing that the fold leaves as it is has
-  /// been claimed: each such name then holds itself, and claiming it again
-  /// can give nothing else.
+  /// been claimed and each such name holds itself (none was made unique,
+  /// as a name listed again in other letters is): claiming it again can
+  /// give nothing else.
   bool unchangedNamesClaimed = false;
   /// True once the rename batch holds its first line.
   bool batchPreambleWritten = false;

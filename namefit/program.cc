@@ -87,7 +87,11 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
   // Making room claims the waiting names too, each small table's as its
   // room is made.
   state.producedNames.reserve(state.producedNames.size() + namesLeftAsTheyAre + namesToFold);
-  state.unchangedNamesClaimed = true;
+  // A name listed again in other letters gets a unique name in this pass,
+  // counted here; its lines then claim it again to learn it.
+  state.counters.namesMadeUnique += static_cast<long>(state.producedNames.laterMadeUnique());
+  state.unchangedNamesClaimed = state.producedNames.laterMadeUnique() == 0 &&
+                                state.producedNames.laterWithoutName() == 0;
   channels.readAgain(kListingChannel);
 }
 

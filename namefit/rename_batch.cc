@@ -54,7 +54,9 @@ void writeRenameBatch(ConversionState& state, Console& console,
     channels.readLine(kChangeListReadChannel, entryLine);
     const ChangeEntry entry = parseChangeEntry(entryLine);
     if (entry.oldName == entry.newName) continue;
-    ++state.counters.namesChanged;
+    // An entry without a new name kept its old one in the converted
+    // listing: it is left out, not changed.
+    if (!entry.newName.empty()) ++state.counters.namesChanged;
     showBatchProgress(console, state.progress);
     writeRenameCommands(channels, state, entry.oldName, entry.newName);
   }

@@ -6,15 +6,20 @@ namespace bbs::namefit {
 
 namespace {
 
-/// The fixed part: options, the guarded rename, the entry and the end.
-constexpr const char* kHead = R"script(#!/bin/sh
+/// The script's first lines: the check that it was written whole, which
+/// runs before the shell reads any further, then the options.
+constexpr const char* kScriptStart = R"script(#!/bin/sh
+if [ -f "$0" ] && [ -r "$0" ]; then case $(tail -n 1 -- "$0") in finish) ;; *) echo 'RNAME.SH ends early: it was not written whole; nothing renamed' >&2; exit 3 ;; esac; else echo 'RNAME.SH cannot read itself: run it as sh RNAME.SH' >&2; exit 2; fi
 # Written by NAMEFIT: gives the files of the converted listing their new
-# names, as RNAME.BAT does under DOS.  Run it in the folder that holds them:
+# names, as RNAME.BAT does under DOS, and records each rename in the
+# journal RNAME.UNDO beside them.  Run it in the folder that holds them:
 #   sh RNAME.SH [-n] [-u] [-h]        (sh RNAME.SH -h tells more)
-# rename_guarded does one guarded rename; each line "r OLD NEW" at the end
-# is one listed file.  Names with bytes of 128 and above (code page 437 in
-# the listing) stand in "r8" lines as octal escapes, with their UTF-8
-# spelling after them, so that the script is plain ASCII in any locale.
+# The line above reads the script's last line, which must be "finish":
+# a script cut short renames nothing.  rename_guarded does one guarded
+# rename; each line "r OLD NEW" at the end is one listed file.  Names with
+# bytes of 128 and above (code page 437 in the listing) stand in "r8" lines
+# as octal escapes, with their UTF-8 spelling after them, so that the
+# script is plain ASCII in any locale.
 
 # Bytes are characters, and letter ranges and cases are those of ASCII.
 LC_ALL=C
@@ -23,17 +28,21 @@ export LC_ALL
 usage() {
   cat <<'END_OF_USAGE'
 usage: sh RNAME.SH [-n] [-u] [-h]
-Gives the listed files in this folder their new names.
+Gives the listed files in this folder their new names, and records each
+rename in the journal RNAME.UNDO here.
   -n  dry run: show what would be renamed, change nothing
-  -u  undo: give each new name back its old one, last entry first
+  -u  undo: take back the renames RNAME.UNDO records, last first
+      (sh RNAME.UNDO does the same)
   -h  show this help
-A file is renamed only when it is there and no file bears its new name;
-what is left as it is gets one line on standard error.  Names match files
-without regard to letter case (the exact spelling first), and a name of
-code page 437 also matches its UTF-8 spelling; a file keeps the letter
-case and the spelling it was found under.
-Exit status: 0 when every rename is done or was done before, 1 otherwise,
-2 for a wrong option, 3 when the script was not written whole.
+A file is renamed only when exactly one file bears its old name and none
+bears its new name, without regard to letter case; a name of code page 437
+also matches its UTF-8 spelling.  The new name takes the letter case of
+the file found, and the undo gives back the old name byte for byte.  What
+is left as it is gets one line on standard error.
+Exit status: 0 when every rename is done or was done before, 1 when one
+is left undone, 2 for a wrong option, 3 when the script was not written
+whole, 4 when RNAME.UNDO cannot be written or is not RNAME.SH's journal,
+129, 130 or 143 when interrupted by SIGHUP, SIGINT or SIGTERM.
 END_OF_USAGE
 }
 
@@ -49,16 +58,48 @@ done
 shift $((OPTIND - 1))
 if [ $# -gt 0 ]; then usage >&2; exit 2; fi
 
-renamed=0 before=0 left=0 entries=0 finished=false
-# A script cut short (written out only in part) lacks its last line, the
-# call of finish: say so instead of ending as if every entry were done.
-trap 'if ! $finished; then echo "RNAME.SH ends early: it was not written whole" >&2; exit 3; fi' EXIT
+)script";
+
+/// What RNAME.SH and its journal share: the search for a name without
+/// regard to case, the dry run's pretended renames, the journal read back,
+/// the undo and the end on a signal.
+constexpr const char* kEngine = R"script(nl='
+'
+renamed=0 before=0 left=0
+# The dry run's renames, as if made: the names moved away and the names
+# given, one a line.
+gone=$nl added=$nl
 lowers=abcdefghijklmnopqrstuvwxyz uppers=ABCDEFGHIJKLMNOPQRSTUVWXYZ
 pairs=aAbBcCdDeEfFgGhHiIjJkKlLmMnNoOpPqQrRsStTuUvVwWxXyYzZ
+journal_signature='# RNAME.UNDO: the journal of the renames RNAME.SH made in this folder.'
+journal_mark='# The renames, one a line, the first made first:'
+journal_undone='every rename above is taken back'
 
-# True when a file, a folder or a link (even a broken one) bears the name.
+# True when a file, a folder or a link (even a broken one) bears the name,
+# the dry run's renames counted as made.
 exists() {
+  case $added in *"$nl$1$nl"*) return 0 ;; esac
+  case $gone in *"$nl$1$nl"*) return 1 ;; esac
   [ -e "$1" ] || [ -L "$1" ]
+}
+
+# Sets split_head to the text $1 up to its first $2 and split_rest to
+# what follows that; false when $1 holds no $2.  (posh takes no quoted
+# text before the "*" of ${name%%pattern}, and no quoted $2 in a pattern
+# applied to $1: hence the copies.)
+split_at() {
+  split_text=$1 split_mark=$2
+  case $split_text in *"$split_mark"*) ;; *) return 1 ;; esac
+  split_rest=${split_text#*"$split_mark"}
+  split_head=${split_text%"$split_rest"}
+  split_head=${split_head%"$split_mark"}
+}
+
+# Notes a rename of the dry run as made: $1 is gone, $2 is there.
+pretend_rename() {
+  if split_at "$added" "$nl$1$nl"; then added=$split_head$nl$split_rest; fi
+  if split_at "$gone" "$nl$2$nl"; then gone=$split_head$nl$split_rest; fi
+  gone=$gone$1$nl added=$added$2$nl
 }
 
 # Sets other to the letter $1 in the other case; empty for a non-letter.
@@ -68,17 +109,15 @@ other_case() {
     *"$1"*)
       case $lowers in
         *"$1"*) other=${pairs#*"$1"} other=${other%"${other#?}"} ;;
-        *) other=${pairs%%"$1"*} other=${other#"${other%?}"} ;;
+        *) split_at "$pairs" "$1"; other=${split_head#"${split_head%?}"} ;;
       esac ;;
   esac
 }
 
-# Sets matches to the number of files here whose name is $1 without regard
-# to letter case, and found to one of them (empty when there is none).
-# The name becomes a pattern of [aA] for each letter and quoted text for
-# everything else, which the shell expands to the names in this folder.
-lookup() {
-  pattern='' rest=$1 length=${#1}
+# Sets pattern to a shell pattern of the name $1 without regard to letter
+# case: [aA] for each letter and quoted text for everything else.
+make_pattern() {
+  pattern='' rest=$1
   while [ -n "$rest" ]; do
     char=${rest%"${rest#?}"} rest=${rest#?}
     other_case "$char"
@@ -90,14 +129,239 @@ lookup() {
       pattern="$pattern'$char'"
     fi
   done
+}
+
+# Sets matches to the number of files here whose name is $1 without regard
+# to letter case, and found to one of them (empty when there is none), the
+# dry run's renames counted as made.  The shell expands the pattern of the
+# name to the names in this folder.
+lookup() {
+  make_pattern "$1"
+  length=${#1} matches=0 found=''
   eval "set -- $pattern"
-  matches=0 found=''
   for name do
     # A pattern that matches nothing stands for itself, longer than $1.
     if [ "${#name}" -eq "$length" ] && exists "$name"; then
       matches=$((matches + 1)) found=$name
     fi
   done
+  if [ "$added" != "$nl" ] &&
+    eval "case \$added in *\"\$nl\"$pattern\"\$nl\"*) true ;; *) false ;; esac"; then
+    rest=${added#"$nl"}
+    while [ -n "$rest" ]; do
+      split_at "$rest" "$nl"
+      name=$split_head rest=$split_rest
+      eval "case \$name in $pattern) matches=\$((matches + 1)) found=\$name ;; esac"
+    done
+  fi
+}
+
+# Sets quoted to the name $1 as it stands between single quotes, each "'"
+# written '\''.
+quote() {
+  quoted='' rest=$1
+  while :; do
+    case $rest in
+      *\'*) quoted=$quoted${rest%%\'*}\'\\\'\' rest=${rest#*\'} ;;
+      *) quoted=$quoted$rest; return ;;
+    esac
+  done
+}
+
+# Sets unquoted to the text $1 with each '\'' as the "'" it stands for.
+unquote() {
+  unquoted='' rest=$1
+  while :; do
+    case $rest in
+      *"'\\''"*)
+        split_at "$rest" "'\\''"
+        unquoted=$unquoted$split_head\' rest=$split_rest ;;
+      *) unquoted=$unquoted$rest; return ;;
+    esac
+  done
+}
+
+# Sets journal_from and journal_to to the names of the journal line $1,
+# renamed 'OLD' 'NEW'; false when the line is not one, whole.
+read_journal_line() {
+  case $1 in "renamed '"*"'") ;; *) return 1 ;; esac
+  body=${1#"renamed '"} body=${body%\'}
+  case $body in *"' '"*"' '"*) return 1 ;; esac
+  split_at "$body" "' '" || return 1
+  unquote "$split_rest"
+  journal_to=$unquoted
+  unquote "$split_head"
+  journal_from=$unquoted
+  case $journal_from/$journal_to in /* | */ | */*/*) return 1 ;; esac
+  quote "$journal_from"
+  line_again="renamed '$quoted' '"
+  quote "$journal_to"
+  [ "$1" = "$line_again$quoted'" ]
+}
+
+# Reads the journal $journal: sets journal_entries to the number of renames
+# it records since its last line "every rename above is taken back",
+# journal_from_N and journal_to_N to the names of the N-th, journal_pairs
+# to one line NEW/OLD for each, journal_done when such a line ends it, and
+# journal_here when there is a journal.  A damaged line is passed over
+# with a word on standard error.  False, with journal_fault, when a file
+# of that name is here but is not RNAME.SH's journal (a link, a folder,
+# another file, or a journal whose head was cut short).
+read_journal() {
+  journal_entries=0 journal_pairs=$nl journal_done=false journal_here=false
+  if [ ! -e "$journal" ] && [ ! -L "$journal" ]; then return 0; fi
+  journal_fault="not the journal of RNAME.SH (move it away first)"
+  if [ -L "$journal" ] || [ ! -f "$journal" ] || [ ! -r "$journal" ]; then return 1; fi
+  journal_here=true line_number=0 reading=false
+  while IFS= read -r line || [ -n "$line" ]; do
+    line_number=$((line_number + 1))
+    if [ "$line_number" -eq 2 ] && [ "$line" != "$journal_signature" ]; then return 1; fi
+    if ! $reading; then
+      if [ "$line" = "$journal_mark" ]; then reading=true; fi
+    elif [ "$line" = "$journal_undone" ]; then
+      journal_entries=0 journal_pairs=$nl journal_done=true
+    elif read_journal_line "$line"; then
+      journal_entries=$((journal_entries + 1)) journal_done=false
+      eval "journal_from_$journal_entries=\$journal_from journal_to_$journal_entries=\$journal_to"
+      journal_pairs=$journal_pairs$journal_to/$journal_from$nl
+    else
+      printf '%s, line %s: damaged, passed over\n' "$journal" "$line_number" >&2
+    fi
+  done < "$journal"
+  if [ "$line_number" -lt 2 ]; then return 1; fi
+  journal_fault="its head is cut short, so no rename can be added (move it away first)"
+  $reading
+}
+
+# Ends the run with status 4: the journal is not one RNAME.SH can use.
+refuse_journal() {
+  printf '%s: %s; nothing renamed\n' "$journal" "$journal_fault" >&2
+  exit 4
+}
+
+# Prints the count of a run, undo or not, without its line end.
+say_count() {
+  if $undo && $dry_run; then
+    printf '%s to rename back, %s to leave as it is' "$renamed" "$left"
+  elif $undo; then
+    printf '%s renamed back, %s left as it was' "$renamed" "$left"
+  elif $dry_run; then
+    printf '%s to rename, %s to leave as it is' "$renamed" "$left"
+  else
+    printf '%s renamed, %s left as it was' "$renamed" "$left"
+  fi
+  if [ "$before" -gt 0 ] && $undo; then printf ', %s back before' "$before"; fi
+  if [ "$before" -gt 0 ] && ! $undo; then printf ', %s renamed before' "$before"; fi
+}
+
+# Ends the run after a signal, saying how far it came, with 128 and the
+# signal's number.
+interrupted() {
+  trap '' HUP INT TERM
+  printf '%s interrupted: ' "$program" >&2
+  say_count >&2
+  echo >&2
+  exit "$1"
+}
+
+# Gives the file that bears the name $2 its old name $1 again, only when
+# it bears $2 exactly, no other file bears $2 in another letter case and
+# no file bears $1 in any; a file that bears $1 exactly has it back
+# already.  Counts the rename as done, done before, or left, and says why
+# it is left.
+undo_rename() {
+  lookup "$2"
+  if [ "$matches" -gt 1 ]; then
+    left=$((left + 1))
+    printf '%s: %s files bear this name in different letter cases,' "$2" "$matches" >&2
+    printf ' left as they are\n' >&2
+  elif [ "$matches" -eq 0 ] || [ "$found" != "$2" ]; then
+    if exists "$1"; then
+      before=$((before + 1))
+      printf '%s: has its old name already\n' "$1" >&2
+    else
+      left=$((left + 1))
+      printf '%s: not found, left undone\n' "$2" >&2
+    fi
+  else
+    lookup "$1"
+    if [ "$matches" -gt 0 ]; then
+      left=$((left + 1))
+      printf '%s: left as it is, %s is taken\n' "$2" "$found" >&2
+    elif $dry_run; then
+      pretend_rename "$2" "$1"
+      renamed=$((renamed + 1))
+      printf '%s -> %s\n' "$2" "$1"
+    elif ! exists "$1" && mv -- "$2" "$1"; then
+      renamed=$((renamed + 1))
+      printf '%s -> %s\n' "$2" "$1"
+    else
+      left=$((left + 1))
+      printf '%s: not renamed back to %s\n' "$2" "$1" >&2
+    fi
+  fi
+}
+
+# Takes back the renames of the journal, last first, each as undo_rename
+# does; when every one is back, adds the line that marks them taken back.
+# Prints the count and ends the run: 0 when every one is back, 1 when one
+# is left, 4 when the journal is not RNAME.SH's or cannot be marked.
+undo_journal() {
+  undo=true
+  read_journal || refuse_journal
+  if [ "$journal_entries" -eq 0 ]; then
+    if $journal_done; then
+      echo "nothing to undo: every rename in $journal is taken back already"
+    elif $journal_here; then
+      echo "nothing to undo: $journal records no rename"
+    else
+      echo "nothing to undo: no $journal here, so RNAME.SH renamed nothing here"
+    fi
+    exit 0
+  fi
+  entry=$journal_entries
+  while [ "$entry" -gt 0 ]; do
+    eval "undo_rename \"\$journal_from_$entry\" \"\$journal_to_$entry\""
+    entry=$((entry - 1))
+  done
+  say_count
+  if [ "$left" -gt 0 ]; then echo; exit 1; fi
+  if ! $dry_run; then
+    if ! printf '%s\n' "$journal_undone" >> "$journal"; then
+      echo
+      echo "$journal cannot be written: the undo is not marked done" >&2
+      exit 4
+    fi
+    printf '; every rename is taken back'
+  fi
+  echo
+  exit 0
+}
+
+)script";
+
+/// RNAME.SH's own part after the shared one: the forward rename, the
+/// journal written, the entries' functions and the last line's finish.
+constexpr const char* kScriptRenames = R"script(
+# Sets taken to a file here that bears the name $1, or in UTF-8 $2, in
+# any letter case; empty when there is none.
+find_taken() {
+  lookup "$1"
+  taken=$found
+  if [ -z "$taken" ] && [ -n "$2" ]; then lookup "$2"; taken=$found; fi
+}
+
+# True when the journal records a rename of the file that bears $1 from
+# the name $2, or in UTF-8 $3, in any letter case, since its last undo.
+# One pattern over all the journal's lines NEW/OLD: the shells take
+# quadratic time to cut a long text at a pattern, not to match one.
+renamed_before() {
+  make_pattern "$2"
+  eval "case \$journal_pairs in *\"\$nl\$1/\"$pattern\"\$nl\"*) return 0 ;; esac"
+  [ -n "$3" ] || return 1
+  make_pattern "$3"
+  eval "case \$journal_pairs in *\"\$nl\$1/\"$pattern\"\$nl\"*) return 0 ;; esac"
+  return 1
 }
 
 # Sets cased to the name $2 in the letter case of the name $1, letter by
@@ -123,45 +387,48 @@ recase() {
   done
 }
 
-# Sets taken to a file here that bears the name $1, or in UTF-8 $2, in
-# any letter case; empty when there is none.
-find_taken() {
-  lookup "$1"
-  taken=$found
-  if [ -z "$taken" ] && [ -n "$2" ]; then lookup "$2"; taken=$found; fi
+# Adds the line of the rename of $1 to $2 to the journal, first writing
+# its head when there is no journal yet; false when it cannot be written.
+record_rename() {
+  if [ ! -e "$journal" ] && [ ! -L "$journal" ]; then
+    (set -C; journal_head > "$journal") || return 1
+  fi
+  quote "$1"
+  recorded=$quoted
+  quote "$2"
+  printf "renamed '%s' '%s'\n" "$recorded" "$quoted" >> "$journal"
 }
 
 # Renames the file named $1 to $2, or the file named $3 to $4 (the same
 # names in UTF-8, empty when not needed), only when exactly one file bears
-# the old name and no file bears the new one, in any letter case (DOS and
-# ISO 9660 tell none apart).  The old name is looked for as spelled first;
-# failing that, a file bearing the new name means the rename was done
-# before.  The new name takes the letter case of the file found.  Counts
-# the rename as done, done before, or left, and says why it is left.
+# the old name in either spelling and no file bears the new one, in any
+# letter case (DOS and ISO 9660 tell none apart).  The new name takes the
+# letter case of the file found.  Each rename goes to the journal just
+# before it is made, so that the journal holds every rename even when the
+# run is cut short.  With the old name gone and the new one there, the
+# journal tells whether this script renamed it.  Counts the rename as
+# done, done before, or left, and says why it is left.
 rename_guarded() {
-  from='' to='' candidates=1
-  find_taken "$2" "$4"
-  if exists "$1"; then
-    from=$1 to=$2
-  elif [ -n "$3" ] && exists "$3"; then
-    from=$3 to=$4
-  elif [ -n "$taken" ]; then
-    before=$((before + 1))
-    printf '%s: already renamed to %s\n' "$1" "$taken" >&2
-    return
-  else
-    lookup "$1"
-    candidates=$matches from=$found to=$2
-    if [ -n "$3" ]; then
-      lookup "$3"
-      candidates=$((candidates + matches))
-      if [ "$matches" -gt 0 ]; then from=$found to=$4; fi
-    fi
+  lookup "$1"
+  candidates=$matches from=$found to=$2
+  if [ -n "$3" ]; then
+    lookup "$3"
+    candidates=$((candidates + matches))
+    if [ "$matches" -gt 0 ]; then from=$found to=$4; fi
   fi
-
+  find_taken "$2" "$4"
   if [ "$candidates" -eq 0 ]; then
-    left=$((left + 1))
-    printf '%s: not found, left undone\n' "$1" >&2
+    if [ -n "$taken" ] && renamed_before "$taken" "$1" "$3"; then
+      before=$((before + 1))
+      printf '%s: already renamed to %s\n' "$1" "$taken" >&2
+    elif [ -n "$taken" ]; then
+      left=$((left + 1))
+      printf '%s: not found, left undone (%s is there, not renamed by RNAME.SH)\n' \
+        "$1" "$taken" >&2
+    else
+      left=$((left + 1))
+      printf '%s: not found, left undone\n' "$1" >&2
+    fi
     return
   elif [ "$candidates" -gt 1 ]; then
     left=$((left + 1))
@@ -174,27 +441,32 @@ rename_guarded() {
   if [ -n "$taken" ]; then
     left=$((left + 1))
     printf '%s: left as it is, %s is taken\n' "$from" "$taken" >&2
+    return
   elif $dry_run; then
-    renamed=$((renamed + 1))
-    printf '%s -> %s\n' "$from" "$to"
-  elif ! exists "$to" && mv -- "$from" "$to"; then
-    renamed=$((renamed + 1))
-    printf '%s -> %s\n' "$from" "$to"
-  else
+    pretend_rename "$from" "$to"
+  elif ! record_rename "$from" "$to"; then
+    left=$((left + 1))
+    printf '%s: left as it is, %s cannot be written; nothing more renamed\n' \
+      "$from" "$journal" >&2
+    say_count
+    echo
+    exit 4
+  elif exists "$to" || ! mv -- "$from" "$to"; then
     left=$((left + 1))
     printf '%s: not renamed to %s\n' "$from" "$to" >&2
+    return
   fi
+  journal_pairs=$journal_pairs$to/$from$nl
+  renamed=$((renamed + 1))
+  printf '%s -> %s\n' "$from" "$to"
 }
 
 # One listed file: its old and new name, then both in UTF-8 where they
-# hold bytes of 128 and above.  The undo keeps them until finish.
+# hold bytes of 128 and above.
 r() {
   if [ $# -ne 2 ] && [ $# -ne 4 ]; then
     left=$((left + 1))
     echo 'a damaged entry, left undone' >&2
-  elif $undo; then
-    entries=$((entries + 1))
-    eval "old_$entries=\$1 new_$entries=\$2 old8_$entries=\${3-} new8_$entries=\${4-}"
   else
     rename_guarded "$1" "$2" "${3-}" "${4-}"
   fi
@@ -210,24 +482,86 @@ r8() {
   r "${1%.}" "${2%.}" "${3%.}" "${4%.}"
 }
 
-# After the last entry: the undo, last entry first; the count; the status.
+# After the last entry: the count and the status.
 finish() {
-  while [ "$entries" -gt 0 ]; do
-    eval "rename_guarded \"\$new_$entries\" \"\$old_$entries\"" \
-      "\"\$new8_$entries\" \"\$old8_$entries\""
-    entries=$((entries - 1))
-  done
-  if $dry_run; then
-    printf '%s to rename, %s to leave as it is' "$renamed" "$((before + left))"
-  else
-    printf '%s renamed, %s left as it was' "$renamed" "$((before + left))"
-  fi
-  if [ "$before" -gt 0 ]; then printf ' (%s renamed before)' "$before"; fi
+  say_count
   echo
-  finished=true
   if [ "$left" -eq 0 ]; then exit 0; fi
   exit 1
 }
+
+# Writes the head of a new journal, everything before its first rename.
+journal_head() {
+  cat <<'END_OF_THE_JOURNAL_HEAD'
+)script";
+
+/// The journal's first lines, before the shared part: what it is, its
+/// options.  Its second line tells it from any other file of its name.
+constexpr const char* kJournalStart = R"script(#!/bin/sh
+# RNAME.UNDO: the journal of the renames RNAME.SH made in this folder.
+# Written by RNAME.SH: each line after the head records one rename, made
+# just after the line was written, as renamed 'OLD' 'NEW' with the names
+# as the file bore them.  The line "every rename above is taken back"
+# follows an undo that took back every rename before it.
+#   sh RNAME.UNDO [-n] [-h]     (or sh RNAME.SH -u)
+# takes back the renames after that line, last first.
+
+# Bytes are characters, and letter ranges and cases are those of ASCII.
+LC_ALL=C
+export LC_ALL
+
+usage() {
+  cat <<'END_OF_USAGE'
+usage: sh RNAME.UNDO [-n] [-h]
+Takes back the renames that RNAME.SH made in this folder and that this
+journal records, last first (sh RNAME.SH -u does the same).
+  -n  dry run: show what would be renamed back, change nothing
+  -h  show this help
+A file gets its old name back only when it bears the new name exactly, no
+other file bears that name in another letter case, and no file bears the
+old name in any.
+Exit status: 0 when every rename is taken back, now or before, 1 when one
+is left, 2 for a wrong option, 4 when the journal cannot be marked done,
+129, 130 or 143 when interrupted by SIGHUP, SIGINT or SIGTERM.
+END_OF_USAGE
+}
+
+dry_run=false undo=true
+while getopts nh option; do
+  case $option in
+    n) dry_run=true ;;
+    h) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+if [ $# -gt 0 ]; then usage >&2; exit 2; fi
+
+)script";
+
+/// The journal's end of head: it reads itself, in its own folder, and
+/// ends before the shell comes to the lines of the renames.
+constexpr const char* kJournalEnd = R"script(program=RNAME.UNDO journal=$0
+case $0 in */*) journal=${0##*/}; cd -- "${0%/*}/" || exit 2 ;; esac
+trap 'interrupted 129' HUP
+trap 'interrupted 130' INT
+trap 'interrupted 143' TERM
+undo_journal
+exit
+# The renames, one a line, the first made first:
+)script";
+
+/// RNAME.SH's part after the journal's head: the end of the function that
+/// writes it, then what runs before the entries.
+constexpr const char* kScriptDispatch = R"script(END_OF_THE_JOURNAL_HEAD
+}
+
+program=RNAME.SH journal=RNAME.UNDO
+trap 'interrupted 129' HUP
+trap 'interrupted 130' INT
+trap 'interrupted 143' TERM
+if $undo; then program='RNAME.SH -u'; undo_journal; fi
+read_journal || refuse_journal
 
 )script";
 
@@ -290,7 +624,19 @@ Text nameFault(const Text& name) {
 
 }  // namespace
 
-Text renameScriptHead() { return kHead; }
+Text renameScriptHead() {
+  // The shared part stands twice: once for RNAME.SH itself, once in the
+  // journal's head, which RNAME.SH writes out when it makes its first
+  // rename, so that the journal can take the renames back by itself.
+  Text head = kScriptStart;
+  head += kEngine;
+  head += kScriptRenames;
+  head += kJournalStart;
+  head += kEngine;
+  head += kJournalEnd;
+  head += kScriptDispatch;
+  return head;
+}
 
 Text renameScriptTail() { return "finish\n"; }
 

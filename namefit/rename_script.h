@@ -1,16 +1,21 @@
 // The rename script "Rname.sh": the renames of the rename batch for a POSIX
-// shell (dash, bash, busybox sh, macOS's sh), run as "sh RNAME.SH" in the
-// folder of the listed files.  Its fixed part holds one function that does
-// a guarded rename and the options -n (dry run), -u (undo, last entry
-// first) and -h; then comes one line for each entry, in change-list order,
+// shell (dash, bash, busybox sh, posh, macOS's sh), run as "sh RNAME.SH" in
+// the folder of the listed files.  Its second line reads its own last line
+// and ends the run, renaming nothing, unless that is "finish": a script cut
+// short is told apart before the shell reads any further.  Its fixed part
+// then holds the options -n (dry run), -u (undo) and -h, the functions of
+// the guarded rename, and the head of the journal "RNAME.UNDO" that the
+// run writes beside the files, one line for each rename just before it is
+// made; the journal is a script of its own that takes those renames back,
+// last first.  Then comes one line for each entry, in change-list order,
 // with the same names as the batch:
 //   r 'OLD' 'NEW'
 //   r8 'OLD' 'NEW' 'OLD in UTF-8' 'NEW in UTF-8'   (names with bytes >= 128)
-// and last the line "finish", which does the undo, prints the count and
-// sets the exit status.  In an r8 line each byte of 128 and above is
-// written \0ooo and each backslash \\ (printf's %b reads them back), so
-// that the script is plain ASCII, which every shell reads in any locale.
-// Lines end in a line feed alone.
+// and last the line "finish", which prints the count and sets the exit
+// status.  In an r8 line each byte of 128 and above is written \0ooo and
+// each backslash \\ (printf's %b reads them back), so that the script is
+// plain ASCII, which every shell reads in any locale.  Lines end in a line
+// feed alone.
 //
 // Every name stands in single quotes, a "'" in it written '\'', so that no
 // name can make a line do anything but its own rename.  An entry whose

@@ -28,7 +28,7 @@ static_assert(UniqueNames::kLargestNumber + 1 <= kNumberCodeBits);
 }  // namespace
 
 struct UniqueNames::Slot {
-  unsigned char oldUpper[kLongestName];  // padded with blanks
+  unsigned char oldName[kLongestName];  // as listed, padded with blanks
   std::uint16_t meta;
 
   bool used() const { return (meta & kUsed) != 0; }
@@ -291,32 +291,33 @@ UniqueNames::UniqueNames(const CharacterFold& fold)
   static_assert(sizeof(Slot) == 16, "a slot is 16 bytes");
   // The padding folds to itself, so that a key's padding is its name's.
   fold_[kPad] = kPad;
+  for (int code = 0; code < 256; ++code) {
+    keyOf_[code] = fold_[static_cast<unsigned char>(upperCaseLetter(static_cast<char>(code)))];
+  }
 }
 
 UniqueNames::~UniqueNames() = default;
 
 void UniqueNames::prepare(std::string_view oldName, Slot* claimed, Key* plain) const {
-  std::memset(claimed->oldUpper, kPad, kLongestName);
-  for (std::size_t i = 0; i < oldName.size(); ++i) {
-    claimed->oldUpper[i] = static_cast<unsigned char>(upperCaseLetter(oldName[i]));
-  }
+  std::memset(claimed->oldName, kPad, kLongestName);
+  std::memcpy(claimed->oldName, oldName.data(), oldName.size());
   bool ownFold = true;
   for (std::size_t i = 0; i < kLongestName; ++i) {
-    plain->bytes[i] = fold_[claimed->oldUpper[i]];
-    ownFold &= plain->bytes[i] == claimed->oldUpper[i];
+    plain->bytes[i] = keyOf_[claimed->oldName[i]];
+    ownFold &= plain->bytes[i] == claimed->oldName[i];
   }
   plain->length = oldName.size();
   claimed->meta = ownFold ? kOwnFold : 0;
 }
 
 void UniqueNames::slotKey(const Slot& slot, Key* key) const {
-  const void* pad = std::memchr(slot.oldUpper, kPad, kLongestName);
+  const void* pad = std::memchr(slot.oldName, kPad, kLongestName);
   key->length = pad == nullptr ? kLongestName
-                               : static_cast<const unsigned char*>(pad) - slot.oldUpper;
+                               : static_cast<const unsigned char*>(pad) - slot.oldName;
   if (slot.ownFold()) {
-    std::memcpy(key->bytes, slot.oldUpper, kLongestName);
+    std::memcpy(key->bytes, slot.oldName, kLongestName);
   } else {
-    for (std::size_t i = 0; i < kLongestName; ++i) key->bytes[i] = fold_[slot.oldUpper[i]];
+    for (std::size_t i = 0; i < kLongestName; ++i) key->bytes[i] = keyOf_[slot.oldName[i]];
   }
   if (slot.numberCode() != 0) {
     putNumber(key->bytes, key->length, static_cast<int>(slot.numberCode()) - 1);
@@ -336,7 +337,7 @@ UniqueNames::Slot* UniqueNames::find(Shard& shard, const Key& key,
     if ((slot.meta & kTagBit) == tag) {
       // Most names are their own fold: their name is the key as it stands.
       if ((slot.meta & (kOwnFold | kNumberCodeBits)) == kOwnFold) {
-        if (std::memcmp(slot.oldUpper, key.bytes, kLongestName) == 0) return &slot;
+        if (std::memcmp(slot.oldName, key.bytes, kLongestName) == 0) return &slot;
       } else {
         slotKey(slot, &held);
         if (held == key) return &slot;
@@ -382,7 +383,7 @@ void UniqueNames::resize(Shard& shard, std::uint32_t capacity) {
     // A name that is its own fold, without a number, is its key.
     std::uint64_t hash;
     if ((slot.meta & (kOwnFold | kNumberCodeBits)) == kOwnFold) {
-      hash = hashOf(slot.oldUpper);
+      hash = hashOf(slot.oldName);
     } else {
       slotKey(slot, &key);
       hash = hashOf(key.bytes);
@@ -440,7 +441,9 @@ void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
   Shard& shard = shards_[shardOf(hash)];
   if (!onlyOwnFolds_ || !claimed.ownFold() || shard.count != 0) {
     claimPending();
-    claimPrepared(claimed, plain, hash);
+    const NameOutcome outcome = claimPrepared(claimed, plain, hash).outcome;
+    laterMadeUnique_ += outcome == NameOutcome::MadeUnique;
+    laterWithoutName_ += outcome == NameOutcome::NoNameFree;
     return;
   }
   // Unhashed names need no free slots among them: the slots are grown an
@@ -508,7 +511,7 @@ void UniqueNames::claimWaiting(std::size_t shardIndex, std::uint32_t capacity) {
   Key key;
   for (std::uint32_t i = 0; i < shard.waiting; ++i) {
     const Slot& claimed = names[i];
-    std::memcpy(key.bytes, claimed.oldUpper, kLongestName);
+    std::memcpy(key.bytes, claimed.oldName, kLongestName);
     const std::uint64_t hash = hashOf(key.bytes);
     Slot* slot = find(shard, key, hash);
     if (slot->used()) continue;
@@ -540,7 +543,7 @@ int UniqueNames::numberGivenBefore(const Slot& claimed, const Key& plain,
     Key key = plain;
     if (!putNumber(key.bytes, key.length, number)) return false;
     const Slot* slot = holderOf(key);
-    if (slot == nullptr || std::memcmp(slot->oldUpper, claimed.oldUpper, kLongestName) != 0) {
+    if (slot == nullptr || std::memcmp(slot->oldName, claimed.oldName, kLongestName) != 0) {
       return false;
     }
     given = static_cast<int>(slot->numberCode()) - 1;
@@ -606,13 +609,13 @@ UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& pl
     record(shard, slot, claimed, plain, plainHash, 0);
     return {NameOutcome::Folded, kNoNumber};
   }
-  if (std::memcmp(slot->oldUpper, claimed.oldUpper, kLongestName) == 0) {
+  if (std::memcmp(slot->oldName, claimed.oldName, kLongestName) == 0) {
     return {NameOutcome::Repeated,
             slot->numberCode() == 0 ? kNoNumber : static_cast<int>(slot->numberCode()) - 1};
   }
   // An old name given a number before gets it again: every name a search
   // would try before it is still taken, by other old names.
-  const std::uint64_t oldHash = hashOf(claimed.oldUpper);
+  const std::uint64_t oldHash = hashOf(claimed.oldName);
   const int given = numberGivenBefore(claimed, plain, oldHash);
   if (given != kNoNumber) return {NameOutcome::Repeated, given};
   // Then the numbers, one digit more at a time.  This old name holds none

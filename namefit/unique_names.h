@@ -1,6 +1,9 @@
 // The names produced in one run of the fold, kept so that no two listed
-// files are given the same name.  Names are compared without regard to
-// letter case, as DOS matches them.
+// files are given the same name.  Produced names are compared without
+// regard to letter case, as DOS and ISO 9660 match them; old names as they
+// are listed, byte for byte, so that a name listed again in other letters
+// (readme~.txt after README~.TXT) is another file, and gets a unique name
+// rather than one a file system without case would take for the first's.
 //
 // A produced name is the fold of its old name, or, when that is taken by a
 // file of another old name, a unique name of the same form and length: the
@@ -14,9 +17,10 @@
 // which no produced name can be: it holds a character the fold replaces.
 //
 // Memory: this is the only part of the run that grows with the listing.
-// A slot is 16 bytes: the old name upper-cased (at most 14 characters,
+// A slot is 16 bytes: the old name as listed (at most 14 characters,
 // padded with blanks, which no name holds) and 16 bits holding the number
-// that made it unique, whether the old name is its own fold, and a bit of
+// that made it unique, whether the old name is its own fold (its bytes
+// are its produced name's key: upper case, nothing folded), and a bit of
 // its hash.  The produced name is not stored; it is the fold of the stored
 // old name with that number, so a slot identifies its old name exactly and
 // costs no more than the old name itself.  The slots are split over kShards
@@ -71,7 +75,7 @@ using CharacterFold = std::array<unsigned char, 256>;
 /// What claiming an old name gave.
 enum class NameOutcome {
   Folded,      // the fold itself, first produced now
-  Repeated,    // the same old name was claimed before: its name again
+  Repeated,    // the same old name, byte for byte, was claimed before: its name again
   MadeUnique,  // the fold was taken by another old name: a unique name
   NoNameFree,  // the fold and every unique name of its form are taken
 };
@@ -140,6 +144,13 @@ class UniqueNames {
   /// Makes the claims that claimLater left waiting.
   void claimPending();
 
+  /// How many of the claims made through claimLater gave a unique name,
+  /// and how many gave none (NoNameFree): when both are 0, every old name
+  /// claimed later holds its own fold.  Claims still waiting are not yet
+  /// counted; they can give neither.
+  std::size_t laterMadeUnique() const { return laterMadeUnique_; }
+  std::size_t laterWithoutName() const { return laterWithoutName_; }
+
   /// Makes room for this many old names in all, those recorded and those
   /// waiting included, so that claiming the rest need not grow the table
   /// name by name; the slots then cost 21 to 22 bytes a name.  Makes the
@@ -175,7 +186,7 @@ class UniqueNames {
 
   /// The produced name a slot stands for.
   void slotKey(const Slot& slot, Key* key) const;
-  /// The claimed old name, upper-cased, and its plain fold as a key.
+  /// The claimed old name, as listed, and its plain fold, upper-cased, as a key.
   void prepare(std::string_view oldName, Slot* claimed, Key* plain) const;
   /// The slot holding the key, else the free slot where it would go; null
   /// while the shard has no slots.
@@ -205,6 +216,9 @@ class UniqueNames {
                      std::size_t digits);
 
   CharacterFold fold_;
+  /// For each character of an old name, the character its produced name
+  /// holds in the key: the fold of the letter in upper case.
+  CharacterFold keyOf_;
   std::unique_ptr<Shard[]> shards_;
   std::unique_ptr<FormTable> forms_;
   std::unique_ptr<NumberTable> numbers_;
@@ -216,6 +230,8 @@ class UniqueNames {
   /// name that is its own fold can then only be recorded or repeated, in
   /// whatever order the waiting names are claimed.
   bool onlyOwnFolds_ = true;
+  std::size_t laterMadeUnique_ = 0;
+  std::size_t laterWithoutName_ = 0;
   std::size_t names_ = 0;
   std::size_t slotCount_ = 0;
   std::size_t namesTried_ = 0;

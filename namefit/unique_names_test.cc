@@ -48,8 +48,14 @@ TEST(UniqueNames, ClaimsInListingOrder) {
                {{"h~i.zip", "h_i.zip", kFolded}, {"H!I.ZIP", "H_0.ZIP", kUnique}});
   expectClaims("the same old name keeps its name",
                {{"A~B.TXT", "A_B.TXT", kFolded}, {"A~B.TXT", "A_B.TXT", kRepeated}});
-  expectClaims("the same old name in another case is the same file",
-               {{"a~b.txt", "a_b.txt", kFolded}, {"A~B.TXT", "A_B.TXT", kRepeated}});
+  expectClaims("the same old name in other letters is another file, made unique",
+               {{"a~b.txt", "a_b.txt", kFolded},
+                {"A~B.TXT", "A_0.TXT", kUnique},
+                {"a~b.txt", "a_b.txt", kRepeated},
+                {"A~B.TXT", "A_0.TXT", kRepeated},
+                {"A~b.Txt", "A_1.Txt", kUnique}});
+  expectClaims("so is a name the fold leaves as it is",
+               {{"README.TXT", "README.TXT", kFolded}, {"readme.txt", "readm0.txt", kUnique}});
   expectClaims("a name made unique is kept when listed again",
                {{"A~B.TXT", "A_B.TXT", kFolded},
                 {"A!B.TXT", "A_0.TXT", kUnique},
@@ -78,18 +84,23 @@ TEST(UniqueNames, NamesClaimedLaterAreClaimedAsAtOnce) {
   // that meets a name given before it waited is claimed at once.
   UniqueNames names(isoFold());
   names.claimLater("A_B.TXT");
-  names.claimLater("a_b.txt");  // the same file again
+  names.claimLater("A_B.TXT");  // the same file again
   names.claimLater("C_D.TXT");
   EXPECT_EQ(names.size(), 0u);
   EXPECT_EQ(names.claim("A~B.TXT").name, "A_0.TXT");
   EXPECT_EQ(names.size(), 3u);
   EXPECT_EQ(static_cast<int>(names.claim("C_D.TXT").outcome), static_cast<int>(kRepeated));
+  EXPECT_EQ(names.laterMadeUnique(), 0u);
   names.claimLater("A_0.TXT");  // taken by A~B.TXT: made unique now
   names.claimLater("E_F.TXT");
+  names.claimLater("c_d.txt");  // another file: C_D.TXT in other letters
   names.reserve(100000);
-  EXPECT_EQ(names.size(), 5u);
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_EQ(names.laterMadeUnique(), 2u);
+  EXPECT_EQ(names.laterWithoutName(), 0u);
   EXPECT_EQ(names.claim("A_0.TXT").name, "A_1.TXT");
   EXPECT_EQ(static_cast<int>(names.claim("E_F.TXT").outcome), static_cast<int>(kRepeated));
+  EXPECT_EQ(names.claim("c_d.txt").name, "c_0.txt");
   EXPECT_EQ(names.claim("E~F.TXT").name, "E_0.TXT");
 }
 
@@ -161,7 +172,6 @@ TEST(UniqueNames, RefusesNamesLongerThanTheNameField) {
 class ReferenceNames {
  public:
   ProducedName claim(const Text& oldName) {
-    const Text oldUpper = upper(oldName);
     const Text folded = applyFold(isoFold(), oldName);
     // The fold itself, then every number in as few digits as it takes.
     for (int number = -1; number <= UniqueNames::kLargestNumber; ++number) {
@@ -171,10 +181,10 @@ class ReferenceNames {
       if (number >= 0 && isDevice(key)) continue;
       const auto found = owners_.find(key);
       if (found == owners_.end()) {
-        owners_[key] = oldUpper;
+        owners_[key] = oldName;
         return {name, number < 0 ? kFolded : kUnique};
       }
-      if (found->second == oldUpper) return {name, kRepeated};
+      if (found->second == oldName) return {name, kRepeated};
     }
     return {oldName, kNone};
   }
@@ -222,11 +232,10 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
       const ProducedName expected = reference.claim(oldName);
       EXPECT_EQ(got.name, expected.name) << oldName;
       EXPECT_EQ(static_cast<int>(got.outcome), static_cast<int>(expected.outcome)) << oldName;
-      const auto [place, added] =
-          ownerOf.emplace(upperCaseLetters(got.name), upperCaseLetters(oldName));
-      EXPECT_EQ(place->second, upperCaseLetters(oldName))
+      const auto [place, added] = ownerOf.emplace(upperCaseLetters(got.name), oldName);
+      EXPECT_EQ(place->second, oldName)
           << got.name << " given to two files, " << place->second << " and " << oldName;
-      return got.name == expected.name && place->second == upperCaseLetters(oldName);
+      return got.name == expected.name && place->second == oldName;
     };
     // As a run does: the names the fold leaves as they are first (with room
     // made, claimed later, in waiting lists), then every name in listing

@@ -228,7 +228,10 @@ ChildProcess::ChildProcess(const ChildStart& start) {
   if (child < 0) return;
   if (child == 0) {
     ::setpgid(0, 0);
-    ::signal(SIGPIPE, SIG_DFL);  // a child starts with the usual dispositions
+    // A child starts with the usual dispositions, even when the tests run
+    // where SIGINT and SIGQUIT are ignored (a background job of a shell):
+    // a shell cannot trap a signal ignored when it starts.
+    for (const int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
     for (int stream = 0; stream < 3; ++stream) {
       placeStream(stream, kinds[stream], ends.child[stream]);

@@ -1,5 +1,7 @@
 #include "tests/support/shell_run.h"
 
+#include <signal.h>
+
 #include <chrono>
 
 #include "tests/support/child_process.h"
@@ -43,8 +45,37 @@ ShellRun runShellScript(const Shell& shell, const fs::path& directory,
   start.errors = ChildStream::File;
   const ChildRun done = runChild(start, std::chrono::seconds(timeoutSeconds));
   run.exitCode = done.exitCode;
+  run.endSignal = done.endSignal;
   run.output = done.output;
   run.errors = done.errors;
+  return run;
+}
+
+ShellRun interruptShellScript(const Shell& shell, const fs::path& directory,
+                              const std::string& script,
+                              const std::vector<std::string>& arguments,
+                              const std::string& readyText, int signal, int timeoutSeconds) {
+  ShellRun run;
+  if (findOnPath(shell.command.front()).empty()) return run;
+  ChildStart start;
+  start.arguments = shell.command;
+  start.arguments.push_back(script);
+  start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+  start.folder = directory;
+  start.input = ChildStream::Nothing;
+  start.output = ChildStream::Pipe;
+  start.errors = ChildStream::File;
+  ChildProcess child(start);
+  if (!child.started()) return run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  // The child leads a process group of its own: the signal reaches the
+  // shell and the command it runs, as Ctrl-C in a terminal does.
+  if (child.waitForOutput(readyText, deadline)) ::kill(-child.processId(), signal);
+  if (!child.waitUntil(deadline)) child.kill();
+  run.exitCode = child.exitCode();
+  run.endSignal = child.endSignal();
+  run.output = child.output();
+  run.errors = child.errors();
   return run;
 }
 

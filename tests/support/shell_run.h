@@ -23,7 +23,8 @@ bool shellAvailable(const Shell& shell, std::string* whyNot);
 
 /// What a run of a script left behind.
 struct ShellRun {
-  int exitCode = -1;   // -1 when it did not exit within the time allowed
+  int exitCode = -1;   // -1 when it did not exit within the time allowed, or a signal ended it
+  int endSignal = 0;   // the signal that ended it, 0 when it exited
   std::string output;  // standard output
   std::string errors;  // standard error
 };
@@ -34,5 +35,16 @@ ShellRun runShellScript(const Shell& shell, const std::filesystem::path& directo
                         const std::string& script,
                         const std::vector<std::string>& arguments = {},
                         int timeoutSeconds = 60);
+
+/// Runs the script as runShellScript does, but with its standard output
+/// on a pipe, and sends the signal to its whole process group, as a
+/// terminal does for Ctrl-C, as soon as the output holds the ready text;
+/// then waits for its end.  The signal is not sent when the script ends
+/// before.
+ShellRun interruptShellScript(const Shell& shell, const std::filesystem::path& directory,
+                              const std::string& script,
+                              const std::vector<std::string>& arguments,
+                              const std::string& readyText, int signal,
+                              int timeoutSeconds = 60);
 
 }  // namespace bbs::testing
