@@ -5,6 +5,8 @@
 # final screen, colours included.  For checking that a change to the hot
 # paths keeps every behaviour.
 #   bench/compare_builds.sh OLD/bin NEW/bin [lines]
+#   KIND=dense bench/compare_builds.sh OLD/bin NEW/bin 10000000   (a kind of
+#     generate_listing.awk: mixed, the default, dense or nofold)
 #   LISTING=my.bbs bench/compare_builds.sh OLD/bin NEW/bin   (a given listing)
 set -euo pipefail
 
@@ -18,7 +20,7 @@ trap cleanup EXIT
 if [ -n "${LISTING:-}" ]; then
   cp "$LISTING" "$work/LIST.BBS"
 else
-  awk -v lines="$lines" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
+  awk -v lines="$lines" -v kind="${KIND:-mixed}" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
 fi
 printf 'LIST.BBS\r1\r' > "$work/catform.keys"
 printf 'NEW.DIR\r' > "$work/namefit.keys"

@@ -3,31 +3,71 @@
 # line ends.
 #   awk -v lines=1000000 -f generate_listing.awk > LIST.BBS
 #   awk -v lines=1000000 -v kind=dense -f generate_listing.awk > LIST.BBS
-# The mixed listing (the default) gives each file 0 to 2 extended lines and
-# names that carry some of the punctuation that NAMEFIT folds.  The dense
-# listing is nearly all names, as a CD-ROM's listing is: 6 lines in 7 are
-# entries named in order (F0000000.ZIP, F0000001.ZIP, ...), which the fold
-# leaves as they are, and every seventh line is an extended line.
+#   awk -v lines=1000000 -v kind=nofold -f generate_listing.awk > LIST.BBS
+# Four kinds:
+# - mixed (the default): each file has 0 to 2 extended lines, about one
+#   name every two lines, and every third name holds one of ~!@#-{} in its
+#   fifth place.  Those seven names of a group of 21 files all fold to the
+#   name of the group's first file (F000_001.ZIP for F000~001.ZIP ...
+#   F000}001.ZIP), so that NAMEFIT must number them, and their numbers
+#   crowd the forms of their neighbours: most get one, a few find none
+#   free.  Of the other names, half hold "_" in that place and half are
+#   a letter shorter (F000002.ZIP).
+# - dense: the same names, nearly all lines: 6 lines in 7 are entries and
+#   every seventh line is an extended line.
+# - nofold: 6 lines in 7 entries named in order (F0000000.ZIP,
+#   F0000001.ZIP, ...), as a CD-ROM's listing is, which the fold leaves as
+#   they are.
+# - twice: the mixed listing of half the lines, given twice, as when two
+#   listings of one folder are joined: every name is claimed again.
 BEGIN {
   if (lines == "") lines = 1000000
-  split("~ ! @ # $ - _ ( ) {", punctuation, " ")
+  if (kind == "") kind = "mixed"
+  if (kind != "mixed" && kind != "dense" && kind != "nofold" && kind != "twice") {
+    print "unknown listing kind " kind > "/dev/stderr"
+    exit 1
+  }
+  folded = "~!@#-{}"
   marker = sprintf("%31s| ", "")
+  if (kind == "twice") {
+    kind = "mixed"
+    half = int(lines / 2)
+    writeListing(half)
+    writeListing(lines - half)
+  } else {
+    writeListing(lines)
+  }
+}
+
+# Writes that many lines of the listing, from its first file.
+function writeListing(lines,    written, file, name, extendedLines, extended) {
   written = 0
   for (file = 1; written < lines; file++) {
-    if (kind == "dense") {
-      name = sprintf("F%07d.ZIP", file - 1)
-    } else {
-      name = "F" punctuation[file % 10 + 1] base36(file) ".ZIP"
-    }
+    name = (kind == "nofold") ? sprintf("F%07d.ZIP", file - 1) : listedName(file)
     printf "%-13s%7d  %02d-%02d-%02d  Archive %d of the test file base\r\n", \
       name, (file * 7919) % 9999999, file % 12 + 1, file % 28 + 1, 90 + file % 10, file
     written++
-    extendedLines = (kind == "dense") ? (file % 6 == 0) : file % 3
+    extendedLines = (kind == "mixed") ? file % 3 : (file % 6 == 0)
     for (extended = 0; extended < extendedLines && written < lines; extended++) {
       printf "%sMore on archive %d, line %d\r\n", marker, file, extended + 1
       written++
     }
   }
+}
+
+# The name of a file of the mixed and dense listings.
+function listedName(file,    digits, group) {
+  if (file % 3 == 2) return "F" base36(file) ".ZIP"
+  if (file % 3 == 1) {
+    digits = base36(file)
+    return "F" substr(digits, 1, 3) "_" substr(digits, 4, 3) ".ZIP"
+  }
+  # The group's first file is one more than a multiple of 21, so it holds
+  # "_"; the seven multiples of 3 of the group each hold their own character.
+  group = int(file / 21) * 21 + 1
+  digits = base36(group)
+  return "F" substr(digits, 1, 3) substr(folded, int(file / 3) % 7 + 1, 1) \
+    substr(digits, 4, 3) ".ZIP"
 }
 
 # The number in six base-36 digits, so that every file has its own name.

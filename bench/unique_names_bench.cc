@@ -3,9 +3,12 @@
 // (about 100,000 and 1,000,000 names, the larger table well beyond the
 // processor's caches); 100,000 and 1,000,000 names in order, as a CD-ROM's
 // listing has them (F0000000.ZIP, F0000001.ZIP, ...), claimed one by one and
-// as the run's first pass claims them (claimLater, in prefetched batches);
-// and a listing whose folds crowd one form so that names must be made
-// unique.
+// as the run's first pass claims them (claimLater, waiting in lists);
+// a listing whose folds crowd one form so that names must be made
+// unique; and 100,000 and 1,000,000 names of the generated mixed listing's
+// kind, a third folding onto a neighbour's name and crowding their forms,
+// claimed as a run claims them, so that the cost a name at two sizes can
+// be compared.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -82,6 +85,43 @@ void BM_ClaimNamesOfOneForm(benchmark::State& state) {
   claimAll(state, names);
 }
 BENCHMARK(BM_ClaimNamesOfOneForm)->Unit(benchmark::kMillisecond);
+
+/// The name of a file of the generated mixed and dense listings
+/// (bench/generate_listing.awk): every third holds one of ~!@#-{} in its
+/// fifth place and folds to the name of its group's first file.
+Text crowdingName(long file) {
+  const auto base36 = [](long number) {
+    Text digits(6, '0');
+    for (int i = 5; i >= 0; --i, number /= 36) {
+      digits[i] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[number % 36];
+    }
+    return digits;
+  };
+  if (file % 3 == 2) return "F" + base36(file) + ".ZIP";
+  if (file % 3 == 1) {
+    const Text digits = base36(file);
+    return "F" + digits.substr(0, 3) + "_" + digits.substr(3) + ".ZIP";
+  }
+  const Text digits = base36(file / 21 * 21 + 1);
+  return "F" + digits.substr(0, 3) + "~!@#-{}"[file / 3 % 7] + digits.substr(3) + ".ZIP";
+}
+
+void BM_ClaimCrowdingNames(benchmark::State& state) {
+  std::vector<Text> unchanged;
+  std::vector<Text> folded;
+  for (long file = 1; file <= state.range(0); ++file) {
+    (file % 3 == 0 ? folded : unchanged).push_back(crowdingName(file));
+  }
+  for (auto _ : state) {
+    namefit::UniqueNames table(namefit::nameFieldFold());
+    for (const Text& name : unchanged) table.claimLater(name);
+    table.claimPending();
+    table.reserve(table.size() + folded.size());
+    for (const Text& name : folded) benchmark::DoNotOptimize(table.claim(name));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ClaimCrowdingNames)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bbs

@@ -8,21 +8,32 @@
 # same terminal, one after the other; the table shows the median of the
 # rounds, each program's time as a ratio to the three, its peak resident
 # memory and the memory it may take, for listings of 100,000 and 1,000,000
-# lines (or the sizes in LINES_LIST), each of two kinds (or those in
-# LISTINGS): the mixed listing, about one name every two lines, and the
-# dense one, 6 lines in 7 names in order (generate_listing.awk).  Each round
-# also checks the programs' files: NEW.DIR must equal the awk conversion's,
-# NEW.NEW must have NEW.DIR's size (the fold keeps lengths), and RNAME.BAT
-# must not be empty for the mixed listing and must be empty for the dense
-# one, whose names the fold leaves as they are.
+# lines (or the sizes in LINES_LIST), each of three kinds (or those in
+# LISTINGS, generate_listing.awk): the mixed listing, about one name every
+# two lines, a third of them folding onto a neighbour's name so that
+# NAMEFIT must number them in crowded forms; the dense one, 6 lines in 7
+# names of the same kind; and the nofold one, 6 lines in 7 names in order
+# that the fold leaves as they are (and, when named, the twice one: the
+# mixed listing given twice, so that every name is claimed again).  Each round also checks the programs'
+# files: NEW.DIR must equal the awk conversion's, NEW.NEW must have
+# NEW.DIR's size (the fold keeps lengths), and RNAME.BAT must not be empty
+# for the listings with names to fold and must be empty for the nofold one.
+# A second table, the scale series, gives NAMEFIT's time, its ratio to the
+# dd copies and its peak memory at each size of each kind, with the growth
+# of its time from the size before against the growth of the listing: a
+# step that grows faster than the listing shows there (goal: at most 1.2
+# times as fast).
 #   bench/whole_program.sh build/bin
+#   LINES_LIST="100000 1000000 10000000" bench/whole_program.sh build/bin
 #   LINES_LIST="100000" LISTINGS=dense ROUNDS=5 bench/whole_program.sh build/bin
+# A 10,000,000-line round needs about 5 GB in the temporary folder
+# (TMPDIR) and a few minutes.
 set -euo pipefail
 
 bin=$(cd "${1:-build/bin}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 sizes=${LINES_LIST:-"100000 1000000"}
-listings=${LISTINGS:-"mixed dense"}
+listings=${LISTINGS:-"mixed dense nofold"}
 rounds=${ROUNDS:-3}
 for tool in tmux /usr/bin/time awk cmp; do
   command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
@@ -68,7 +79,7 @@ for round in $(seq "$ROUNDS"); do
   cmp -s NEW.DIR AWK.DIR || echo "round $round: NEW.DIR differs from the awk conversion" >> problems.txt
   [ "$(stat -c %s NEW.NEW 2>/dev/null)" = "$(stat -c %s NEW.DIR)" ] ||
     echo "round $round: NEW.NEW is not the size of NEW.DIR" >> problems.txt
-  if [ "$LISTING" = dense ]; then
+  if [ "$LISTING" = nofold ]; then
     [ -f RNAME.BAT ] && [ ! -s RNAME.BAT ] || echo "round $round: RNAME.BAT is missing or not empty" >> problems.txt
   else
     [ -s RNAME.BAT ] || echo "round $round: no RNAME.BAT" >> problems.txt
@@ -88,7 +99,7 @@ printf '%-8s %-7s %-8s %8s %6s %6s %6s %9s %9s %5s\n' \
 for lines in $sizes; do
 for listing in $listings; do
   awk -v lines="$lines" -v kind="$listing" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
-  rm -f "$work"/{times,problems,names,done}.txt
+  rm -f "$work"/{times,problems,names,done}.txt "$work"/COPY? "$work"/NEW.* "$work"/RNAME.*
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s bench \
     "WORK='$work' HERE='$here' BIN='$bin' ROUNDS='$rounds' LISTING='$listing' '$work/measure.sh'"
   waited=0
@@ -102,7 +113,8 @@ for listing in $listings; do
     cat "$work/problems.txt" >&2
     exit 1
   fi
-  LC_ALL=C awk -v lines="$lines" -v listing="$listing" -v names="$(cat "$work/names.txt")" '
+  LC_ALL=C awk -v lines="$lines" -v listing="$listing" -v names="$(cat "$work/names.txt")" \
+    -v series="$work/series.txt" '
     { seconds[$1, ++count[$1]] = $3 - $2; memory[$1, count[$1]] = $4 }
     # The median of the rounds (the upper one of an even count).
     function median(label, kind,    n, i, j, v, t) {
@@ -120,6 +132,9 @@ for listing in $listings; do
       split("dd cat awk catform namefit", labels, " ")
       for (k = 1; k <= 5; k++) {
         label = labels[k]; t = median(label, "s"); m = median(label, "m") / 1024
+        if (label == "namefit") {
+          printf "%s %s %.3f %.3f %.1f %.1f\n", listing, lines, t, dd, m, limit[label] >> series
+        }
         if (label in limit) {
           goal = (t / dd <= ratio[label] && m <= limit[label]) ? "met" : "MISSED"
           printf "%-8s %-7s %-8s %8.3f %6.2f %6.2f %6.2f %9.1f %9.1f %5s\n", lines, listing, label, t,
@@ -132,3 +147,17 @@ for listing in $listings; do
     }' "$work/times.txt"
 done
 done
+rm -f "$work/LIST.BBS"
+
+# The scale series: NAMEFIT at each size of each kind, from the rounds above.
+echo
+printf '%-7s %-9s %8s %6s %9s %9s %7s %7s %5s\n' \
+  listing lines seconds 'x dd' 'peak MiB' 'limit MiB' 'x time' 'x lines' goal
+LC_ALL=C sort -k1,1 -s "$work/series.txt" | LC_ALL=C awk '
+  {
+    grow = ($1 == kind) ? sprintf("%7.2f %7.1f", $3 / seconds, $2 / lines) : sprintf("%7s %7s", "", "")
+    goal = ($1 == kind) ? (($3 / seconds <= 1.2 * $2 / lines && $5 <= $6) ? "met" : "MISSED") \
+                        : ($5 <= $6 ? "met" : "MISSED")
+    printf "%-7s %-9s %8.3f %6.2f %9.1f %9.1f %s %5s\n", $1, $2, $3, $3 / $4, $5, $6, grow, goal
+    kind = $1; seconds = $3; lines = $2
+  }'

@@ -1,8 +1,8 @@
 // CATFORM: converts a FILES.BBS listing into the TBBS DIR listing NEW.DIR in
 // the current directory.  Without arguments the operator answers its
 // prompts (exit code 0 after every end; 1 only when there is no console to
-// run on, a terminal of fewer than 80 columns or 24 rows or a Windows console
-// of fewer than 25, before any file is touched); with a listing and its type
+// run on, or a terminal or console of fewer than 80 columns or 24 rows,
+// before any file is touched); with a listing and its type
 // it converts without a screen (console/command_line.h).
 #include "catform/program.h"
 #include "console/command_line.h"

@@ -1,7 +1,6 @@
 #include "console/command_line.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "console/base/ends.h"
 #include "console/base/stop_signals.h"
@@ -25,6 +26,8 @@
 #include "console/program_end.h"
 #include "console/program_main.h"
 #include "console/progress_line.h"
+#include "console/standard_streams.h"
+#include "console/system_console.h"
 
 namespace bbs {
 namespace {
@@ -76,18 +79,31 @@ std::string libraryPath(const Text& path) {
   return path;
 }
 
-/// The size of the listing for the progress line; 0 when it has none to
-/// speak of (a pipe, a device, a file that cannot be seen).
-std::uint64_t listingSize(const Text& path) {
-  struct stat status {};
-  if (::stat(libraryPath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return static_cast<std::uint64_t>(status.st_size);
+/// The size of the listing at the resolved path (against the current
+/// directory `here`) for the progress line; 0 when it has none to speak of
+/// (a pipe, a device, a file that cannot be seen).
+std::uint64_t listingSize(const Text& path, const Text& here) {
+  std::error_code error;
+  const std::filesystem::path file = hostPath(path, here);
+  if (!std::filesystem::is_regular_file(file, error)) return 0;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
-/// True when the path names a folder.
-bool isFolder(const Text& path) {
-  struct stat status {};
-  return ::stat(libraryPath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+/// True when the resolved path (against `here`) names a folder.
+bool isFolder(const Text& path, const Text& here) {
+  std::error_code error;
+  return std::filesystem::is_directory(hostPath(path, here), error);
+}
+
+/// The file at the resolved path (against `here`) opened for reading in
+/// binary; null when it cannot be.  On Windows by its UTF-16 name.
+std::FILE* openForReading(const Text& path, const Text& here) {
+#ifdef _WIN32
+  return ::_wfopen(hostPath(path, here).c_str(), L"rb");
+#else
+  return std::fopen(hostPath(path, here).c_str(), "rb");
+#endif
 }
 
 /// The listing's name on the progress line at most this long, so that the
@@ -105,8 +121,8 @@ std::string shortened(const std::string& text, std::size_t longest) {
 /// it could not be written (a full disk, a closed pipe), errno saying why.
 bool writeWhole(std::FILE* stream, const std::string& bytes) {
   errno = 0;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-  return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
+  // On a Windows console as its characters (standard_streams.h).
+  return writeStandardText(stream, bytes) && std::ferror(stream) == 0;
 }
 
 /// A line "catform: ..." on standard error; false when it could not be
@@ -131,10 +147,10 @@ std::string countOf(std::uint64_t n, const char* one, const char* many) {
 /// one that cannot be read.  A first look only for a line feed without a
 /// carriage return right before it costs a fraction of the count; only a
 /// listing that holds one is counted.
-LineEndCount lineEndsOf(const Text& path) {
+LineEndCount lineEndsOf(const Text& path, const Text& here) {
   LineEndCount count;
-  if (listingSize(path) == 0) return count;
-  std::FILE* file = std::fopen(libraryPath(path).c_str(), "rb");
+  if (listingSize(path, here) == 0) return count;
+  std::FILE* file = openForReading(path, here);
   if (file == nullptr) return count;
   std::vector<char> block(ChannelTable::kLargeBlockSize);
   bool mayHoldOne = false;
@@ -342,7 +358,11 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   reserveStandardDescriptors();
   watchStopSignals();
   SilentConsole console;
+#ifdef _WIN32
+  SystemFileSystem disk(true);  // the paths come as typed, in UTF-8
+#else
   SystemFileSystem disk;
+#endif
   const Text here = disk.currentDirectory();
   ConversionRequest request = asked;
 
@@ -351,7 +371,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   Text outputDirectory;
   if (!request.outputFolder.empty()) {
     const ResolvedName folder = resolveSystemPath(request.outputFolder, here);
-    if (folder.kind != ResolvedName::Kind::File || !isFolder(folder.path)) {
+    if (folder.kind != ResolvedName::Kind::File || !isFolder(folder.path, here)) {
       sayOnErrors(program.name, "Path not found: " + request.outputFolder + " (the output folder)");
       return 1;
     }
@@ -392,7 +412,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   // otherwise; the user learns what that does to its lines.
   bool errorsLost = false;
   if (!request.lineFeedEndsLine) {
-    const LineEndCount lineEnds = lineEndsOf(listingPath);
+    const LineEndCount lineEnds = lineEndsOf(listingPath, here);
     if (lineEnds.hasLoneLineFeed()) {
       errorsLost |= !sayOnErrors(
           program.name, request.listingFile.shown() +
@@ -402,15 +422,16 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     }
   }
 
-  const bool showProgress = ::isatty(STDERR_FILENO) != 0;
+  const bool showProgress = isConsoleStream(stderr);
   ProgressLine progress(
       std::string(program.name) + ": " +
           shortened(request.listingFile.shown(), kLongestShownListing),
-      showProgress ? listingSize(listingPath) * static_cast<std::uint64_t>(program.listingReadings) : 0,
+      showProgress ? listingSize(listingPath, here) *
+                         static_cast<std::uint64_t>(program.listingReadings)
+                   : 0,
       [&errorsLost](std::string_view bytes) {
         // The run goes on without the line, but ends with status 1.
-        const long wrote = static_cast<long>(::write(STDERR_FILENO, bytes.data(), bytes.size()));
-        if (wrote != static_cast<long>(bytes.size())) errorsLost = true;
+        if (!writeStandardText(stderr, bytes)) errorsLost = true;
       });
   std::optional<OutputFolderFileSystem> outputFolder;
   FileSystem* underneath = &disk;
@@ -560,9 +581,11 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
   return line;
 }
 
-int programMain(int argc, char** argv, const CommandLineProgram& program) {
-  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  const CommandLine line = readCommandLine(arguments, program.takesListingType, program.takesListingName);
+namespace {
+
+/// programMain once the arguments are read: runs what the command line
+/// asks and returns the exit status.
+int runCommandLine(const CommandLine& line, const CommandLineProgram& program) {
   if (line.action == CommandLine::Action::Dialogue) {
     return runMain(program.moduleName, program.dialogue);
   }
@@ -590,6 +613,24 @@ int programMain(int argc, char** argv, const CommandLineProgram& program) {
       break;
   }
   return runConversion(program, line.request);
+}
+
+}  // namespace
+
+int programMain(int argc, char** argv, const CommandLineProgram& program) {
+  prepareStandardStreams();
+  std::vector<std::string> arguments = commandArguments(argc, argv);
+#ifdef _WIN32
+  // Windows programs answer "/?" with their usage text.
+  for (std::string& argument : arguments) {
+    if (argument == "/?") argument = "--help";
+  }
+#endif
+  const CommandLine line =
+      readCommandLine(arguments, program.takesListingType, program.takesListingName);
+  const int status = runCommandLine(line, program);
+  keepOwnWindowOpen();
+  return status;
 }
 
 }  // namespace bbs

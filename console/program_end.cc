@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <string>
 #include <thread>
+
+#include "console/standard_streams.h"
 
 namespace bbs {
 namespace {
@@ -90,23 +93,19 @@ int runProgram(const char* moduleName, Console& console,
     if (!failure && !isBreak) return 0;
     closeAllIgnoringFailures(channels);
     if (commandLine->beforeMessage) commandLine->beforeMessage();
+    std::string message = std::string(commandLine->programName) + ": ";
     if (failure && !failure->explanation.empty()) {
-      std::fprintf(commandLine->errors, "%s: %s\n", commandLine->programName,
-                   failure->explanation.c_str());
+      message += failure->explanation;
     } else if (failure) {
-      std::fprintf(commandLine->errors, "%s: %s", commandLine->programName,
-                   failureMessage(static_cast<int>(failure->code)));
+      message += failureMessage(static_cast<int>(failure->code));
       if (!failure->file.empty()) {
-        std::fprintf(commandLine->errors, ": %s", failure->file.c_str());
-        if (commandLine->placeOf) {
-          std::fputs(commandLine->placeOf(failure->file).c_str(), commandLine->errors);
-        }
+        message += ": " + failure->file;
+        if (commandLine->placeOf) message += commandLine->placeOf(failure->file);
       }
-      std::fputc('\n', commandLine->errors);
     } else {
-      std::fprintf(commandLine->errors, "%s: *Break*\n", commandLine->programName);
+      message += "*Break*";
     }
-    std::fflush(commandLine->errors);
+    writeStandardText(commandLine->errors, message + "\n");
     return 1;
   }
   if (failure) {

@@ -89,4 +89,8 @@ std::unique_ptr<Console> openSystemConsole() {
   return std::make_unique<ScreenConsole>(std::move(display), std::move(keyboard), options);
 }
 
+void keepOwnWindowOpen() {
+  // A terminal outlives the programs it runs.
+}
+
 }  // namespace bbs

@@ -10,8 +10,16 @@
 
 namespace bbs {
 
-/// The process's console; null, after a one-line message on standard error,
-/// when the terminal is smaller than 80 columns by 25 rows.
+/// The process's console; null, after a message on standard error, when
+/// the terminal is smaller than 80 columns by 24 rows.
 std::unique_ptr<Console> openSystemConsole();
+
+/// On Windows, when the process is its console's only one (started from
+/// the desktop, its window opened for it and closed when it ends), writes
+/// "Press any key to close this window" and waits for a key, so that its
+/// last words can be read.  Does nothing when it was started from a
+/// console, when a standard handle is not a console, after a stop, and on
+/// Unix.
+void keepOwnWindowOpen();
 
 }  // namespace bbs

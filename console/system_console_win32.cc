@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "console/base/ends.h"
+#include "console/base/stop_signals.h"
+#include "console/base/stop_signals_win32.h"
 #include "console/screen_console.h"
 #include "console/system_console.h"
 #include "console/terminal/piped_keyboard.h"
@@ -13,6 +16,11 @@
 namespace bbs {
 
 namespace {
+
+/// The smallest console the screen fits, as on a terminal: on 24 rows, row
+/// 25 stays in the model only.
+constexpr int kMinimumColumns = 80;
+constexpr int kMinimumRows = 24;
 
 /// The standard handle when it is a console; null otherwise (a pipe, a
 /// file, NUL, or none at all).
@@ -33,8 +41,12 @@ std::unique_ptr<Console> openSystemConsole() {
   if (output != nullptr) {
     int columns = 0;
     int rows = 0;
-    if (windowsConsoleSize(output, columns, rows) && (columns < 80 || rows < 25)) {
-      std::fprintf(stderr, "The console is %dx%d; this program needs 80x25.\n", columns, rows);
+    if (windowsConsoleSize(output, columns, rows) &&
+        (columns < kMinimumColumns || rows < kMinimumRows)) {
+      std::fprintf(stderr,
+                   "The console is %dx%d; this program needs %dx%d.\n"
+                   "Make it large enough with:  mode con cols=80 lines=25\n",
+                   columns, rows, kMinimumColumns, kMinimumRows);
       return nullptr;
     }
   }
@@ -61,6 +73,40 @@ std::unique_ptr<Console> openSystemConsole() {
   ScreenConsole::Options options;
   options.interactive = input != nullptr && output != nullptr;
   return std::make_unique<ScreenConsole>(std::move(display), std::move(keyboard), options);
+}
+
+void keepOwnWindowOpen() {
+  const HANDLE input = consoleHandle(STD_INPUT_HANDLE);
+  const HANDLE output = consoleHandle(STD_OUTPUT_HANDLE);
+  if (input == nullptr || output == nullptr || stopSignalNoted() != 0) return;
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  DWORD mode = 0;
+  const bool haveMode = GetConsoleMode(input, &mode) != FALSE;
+  SetConsoleMode(input, ENABLE_EXTENDED_FLAGS);  // Ctrl-C comes as a key too
+  // Keys typed while the program ran do not count; those typed once the
+  // line shows do.
+  FlushConsoleInputBuffer(input);
+  DWORD written = 0;
+  WriteConsoleW(output, L"Press any key to close this window", 34, &written, nullptr);
+  try {
+    for (bool pressed = false; !pressed;) {
+      waitForHandle(input, -1);
+      INPUT_RECORD record;
+      DWORD count = 0;
+      if (!ReadConsoleInputW(input, &record, 1, &count)) break;
+      if (count == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+        // Shift, Ctrl and Alt alone are no key to press.
+        const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+        pressed = key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU;
+      }
+    }
+  } catch (const EndRequest&) {
+    // The window is being closed: nothing is left to wait for.
+  }
+  if (haveMode) SetConsoleMode(input, mode);
+  WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+  passOnStopSignal();
 }
 
 }  // namespace bbs

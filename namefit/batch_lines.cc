@@ -6,6 +6,7 @@ namespace bbs::namefit {
 
 const std::vector<Text>& batchPreambleLines() {
   static const std::vector<Text> lines = {
+      "@if \"%OS%\"==\"Windows_NT\" echo off",
       "if \"%OS%\"==\"Windows_NT\" setlocal enableextensions disabledelayedexpansion",
       "if \"%OS%\"==\"Windows_NT\" set DOSONLY=REM",
   };

@@ -2,11 +2,15 @@
 // file and that DOS (COMMAND.COM, and DOSBox's shell) and the Windows
 // command interpreter (cmd) each carry out in its own way.
 //
-// The batch opens with two lines for cmd: delayed expansion off (it would
-// read "!" in a name as the start of a variable), and DOSONLY set to "REM":
+// The batch opens with three lines for cmd: its echo off (quietly: "@"),
+// so that cmd shows only what the renames say, delayed expansion off (it
+// would read "!" in a name as the start of a variable), and DOSONLY set to
+// "REM":
+//   @if "%OS%"=="Windows_NT" echo off
 //   if "%OS%"=="Windows_NT" setlocal enableextensions disabledelayedexpansion
 //   if "%OS%"=="Windows_NT" set DOSONLY=REM
-// DOS has no OS variable, so it passes over the lines that test it.  Each
+// DOS has no OS variable, so it passes over the lines that test it, and
+// shows the lines of its own as they are carried out.  Each
 // entry then gives two lines:
 //   %DOSONLY% if exist OLD if not exist NEW Rename OLD NEW
 //   if "%OS%"=="Windows_NT" for %%j in (PATTERN) do if /i "%%j"=="OLD" ren "%%j" "NEW"

@@ -2,9 +2,9 @@
 // and writes the converted listing, the rename batch "Rname.bat" and the
 // rename script "Rname.sh".
 // Without arguments the operator answers its prompt (exit code 0 after
-// every end; 1 only when there is no console to run on, a terminal of fewer
-// than 80 columns or 24 rows or a Windows console of fewer than 25, before
-// any file is touched); with a listing it converts without a screen
+// every end; 1 only when there is no console to run on, or a terminal or
+// console of fewer than 80 columns or 24 rows, before any file is touched);
+// with a listing it converts without a screen
 // (console/command_line.h).
 #include <memory>
 
@@ -62,10 +62,14 @@ int main(int argc, char** argv) {
             bbs::namefit::convertedListingFor(request.listingName, request.besideListing);
         // The summary names the converted listing as the user finds it.
         convertedListing = converted;
+        // The folder as typed, then a separator of the system's unless it
+        // ends in one (or, on Windows, is a drive: "D:").
         if (!request.outputFolder.empty()) {
-          convertedListing = request.outputFolder.ends_with('/')
-                                 ? request.outputFolder + converted
-                                 : request.outputFolder + "/" + converted;
+          const bool endsInSeparator = bbs::systemPathNameStart(request.outputFolder) ==
+                                       request.outputFolder.size();
+          convertedListing = request.outputFolder +
+                             (endsInSeparator ? "" : bbs::kSystemPathsHaveDrives ? "\\" : "/") +
+                             converted;
         }
         bbs::namefit::convertListingFile(request.listingFile, request.listingName, converted,
                                          *state, console, channels);

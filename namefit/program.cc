@@ -67,6 +67,7 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
                              ChannelTable& channels) {
   channels.openForTwoPasses(kListingChannel, listingName);
   Text line;  // one buffer for every line of the listing
+  std::size_t namesLeftAsTheyAre = 0;
   std::size_t namesToFold = 0;
   while (!channels.atEnd(kListingChannel)) {
     channels.readLine(kListingChannel, line);
@@ -78,12 +79,14 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
     if (!name) continue;
     if (std::none_of(name->begin(), name->end(), isFoldedCharacter)) {
       state.producedNames.claimLater(*name);
+      ++namesLeftAsTheyAre;
     } else {
       ++namesToFold;
     }
   }
-  state.producedNames.claimPending();
-  state.producedNames.reserve(state.producedNames.size() + namesToFold);
+  // Making room claims the waiting names too, each small table's as its
+  // room is made.
+  state.producedNames.reserve(state.producedNames.size() + namesLeftAsTheyAre + namesToFold);
   state.unchangedNamesClaimed = true;
   channels.readAgain(kListingChannel);
 }
@@ -204,8 +207,8 @@ void convertNamedListing(const FileName& listing, const FileName& convertedListi
   writeRenameBatch(state, console, channels);
 }
 
-Text convertedListingPath(const Text& listingPath) {
-  const std::size_t nameStart = listingPath.rfind('/') + 1;  // 0 without a folder
+Text convertedListingPath(const Text& listingPath, bool withDrives) {
+  const std::size_t nameStart = systemPathNameStart(listingPath, withDrives);
   const Text name = listingPath.substr(nameStart);
   return listingPath.substr(0, nameStart) + upperCaseLetters(name.substr(0, name.find('.'))) +
          ".NEW";
@@ -214,18 +217,13 @@ Text convertedListingPath(const Text& listingPath) {
 Text convertedListingFor(const Text& listingName, bool besideListing) {
   const Text beside = convertedListingPath(listingName);
   if (besideListing) return beside;
-#ifdef _WIN32
-  const std::size_t nameStart = beside.find_last_of("/\\") + 1;
-#else
-  const std::size_t nameStart = beside.rfind('/') + 1;
-#endif
-  return beside.substr(nameStart);
+  return beside.substr(systemPathNameStart(beside));
 }
 
 void convertListingFile(const FileName& listing, const Text& listingName,
                         const Text& convertedListing, ConversionState& state, Console& console,
                         ChannelTable& channels) {
-  if (convertedListing.ends_with("/.NEW") || convertedListing == ".NEW") {
+  if (convertedListing.size() - systemPathNameStart(convertedListing) == 4) {  // ".NEW" alone
     // Named as the user typed it: the name ".NEW" is no file of theirs.
     raiseFileFailure(FailureCode::BadFileName, listingName.empty() ? Text("''") : listingName);
   }

@@ -66,7 +66,10 @@ bool isMarkerLine(std::string_view lineHead);
 /// listing, named after the listing's own file name (its part before the
 /// first "."), letters upper-cased as the files the programs create are,
 /// then ".NEW": "dir/Listing-Of-1994.bbs" gives "dir/LISTING-OF-1994.NEW".
-Text convertedListingPath(const Text& listingPath);
+/// Where paths have drives (withDrives), "\" separates folders too and a
+/// drive's colon ends one: "Z:\v1.2\new.dir" gives "Z:\v1.2\NEW.NEW".
+Text convertedListingPath(const Text& listingPath,
+                          bool withDrives = kSystemPathsHaveDrives);
 
 /// The converted listing of a run from the command line for the listing
 /// of that name: beside it (convertedListingPath), or with the folder left

@@ -63,6 +63,35 @@ TEST(ListingName, AcceptsOneToTwelveCharactersWithTheFirstDotInPositionsOneToEig
   }
 }
 
+TEST(ConvertedListingPath, GoesBesideTheListingHoweverItsFoldersAreSpelt) {
+  const struct {
+    const char* listing;
+    bool withDrives;
+    const char* converted;
+  } cases[] = {
+      {"NEW.DIR", false, "NEW.NEW"},
+      {"dir/Listing-Of-1994.bbs", false, "dir/LISTING-OF-1994.NEW"},
+      {"/work/v1.2/new.dir", false, "/work/v1.2/NEW.NEW"},
+      {"./new.dir", false, "./NEW.NEW"},
+      // On Unix a backslash is a character of a name like any other.
+      {"a\\b.dir", false, "A\\B.NEW"},
+      {"NEW.DIR", true, "NEW.NEW"},
+      {"Z:\\work\\v1.2\\NEW.DIR", true, "Z:\\work\\v1.2\\NEW.NEW"},
+      {"Z:\\work\\Disk 12.old\\list.dir", true, "Z:\\work\\Disk 12.old\\LIST.NEW"},
+      {".\\NEW.DIR", true, ".\\NEW.NEW"},
+      {"..\\fwd\\sub\\list.bbs", true, "..\\fwd\\sub\\LIST.NEW"},
+      {"Z:\\work/mixed\\v2.0/list.dir", true, "Z:\\work/mixed\\v2.0/LIST.NEW"},
+      {"Z:new.dir", true, "Z:NEW.NEW"},
+      {"Z:..\\x\\new.dir", true, "Z:..\\x\\NEW.NEW"},
+      {"\\LISTS\\All.Files.dir", true, "\\LISTS\\ALL.NEW"},
+      {"Z:\\v1.2\\.dir", true, "Z:\\v1.2\\.NEW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.listing) + (c.withDrives ? " (drives)" : ""));
+    EXPECT_EQ(convertedListingPath(c.listing, c.withDrives), c.converted);
+  }
+}
+
 TEST(MarkerLine, HoldsABangArrowOrASemicolonWithinTheLineHead) {
   EXPECT_TRUE(isMarkerLine("!>extended text"));
   EXPECT_TRUE(isMarkerLine("FILE.ZIP 123 text; more"));

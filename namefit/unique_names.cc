@@ -1,11 +1,11 @@
 #include "namefit/unique_names.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "namefit/dos_names.h"
 
@@ -48,27 +48,13 @@ struct UniqueNames::Key {
   }
 };
 
-/// How far the numbers of one form are known to be taken: the produced
-/// name with the digits' places zeroed, the number of digits, and the first
-/// number not known to be taken.
-struct UniqueNames::FormHint {
-  unsigned char form[kLongestName];
-  std::uint8_t length;  // 0: unused
-  std::uint8_t digits;
-  std::uint16_t next;
-};
-
-/// A claim that claimLater left waiting, prepared.
-struct UniqueNames::Pending {
-  Slot claimed;
-  Key plain;
-  std::uint64_t hash;
-};
-
+/// One small table.  While claims wait (waiting > 0) its slots hold the
+/// waiting names in order, not yet hashed, and count is 0.
 struct UniqueNames::Shard {
   std::unique_ptr<Slot[]> slots;
   std::uint32_t capacity = 0;
   std::uint32_t count = 0;
+  std::uint32_t waiting = 0;
 };
 
 namespace {
@@ -100,22 +86,6 @@ std::uint16_t tagOf(std::uint64_t hash) {
 
 std::uint32_t homeOf(std::uint64_t hash, std::uint32_t capacity) {
   return static_cast<std::uint32_t>(((hash & 0xFFFFFFFFULL) * capacity) >> 32);
-}
-
-// The filter of old names given a number: 2^25 bits (4 MiB), three bits a
-// name, all three in one 64-byte line of the filter so that a look-up
-// misses the cache once rather than three times; it errs for about 1 name
-// in 200 at two million names, fewer below.
-constexpr std::size_t kFilterBits = std::size_t{1} << 25;
-constexpr std::size_t kFilterLineBits = 512;
-constexpr std::size_t kFilterLines = kFilterBits / kFilterLineBits;
-static_assert(kFilterLines == std::size_t{1} << 16);
-// The cache of form hints: 2^16 entries, a form at the place its hash gives.
-constexpr std::size_t kFormHints = std::size_t{1} << 16;
-
-// The bit of the filter line that the name's i-th probe sets.
-std::size_t filterBit(std::uint64_t hash, std::uint32_t i) {
-  return (hash >> (16 + 9 * i)) & (kFilterLineBits - 1);
 }
 
 // Where the name part ends: the position of the last ".", or the length.
@@ -151,14 +121,150 @@ int lowestOf(std::size_t digits) {
   return digits == 1 ? 0 : lowest;
 }
 
-template <typename T>
-T* zeroedArray(std::size_t count) {
-  void* memory = std::calloc(count, sizeof(T));
-  if (memory == nullptr) throw std::bad_alloc();
-  return static_cast<T*>(memory);
+// Records of one kind spread over 2^kShardBits small open-addressed tables
+// (linear probing), each grown by a fifth when it is four fifths full, as
+// the slots are: a record costs at most half as much again as its size, and
+// growing copies one small table at a time.  Traits give a record's home as
+// a 32-bit fraction of its table (homeOfRecord, which must agree with
+// homeOfHash for the hash it was added under) and whether a place holds a
+// record (used); a table's top hash bits choose its small table.
+template <typename Record, typename Traits>
+class RecordTable {
+ public:
+  static constexpr unsigned kShardBits = 8;
+
+  RecordTable() : shards_(new Shard[std::size_t{1} << kShardBits]) {}
+
+  /// The first record from the hash's home on, up to the first free place,
+  /// for which matches(record) holds; null when there is none.
+  template <typename Matches>
+  Record* find(std::uint64_t hash, Matches matches) const {
+    const Shard& shard = shards_[hash >> (64 - kShardBits)];
+    if (shard.capacity == 0) return nullptr;
+    std::uint32_t at = placeOf(Traits::homeOfHash(hash), shard.capacity);
+    for (;;) {
+      Record& record = shard.records[at];
+      if (!Traits::used(record)) return nullptr;
+      if (matches(record)) return &record;
+      if (++at == shard.capacity) at = 0;
+    }
+  }
+
+  /// Adds the record under the hash, growing its small table first when it
+  /// is four fifths full; on failure to get memory, raises std::bad_alloc
+  /// and leaves the table as it was.
+  void add(std::uint64_t hash, const Record& record) {
+    Shard& shard = shards_[hash >> (64 - kShardBits)];
+    if ((shard.count + 1) * 5ULL > shard.capacity * 4ULL) {
+      resize(shard, shard.capacity == 0 ? 8 : shard.capacity + shard.capacity / 5);
+    }
+    put(shard.records.get(), shard.capacity, record);
+    ++shard.count;
+  }
+
+  /// The bytes the table holds.
+  std::size_t memoryBytes() const {
+    return (std::size_t{1} << kShardBits) * sizeof(Shard) + recordCount_ * sizeof(Record);
+  }
+
+ private:
+  struct Shard {
+    std::unique_ptr<Record[]> records;
+    std::uint32_t capacity = 0;
+    std::uint32_t count = 0;
+  };
+
+  static std::uint32_t placeOf(std::uint32_t home, std::uint32_t capacity) {
+    return static_cast<std::uint32_t>((std::uint64_t{home} * capacity) >> 32);
+  }
+
+  static void put(Record* records, std::uint32_t capacity, const Record& record) {
+    std::uint32_t at = placeOf(Traits::homeOfRecord(record), capacity);
+    while (Traits::used(records[at])) {
+      if (++at == capacity) at = 0;
+    }
+    records[at] = record;
+  }
+
+  void resize(Shard& shard, std::uint32_t capacity) {
+    std::unique_ptr<Record[]> records(new Record[capacity]());
+    for (std::uint32_t i = 0; i < shard.capacity; ++i) {
+      if (Traits::used(shard.records[i])) put(records.get(), capacity, shard.records[i]);
+    }
+    recordCount_ += capacity - shard.capacity;
+    shard.records = std::move(records);
+    shard.capacity = capacity;
+  }
+
+  std::unique_ptr<Shard[]> shards_;
+  std::size_t recordCount_ = 0;
+};
+
+}  // namespace
+
+/// A form of numbered names and the first of its numbers not known to be
+/// taken: the produced name, upper-cased, with the places of its last
+/// digits blank (as no name holds a blank, that also tells where they
+/// are), and in 16 bits the number of digits (1 to 4; 0 for a free place)
+/// and that first number (up to one past the form's last).
+struct UniqueNames::FormRecord {
+  unsigned char form[kLongestName];
+  std::uint16_t digitsAndNext;
+
+  static constexpr unsigned kNextBits = 13;
+  static_assert(kLargestNumber + 1 < (1 << kNextBits));
+  unsigned digits() const { return digitsAndNext >> kNextBits; }
+  int next() const { return digitsAndNext & ((1u << kNextBits) - 1); }
+  void setNext(int next) {
+    digitsAndNext = static_cast<std::uint16_t>((digits() << kNextBits) | unsigned(next));
+  }
+};
+
+namespace {
+
+// The hash of a form: its bytes' hash, told apart by the number of digits.
+std::uint64_t formHashOf(const unsigned char (&form)[UniqueNames::kLongestName],
+                         unsigned digits) {
+  return hashOf(form) ^ (digits * 0x9e3779b97f4a7c15ULL);
 }
 
 }  // namespace
+
+struct UniqueNames::FormTable {
+  struct Traits {
+    static bool used(const FormRecord& record) { return record.digits() != 0; }
+    static std::uint32_t homeOfHash(std::uint64_t hash) {
+      return static_cast<std::uint32_t>(hash);
+    }
+    static std::uint32_t homeOfRecord(const FormRecord& record) {
+      return homeOfHash(formHashOf(record.form, record.digits()));
+    }
+  };
+  RecordTable<FormRecord, Traits> records;
+};
+
+// An old name given a number, as the numbers table holds it: bits 20 to 39
+// of the old name's hash in the top 20 bits (never all zero, which marks a
+// free place) and the number in the low 12.  The hash's top bits choose the
+// small table and the 20 bits the home in it, so a record can be moved
+// without its name.
+struct UniqueNames::NumberTable {
+  static constexpr unsigned kNumberBits = 12;
+  static_assert(UniqueNames::kLargestNumber < (1 << kNumberBits));
+
+  static std::uint32_t fingerprintOf(std::uint64_t oldHash) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(oldHash >> 20) & 0xFFFFF;
+    return (bits == 0 ? 1 : bits) << kNumberBits;
+  }
+  struct Traits {
+    static bool used(std::uint32_t record) { return record != 0; }
+    static std::uint32_t homeOfHash(std::uint64_t hash) { return fingerprintOf(hash); }
+    static std::uint32_t homeOfRecord(std::uint32_t record) {
+      return record & ~((1u << kNumberBits) - 1);
+    }
+  };
+  RecordTable<std::uint32_t, Traits> records;
+};
 
 static_assert(UniqueNames::kShards == 1024, "shardOf takes the top 10 bits");
 
@@ -176,14 +282,12 @@ Text numberedName(const Text& name, int number) {
   return result;
 }
 
-void UniqueNames::FreeMemory::operator()(void* memory) const { std::free(memory); }
-
 UniqueNames::UniqueNames(const CharacterFold& fold)
     : fold_(fold),
       shards_(new Shard[kShards]),
-      seenFilter_(zeroedArray<std::uint64_t>(kFilterBits / 64)),
-      formHints_(zeroedArray<FormHint>(kFormHints)),
-      pending_(new Pending[kPendingClaims]) {
+      forms_(new FormTable),
+      numbers_(new NumberTable),
+      scratch_(new std::vector<Slot>) {
   static_assert(sizeof(Slot) == 16, "a slot is 16 bytes");
   // The padding folds to itself, so that a key's padding is its name's.
   fold_[kPad] = kPad;
@@ -247,19 +351,26 @@ void UniqueNames::grow(Shard& shard) {
 }
 
 void UniqueNames::reserve(std::size_t names) {
-  // A shard takes about names / kShards of them, give or take a few
-  // percent.  One that would have to grow for that many gets room for a
-  // tenth more at four fifths full (22 bytes a name), which leaves nearly
-  // every shard without a grow; the others keep what they have.
-  const std::size_t share = names / kShards + 1;
-  const std::size_t capacity = share * 11 / 8;
-  if (capacity <= 8 || capacity > UINT32_MAX) return;
+  // The names recorded or waiting are known shard by shard; the others
+  // will come about names / kShards to a shard, give or take a few percent.
+  // A shard gets room for a tenth more of those still to come at four
+  // fifths full (22 bytes a name) and for the names it knows at three
+  // quarters (21 bytes a name), which leaves nearly every shard without a
+  // grow.  A shard whose names wait is made that size, larger or smaller;
+  // one whose names are hashed only grows, when it must.
+  const std::size_t known = names_ + waitingNames_;
+  const std::size_t share = (names > known ? names - known : 0) / kShards + 1;
   for (std::size_t i = 0; i < kShards; ++i) {
     Shard& shard = shards_[i];
-    if (share * 5 > shard.capacity * 4ULL && shard.capacity < capacity) {
-      resize(shard, static_cast<std::uint32_t>(capacity));
-    }
+    const std::size_t held = std::size_t{shard.count} + shard.waiting;
+    const std::size_t needed = (held + share) * 5 / 4 + 1;
+    const std::size_t room =
+        std::min<std::size_t>(std::max(needed, held * 4 / 3 + share * 11 / 8), UINT32_MAX);
+    const bool resized = shard.waiting != 0 ? room != shard.capacity : needed > shard.capacity;
+    claimWaiting(i, resized && room > 8 ? static_cast<std::uint32_t>(room) : 0);
   }
+  scratch_->clear();
+  scratch_->shrink_to_fit();
 }
 
 void UniqueNames::resize(Shard& shard, std::uint32_t capacity) {
@@ -268,8 +379,15 @@ void UniqueNames::resize(Shard& shard, std::uint32_t capacity) {
   for (std::uint32_t i = 0; i < shard.capacity; ++i) {
     const Slot& slot = shard.slots[i];
     if (!slot.used()) continue;
-    slotKey(slot, &key);
-    std::uint32_t at = homeOf(hashOf(key.bytes), capacity);
+    // A name that is its own fold, without a number, is its key.
+    std::uint64_t hash;
+    if ((slot.meta & (kOwnFold | kNumberCodeBits)) == kOwnFold) {
+      hash = hashOf(slot.oldUpper);
+    } else {
+      slotKey(slot, &key);
+      hash = hashOf(key.bytes);
+    }
+    std::uint32_t at = homeOf(hash, capacity);
     while (slots[at].used()) {
       if (++at == capacity) at = 0;
     }
@@ -292,60 +410,7 @@ void UniqueNames::record(Shard& shard, Slot* slot, const Slot& claimed,
                                           (claimed.meta & kOwnFold) | numberCode);
   ++shard.count;
   ++names_;
-}
-
-bool UniqueNames::seenBefore(const Slot& claimed) const {
-  const std::uint64_t hash = hashOf(claimed.oldUpper);
-  const std::uint64_t* const line = &seenFilter_[(hash & 0xFFFF) * (kFilterLineBits / 64)];
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    const std::size_t bit = filterBit(hash, i);
-    if ((line[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
-  }
-  return true;
-}
-
-void UniqueNames::markSeen(const Slot& claimed) {
-  const std::uint64_t hash = hashOf(claimed.oldUpper);
-  std::uint64_t* const line = &seenFilter_[(hash & 0xFFFF) * (kFilterLineBits / 64)];
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    const std::size_t bit = filterBit(hash, i);
-    line[bit / 64] |= std::uint64_t{1} << (bit % 64);
-  }
-}
-
-UniqueNames::FormHint UniqueNames::formOf(const Key& plain, std::size_t baseLength,
-                                           std::size_t digits) const {
-  FormHint form{};
-  std::memcpy(form.form, plain.bytes, kLongestName);
-  for (std::size_t i = baseLength - digits; i < baseLength; ++i) form.form[i] = 0;
-  form.length = static_cast<std::uint8_t>(plain.length);
-  form.digits = static_cast<std::uint8_t>(digits);
-  return form;
-}
-
-UniqueNames::FormHint& UniqueNames::placeOf(const FormHint& form) const {
-  const std::uint64_t hash = hashOf(form.form) ^ (form.digits * 0x9e3779b97f4a7c15ULL);
-  return formHints_[hash % kFormHints];
-}
-
-bool UniqueNames::sameForm(const FormHint& a, const FormHint& b) {
-  return a.length == b.length && a.digits == b.digits &&
-         std::memcmp(a.form, b.form, kLongestName) == 0;
-}
-
-// How many numbers the hint lets a search skip.
-int UniqueNames::worthOf(const FormHint& hint) {
-  if (hint.length == 0) return 0;
-  return hint.next - lowestOf(hint.digits);
-}
-
-void UniqueNames::rememberHint(const FormHint& form, int next) {
-  FormHint& place = placeOf(form);
-  FormHint hint = form;
-  hint.next = static_cast<std::uint16_t>(next);
-  // Another form's hint gives way only to one that saves more, so that the
-  // hints of crowded forms outlive those of forms met once.
-  if (sameForm(place, form) || worthOf(hint) > worthOf(place)) place = hint;
+  if (numberCode != 0 || !claimed.ownFold()) onlyOwnFolds_ = false;
 }
 
 void UniqueNames::checkName(std::string_view oldName, const CallSite& site) {
@@ -368,11 +433,29 @@ UniqueNames::Claim UniqueNames::claimNumber(std::string_view oldName,
 void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
   checkName(oldName, site);
   if (oldName.empty()) return;
-  Pending& pending = pending_[pendingCount_++];
-  prepare(oldName, &pending.claimed, &pending.plain);
-  pending.hash = hashOf(pending.plain.bytes);
-  prefetchHome(pending.hash);
-  if (pendingCount_ == kPendingClaims) claimPending();
+  Slot claimed;
+  Key plain;
+  prepare(oldName, &claimed, &plain);
+  const std::uint64_t hash = hashOf(plain.bytes);
+  Shard& shard = shards_[shardOf(hash)];
+  if (!onlyOwnFolds_ || !claimed.ownFold() || shard.count != 0) {
+    claimPending();
+    claimPrepared(claimed, plain, hash);
+    return;
+  }
+  // Unhashed names need no free slots among them: the slots are grown an
+  // eighth at a time once nine tenths full, so that waiting costs 18 to 20
+  // bytes a name.  They get the room a table needs when they are hashed.
+  if ((shard.waiting + 1) * 10ULL > shard.capacity * 9ULL) {
+    const std::uint32_t capacity = shard.capacity < 16 ? 16 : shard.capacity + shard.capacity / 8;
+    std::unique_ptr<Slot[]> slots(new Slot[capacity]());
+    std::copy_n(shard.slots.get(), shard.waiting, slots.get());
+    slotCount_ += capacity - shard.capacity;
+    shard.slots = std::move(slots);
+    shard.capacity = capacity;
+  }
+  shard.slots[shard.waiting++] = claimed;
+  ++waitingNames_;
 }
 
 void UniqueNames::prefetch(std::string_view oldName) const {
@@ -392,66 +475,157 @@ void UniqueNames::prefetchHome(std::uint64_t hash) const {
 }
 
 void UniqueNames::claimPending() {
-  for (std::size_t i = 0; i < pendingCount_; ++i) {
-    claimPrepared(pending_[i].claimed, pending_[i].plain, pending_[i].hash);
+  if (waitingNames_ == 0) return;
+  for (std::size_t shard = 0; shard < kShards; ++shard) claimWaiting(shard, 0);
+  scratch_->clear();
+  scratch_->shrink_to_fit();
+}
+
+void UniqueNames::claimWaiting(std::size_t shardIndex, std::uint32_t capacity) {
+  Shard& shard = shards_[shardIndex];
+  if (shard.waiting == 0) {
+    if (capacity > shard.capacity) resize(shard, capacity);
+    return;
   }
-  pendingCount_ = 0;
+  // The waiting names move out of the slots, into new ones when the shard
+  // is to have another size (never too few for its names), else into the
+  // scratch list and back.
+  const std::uint32_t needed = static_cast<std::uint32_t>(shard.waiting * 5ULL / 4 + 1);
+  if (capacity != 0 || shard.capacity < needed) capacity = std::max(capacity, needed);
+  std::unique_ptr<Slot[]> waiting;
+  if (capacity != 0 && capacity != shard.capacity) {
+    waiting = std::move(shard.slots);
+    shard.slots.reset(new Slot[capacity]());
+    slotCount_ = slotCount_ + capacity - shard.capacity;
+    shard.capacity = capacity;
+  } else {
+    scratch_->assign(shard.slots.get(), shard.slots.get() + shard.waiting);
+    std::fill_n(shard.slots.get(), shard.capacity, Slot{});
+  }
+  const Slot* const names = waiting != nullptr ? waiting.get() : scratch_->data();
+  // Each name is its own fold and the table holds only such names: a name
+  // whose slot is taken is the same old name, listed again.
+  Key key;
+  for (std::uint32_t i = 0; i < shard.waiting; ++i) {
+    const Slot& claimed = names[i];
+    std::memcpy(key.bytes, claimed.oldUpper, kLongestName);
+    const std::uint64_t hash = hashOf(key.bytes);
+    Slot* slot = find(shard, key, hash);
+    if (slot->used()) continue;
+    *slot = claimed;
+    slot->meta = static_cast<std::uint16_t>(kUsed | tagOf(hash) | kOwnFold);
+    ++shard.count;
+    ++names_;
+  }
+  waitingNames_ -= shard.waiting;
+  shard.waiting = 0;
+}
+
+UniqueNames::Slot* UniqueNames::holderOf(const Key& key) {
+  ++namesTried_;
+  const std::uint64_t hash = hashOf(key.bytes);
+  Slot* slot = find(shards_[shardOf(hash)], key, hash);
+  return slot != nullptr && slot->used() ? slot : nullptr;
+}
+
+int UniqueNames::numberGivenBefore(const Slot& claimed, const Key& plain,
+                                   std::uint64_t oldHash) {
+  // A record of another old name may bear the same 20 bits: the slot of
+  // the numbered name tells whose number it is.
+  const std::uint32_t fingerprint = NumberTable::fingerprintOf(oldHash);
+  int given = kNoNumber;
+  numbers_->records.find(oldHash, [&](std::uint32_t record) {
+    if ((record & ~((1u << NumberTable::kNumberBits) - 1)) != fingerprint) return false;
+    const int number = static_cast<int>(record & ((1u << NumberTable::kNumberBits) - 1));
+    Key key = plain;
+    if (!putNumber(key.bytes, key.length, number)) return false;
+    const Slot* slot = holderOf(key);
+    if (slot == nullptr || std::memcmp(slot->oldUpper, claimed.oldUpper, kLongestName) != 0) {
+      return false;
+    }
+    given = static_cast<int>(slot->numberCode()) - 1;
+    return true;
+  });
+  return given;
+}
+
+int UniqueNames::claimFirstFree(const Slot& claimed, const Key& plain,
+                                std::size_t baseLength, std::size_t digits) {
+  const int lowest = lowestOf(digits);
+  const int highest = std::min(lowest == 0 ? 9 : lowest * 10 - 1, kLargestNumber);
+  FormRecord form;
+  std::memcpy(form.form, plain.bytes, kLongestName);
+  std::memset(form.form + baseLength - digits, kPad, digits);
+  form.digitsAndNext = static_cast<std::uint16_t>(digits << FormRecord::kNextBits);
+  const std::uint64_t formHash = formHashOf(form.form, static_cast<unsigned>(digits));
+  FormRecord* const known = forms_->records.find(formHash, [&](const FormRecord& record) {
+    return record.digitsAndNext >> FormRecord::kNextBits == digits &&
+           std::memcmp(record.form, form.form, kLongestName) == 0;
+  });
+  const int first = known != nullptr ? known->next() : lowest;
+  // Every number below the search's end is taken from now on: the form
+  // starts there next time.  A form is recorded once a search has passed a
+  // taken number in it; until then its first number is the one to try.
+  const auto noteTaken = [&](int end) {
+    if (known != nullptr) {
+      known->setNext(end);
+    } else if (end > first + 1 || (end == highest + 1 && end > first)) {
+      form.setNext(end);
+      forms_->records.add(formHash, form);
+    }
+  };
+  for (int number = first; number <= highest; ++number) {
+    Key key = plain;
+    putNumber(key.bytes, key.length, number);
+    // Never a device name: a file cannot bear one.  Such a number counts
+    // as taken.
+    if (namesDevice(std::string_view(reinterpret_cast<const char*>(key.bytes), key.length))) {
+      continue;
+    }
+    ++namesTried_;
+    const std::uint64_t hash = hashOf(key.bytes);
+    Shard& shard = shards_[shardOf(hash)];
+    Slot* slot = find(shard, key, hash);
+    if (slot == nullptr || !slot->used()) {
+      record(shard, slot, claimed, key, hash, static_cast<unsigned>(number) + 1);
+      noteTaken(number + 1);
+      return number;
+    }
+  }
+  noteTaken(highest + 1);
+  return kNoNumber;
 }
 
 UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& plain,
                                               std::uint64_t plainHash) {
-  const auto sameOldName = [&](const Slot& slot) {
-    return std::memcmp(slot.oldUpper, claimed.oldUpper, kLongestName) == 0;
-  };
-  const auto numberOf = [](const Slot& slot) {
-    return slot.numberCode() == 0 ? kNoNumber : static_cast<int>(slot.numberCode()) - 1;
-  };
   // The fold itself first.
-  {
-    const std::uint64_t hash = plainHash;
-    Shard& shard = shards_[shardOf(hash)];
-    Slot* slot = find(shard, plain, hash);
-    if (slot == nullptr || !slot->used()) {
-      record(shard, slot, claimed, plain, hash, 0);
-      return {NameOutcome::Folded, kNoNumber};
-    }
-    if (sameOldName(*slot)) return {NameOutcome::Repeated, numberOf(*slot)};
+  ++namesTried_;
+  Shard& shard = shards_[shardOf(plainHash)];
+  Slot* slot = find(shard, plain, plainHash);
+  if (slot == nullptr || !slot->used()) {
+    record(shard, slot, claimed, plain, plainHash, 0);
+    return {NameOutcome::Folded, kNoNumber};
   }
-  // Then the numbers, one digit more at a time.
-  const bool seen = seenBefore(claimed);
+  if (std::memcmp(slot->oldUpper, claimed.oldUpper, kLongestName) == 0) {
+    return {NameOutcome::Repeated,
+            slot->numberCode() == 0 ? kNoNumber : static_cast<int>(slot->numberCode()) - 1};
+  }
+  // An old name given a number before gets it again: every name a search
+  // would try before it is still taken, by other old names.
+  const std::uint64_t oldHash = hashOf(claimed.oldUpper);
+  const int given = numberGivenBefore(claimed, plain, oldHash);
+  if (given != kNoNumber) return {NameOutcome::Repeated, given};
+  // Then the numbers, one digit more at a time.  This old name holds none
+  // of them, so the first free one is its name.
   const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);
   for (std::size_t digits = 1; digits <= baseLength && lowestOf(digits) <= kLargestNumber;
        ++digits) {
-    const int lowest = lowestOf(digits);
-    const int highest = std::min(lowest == 0 ? 9 : lowest * 10 - 1, kLargestNumber);
-    const FormHint form = formOf(plain, baseLength, digits);
-    const FormHint& known = placeOf(form);
-    int number = lowest;
-    // Only a name never given a number before may skip numbers: it holds
-    // none of them.
-    if (!seen && sameForm(known, form)) number = std::max<int>(lowest, known.next);
-    for (; number <= highest; ++number) {
-      Key key = plain;
-      putNumber(key.bytes, key.length, number);
-      // Never a device name: a file cannot bear one.  Such a number counts
-      // as taken, for the hints too.
-      if (namesDevice(std::string_view(reinterpret_cast<const char*>(key.bytes),
-                                       key.length))) {
-        continue;
-      }
-      const std::uint64_t hash = hashOf(key.bytes);
-      Shard& shard = shards_[shardOf(hash)];
-      Slot* slot = find(shard, key, hash);
-      if (slot == nullptr || !slot->used()) {
-        record(shard, slot, claimed, key, hash, static_cast<unsigned>(number) + 1);
-        markSeen(claimed);
-        // Every number before this one was taken, and this one is now.
-        rememberHint(form, number + 1);
-        return {NameOutcome::MadeUnique, number};
-      }
-      if (sameOldName(*slot)) return {NameOutcome::Repeated, numberOf(*slot)};
+    const int number = claimFirstFree(claimed, plain, baseLength, digits);
+    if (number != kNoNumber) {
+      numbers_->records.add(oldHash, NumberTable::fingerprintOf(oldHash) |
+                                         static_cast<std::uint32_t>(number));
+      return {NameOutcome::MadeUnique, number};
     }
-    rememberHint(form, highest + 1);
   }
   return {NameOutcome::NoNameFree, kNoNumber};
 }
@@ -465,8 +639,9 @@ ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
 }
 
 std::size_t UniqueNames::memoryBytes() const {
-  return sizeof(*this) + kShards * sizeof(Shard) + kFilterBits / 8 +
-         kFormHints * sizeof(FormHint) + slotCount_ * sizeof(Slot);
+  return sizeof(*this) + kShards * sizeof(Shard) + slotCount_ * sizeof(Slot) +
+         sizeof(FormTable) + forms_->records.memoryBytes() + sizeof(NumberTable) +
+         numbers_->records.memoryBytes() + scratch_->capacity() * sizeof(Slot);
 }
 
 }  // namespace bbs::namefit

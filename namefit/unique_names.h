@@ -16,7 +16,7 @@
 // Memory: this is the only part of the run that grows with the listing.
 // A slot is 16 bytes: the old name upper-cased (at most 14 characters,
 // padded with blanks, which no name holds) and 16 bits holding the number
-// that made it unique, whether the old name is its own fold, and two bits of
+// that made it unique, whether the old name is its own fold, and a bit of
 // its hash.  The produced name is not stored; it is the fold of the stored
 // old name with that number, so a slot identifies its old name exactly and
 // costs no more than the old name itself.  The slots are split over kShards
@@ -24,24 +24,32 @@
 // it is 80% full: no table is ever less than two thirds full once it has
 // grown, so the slots cost at most 24 bytes per name, and growing copies one
 // small table at a time rather than the whole set.  A run that knows how
-// many names will come makes room for them at once (reserve), at about 22
-// bytes a name, so that claiming them grows next to nothing.  A probe compares a
-// slot's hash bits first, and the name of a slot that is its own fold as
-// two words, so that passing over a slot costs little.
+// many names will come makes room for them at once (reserve), at 21 to 22
+// bytes a name, so that claiming them grows next to nothing; the names it
+// claims first (claimLater) wait unhashed in their small table's slots, at
+// 18 to 20 bytes a name, until then.  A probe compares a slot's hash bit
+// first, and the name of a slot that is its own fold as two words, so that
+// passing over a slot costs little.
 //
-// Speed: finding the first free number could mean trying thousands of
-// taken ones for every name of a listing whose names crowd one form
-// (IMG-0001.JPG beside IMG_0001.JPG ... IMG_4095.JPG).  Two structures of
-// fixed size, whatever the listing, keep that short without changing which
-// name is chosen: a cache that remembers, for a form with a given number of
-// digits, how far its numbers are known to be taken, and a filter of the old
-// names given a number so far.  The cache may be used only by an old name
-// the filter has never seen, as only such a name cannot hold one of the
-// numbers it skips; any other name tries every number from the first.  (A
-// name that holds its plain fold is found there before any number is tried,
-// so only names given a number need be in the filter.)  Both are part of
-// the table's fixed cost (a 4 MiB filter, 1.1 MiB of hints), which does not
-// grow with the listing; their pages are touched only when names collide.
+// Speed: finding the first free number by trying every number from the
+// first would cost, for each name of a listing whose folds crowd one form
+// (IMG-0001.JPG beside IMG_0001.JPG ... IMG_4095.JPG), as many tries as
+// that form has numbers taken.  Two exact records keep every claim to a
+// few look-ups, whatever the listing, without changing which name is
+// chosen:
+// - for each form (the produced name with its last digits' places left
+//   open, and how many digits), the first number not known to be taken.
+//   Names are never given up, so the numbers below it stay taken, and a
+//   search starts there and moves it on past every taken number it meets:
+//   no number of a form is tried twice, and a form whose numbers are all
+//   taken is known at once.  A form is recorded only once a search has met
+//   a taken number in it (16 bytes, at most 24 with the room to grow);
+// - for each old name given a number, 20 bits of its hash and the number
+//   (4 bytes, at most 6 with the room): an old name claimed again finds its
+//   number there, checked against the slot of that numbered name, rather
+//   than in a search that would pass over it.  Only an old name not found
+//   there searches, and it can hold none of the numbers it passes.
+// Both grow with the names that collide only, a small table at a time.
 #pragma once
 
 #include <array>
@@ -49,6 +57,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "console/base/text.h"
 
@@ -111,11 +120,14 @@ class UniqueNames {
   Claim claimNumber(std::string_view oldName,
                     const CallSite& site = CallSite::current());
 
-  /// Claims the old name as claimNumber does, but later: the claims wait in
-  /// a small batch, in order, while the table fetches the memory each will
-  /// look at, and are made when the batch is full, at claimPending, or
-  /// before any other claim.  For a run of claims whose results are not
-  /// needed (the names the fold leaves as they are, claimed first).
+  /// Claims the old name as claimNumber does, but later: before any other
+  /// claim, at claimPending, or at reserve.  While the table holds only
+  /// names that are their own fold, such a name waits, in order, in the
+  /// slots of its small table, which grows as it would (copying, not
+  /// hashing, its names), and the waiting names are hashed a small table at
+  /// a time, so that claiming them does not wait for memory at random.
+  /// Any other name is claimed at once.  For a run of claims whose results
+  /// are not needed (the names the fold leaves as they are, claimed first).
   void claimLater(std::string_view oldName,
                   const CallSite& site = CallSite::current());
 
@@ -128,10 +140,12 @@ class UniqueNames {
   /// Makes the claims that claimLater left waiting.
   void claimPending();
 
-  /// Makes room for this many old names in all, those recorded included,
-  /// so that claiming the rest need not grow the table name by name; the
-  /// slots then cost about 22 bytes a name.  Changes no claim's outcome;
-  /// never takes room away.
+  /// Makes room for this many old names in all, those recorded and those
+  /// waiting included, so that claiming the rest need not grow the table
+  /// name by name; the slots then cost 21 to 22 bytes a name.  Makes the
+  /// claims left waiting, each small table's room made as its names are
+  /// hashed.
+  /// Changes no claim's outcome; never takes room away.
   void reserve(std::size_t names);
 
   /// How many old names are recorded (claims still waiting not counted).
@@ -140,15 +154,17 @@ class UniqueNames {
   /// The bytes this table holds, slots and bookkeeping.
   std::size_t memoryBytes() const;
 
+  /// How many produced names the claims so far have looked up: the fold,
+  /// each number tried and each number checked for a name claimed again.
+  std::size_t namesTried() const { return namesTried_; }
+
  private:
   struct Slot;
   struct Shard;
   struct Key;
-  struct FormHint;
-  struct Pending;
-
-  /// How many claims claimLater lets wait.
-  static constexpr std::size_t kPendingClaims = 32;
+  struct FormRecord;
+  struct FormTable;
+  struct NumberTable;
 
   /// Fails with "Illegal function call" for a name the table cannot hold.
   static void checkName(std::string_view oldName, const CallSite& site);
@@ -164,44 +180,45 @@ class UniqueNames {
   /// The slot holding the key, else the free slot where it would go; null
   /// while the shard has no slots.
   Slot* find(Shard& shard, const Key& key, std::uint64_t hash) const;
+  /// The slot holding the key, or null when the key is free.
+  Slot* holderOf(const Key& key);
   /// Records the claimed old name at the key (whose free slot find gave) as
   /// the name with this number code.
   void record(Shard& shard, Slot* slot, const Slot& claimed, const Key& key,
               std::uint64_t hash, unsigned numberCode);
+  /// Claims the names waiting in the shard's slots, hashing them there, or
+  /// in new slots when the shard is to have more than capacity.
+  void claimWaiting(std::size_t shard, std::uint32_t capacity);
   /// Gives the shard a fifth more slots (8 at first) and moves its names.
   void grow(Shard& shard);
   /// Gives the shard this many slots, at least as many as it has, and moves
   /// its names.
   void resize(Shard& shard, std::uint32_t capacity);
-  /// True when the old name may have been given a number before.
-  bool seenBefore(const Slot& claimed) const;
-  /// Records in the filter that the old name was given a number.
-  void markSeen(const Slot& claimed);
-  /// The form of the produced name when its last digits are a number.
-  FormHint formOf(const Key& plain, std::size_t baseLength, std::size_t digits) const;
-  /// The place of the cache where the form's hint is kept.
-  FormHint& placeOf(const FormHint& form) const;
-  /// Notes that the form's numbers below next are taken, unless the place
-  /// holds another form's hint that saves more.
-  void rememberHint(const FormHint& form, int next);
-  /// True when both are hints of one form with one number of digits.
-  static bool sameForm(const FormHint& a, const FormHint& b);
-  /// How many numbers the hint lets a search skip; 0 for an unused place.
-  static int worthOf(const FormHint& hint);
+  /// The number the old name (whose plain fold is given) was given before,
+  /// else kNoNumber.
+  int numberGivenBefore(const Slot& claimed, const Key& plain, std::uint64_t oldHash);
+  /// The first free number of the form of the plain fold with this many
+  /// digits, recorded for the claimed old name; kNoNumber when every number
+  /// of the form is taken.  Moves the form's first number on past the taken
+  /// numbers it tries.
+  int claimFirstFree(const Slot& claimed, const Key& plain, std::size_t baseLength,
+                     std::size_t digits);
 
   CharacterFold fold_;
-  /// Memory from calloc, whose pages the system gives zeroed when first
-  /// touched: the filter and the hints cost nothing until names collide.
-  struct FreeMemory {
-    void operator()(void* memory) const;
-  };
   std::unique_ptr<Shard[]> shards_;
-  std::unique_ptr<std::uint64_t[], FreeMemory> seenFilter_;
-  std::unique_ptr<FormHint[], FreeMemory> formHints_;
-  std::unique_ptr<Pending[]> pending_;
-  std::size_t pendingCount_ = 0;
+  std::unique_ptr<FormTable> forms_;
+  std::unique_ptr<NumberTable> numbers_;
+  /// How many names claimLater left waiting in the shards' slots.
+  std::size_t waitingNames_ = 0;
+  /// Where a shard's waiting names go while they are hashed in its slots.
+  std::unique_ptr<std::vector<Slot>> scratch_;
+  /// True while every name recorded is its own fold, without a number: a
+  /// name that is its own fold can then only be recorded or repeated, in
+  /// whatever order the waiting names are claimed.
+  bool onlyOwnFolds_ = true;
   std::size_t names_ = 0;
   std::size_t slotCount_ = 0;
+  std::size_t namesTried_ = 0;
 };
 
 /// The fold of a name, one character for one.

@@ -73,6 +73,26 @@ TEST(UniqueNames, ClaimsInListingOrder) {
   expectClaims("an empty name is no name", {{"", "", kFolded}, {"", "", kFolded}});
 }
 
+TEST(UniqueNames, NamesClaimedLaterAreClaimedAsAtOnce) {
+  // Waiting names are their own folds, claimed before any other claim; one
+  // that meets a name given before it waited is claimed at once.
+  UniqueNames names(isoFold());
+  names.claimLater("A_B.TXT");
+  names.claimLater("a_b.txt");  // the same file again
+  names.claimLater("C_D.TXT");
+  EXPECT_EQ(names.size(), 0u);
+  EXPECT_EQ(names.claim("A~B.TXT").name, "A_0.TXT");
+  EXPECT_EQ(names.size(), 3u);
+  EXPECT_EQ(static_cast<int>(names.claim("C_D.TXT").outcome), static_cast<int>(kRepeated));
+  names.claimLater("A_0.TXT");  // taken by A~B.TXT: made unique now
+  names.claimLater("E_F.TXT");
+  names.reserve(100000);
+  EXPECT_EQ(names.size(), 5u);
+  EXPECT_EQ(names.claim("A_0.TXT").name, "A_1.TXT");
+  EXPECT_EQ(static_cast<int>(names.claim("E_F.TXT").outcome), static_cast<int>(kRepeated));
+  EXPECT_EQ(names.claim("E~F.TXT").name, "E_0.TXT");
+}
+
 TEST(UniqueNames, NumbersGrowIntoTheNamePartUntilNoneIsFree) {
   UniqueNames names(isoFold());
   const Text replaced = "~`!@#$%^&*()+=-\\/'{}[]?";
@@ -208,10 +228,15 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
           << got.name << " given to two files, " << place->second << " and " << oldName;
       return got.name == expected.name && place->second == upperCaseLetters(oldName);
     };
-    // As a run does: the names the fold leaves as they are first, then every
-    // name in listing order.
+    // As a run does: the names the fold leaves as they are first (with room
+    // made, claimed later, in waiting lists), then every name in listing
+    // order.
     for (const Text& oldName : listed) {
-      if (applyFold(isoFold(), oldName) == oldName) {
+      if (applyFold(isoFold(), oldName) != oldName) continue;
+      if (reserved) {
+        names.claimLater(oldName);
+        reference.claim(oldName);
+      } else {
         ASSERT_TRUE(claimBoth(oldName));
       }
     }
@@ -245,26 +270,76 @@ TEST(UniqueNames, AgreesWithMapsOfStringsWhereNumbersCrowdOneForm) {
 }
 
 TEST(UniqueNames, CostsAtMost24BytesPerName) {
-  // Grown name by name, or with room made for every name first.
-  for (const bool reserved : {false, true}) {
-    SCOPED_TRACE(reserved ? "room made first" : "grown name by name");
-    UniqueNames names(isoFold());
-    const std::size_t fixed = 6 * 1024 * 1024;  // shards, filter and form hints
-    if (reserved) names.reserve(150000);
-    for (std::size_t i = 1; i <= 150000; ++i) {
-      Text oldName = "F" + std::to_string(i);  // distinct, up to 7 characters
-      oldName.insert(1, "~");
-      names.claim(oldName);
-      if (i % 997 == 0 || i == 150000) {
-        const std::size_t bound = 24 * (reserved ? 150000 : names.size()) + fixed;
-        ASSERT_LE(names.memoryBytes(), bound) << i << " names";
+  // Grown name by name, or with room made for every name first; names that
+  // all fold apart, or, with room made as a run makes it, a third of them
+  // folding onto another name, so that they are made unique in forms that
+  // crowd.
+  const auto nameOf = [](bool collide, std::size_t i) {
+    if (collide && i % 3 == 0) return "F~" + std::to_string(i - 1);  // F_(i-1) is listed
+    return "F_" + std::to_string(i);
+  };
+  for (const bool collide : {false, true}) {
+    for (const bool reserved : {false, true}) {
+      if (collide && !reserved) continue;
+      SCOPED_TRACE(Text(collide ? "a third made unique" : "no collision") +
+                   (reserved ? ", room made first" : ", grown name by name"));
+      UniqueNames names(isoFold());
+      // The tables of small tables, and room for the forms and numbers that
+      // crowding adds (here about 12 bytes for each name made unique).
+      const std::size_t fixed = 1024 * 1024;
+      if (reserved) names.reserve(150000);
+      for (std::size_t i = 1; i <= 150000; ++i) {
+        names.claim(nameOf(collide, i));
+        if (i % 997 == 0 || i == 150000) {
+          const std::size_t bound = 24 * (reserved ? 150000 : names.size()) + fixed;
+          ASSERT_LE(names.memoryBytes(), bound) << i << " names";
+        }
+      }
+      if (!collide) {
+        EXPECT_EQ(names.size(), 150000u);
+      }
+      if (reserved && !collide) {
+        EXPECT_LE(names.memoryBytes(), 22 * 150000 + 256 * 1024);
       }
     }
-    EXPECT_EQ(names.size(), 150000u);
-    if (reserved) {
-      EXPECT_LE(names.memoryBytes(), 22 * 150000 + fixed);
-    }
   }
+}
+
+TEST(UniqueNames, AClaimCostsAFewLookUpsHoweverCrowdedItsForm) {
+  // 6,000 old names that all fold to A_______.TXT: the first gets the fold,
+  // the next 4,096 every number of its forms in turn, the rest none.  Then
+  // every one claimed again.  Trying each number from the first would look
+  // up some eight million names; remembering where each form's free numbers
+  // begin, and each numbered old name's number, about two a claim.
+  const Text replaced = "~`!@#$%^&*()+=-\\/'{}[]?";
+  std::vector<Text> listed;
+  for (int i = 0; i < 6000; ++i) {
+    Text oldName = "A";
+    for (int place = 0, rest = i; place < 7; ++place, rest /= 23) {
+      oldName += replaced[rest % 23];
+    }
+    listed.push_back(oldName + ".TXT");
+  }
+  UniqueNames names(isoFold());
+  std::map<NameOutcome, int> outcomes;
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass == 1 ? "first claims" : "claimed again");
+    outcomes.clear();
+    const std::size_t triedBefore = names.namesTried();
+    for (const Text& oldName : listed) ++outcomes[names.claim(oldName).outcome];
+    EXPECT_LE(names.namesTried() - triedBefore, 2 * listed.size() + 100);
+    if (pass == 1) {
+      EXPECT_EQ(outcomes[kFolded], 1);
+      EXPECT_EQ(outcomes[kUnique], UniqueNames::kLargestNumber + 1);
+    } else {
+      EXPECT_EQ(outcomes[kRepeated], UniqueNames::kLargestNumber + 2);
+    }
+    EXPECT_EQ(outcomes[kNone], 6000 - UniqueNames::kLargestNumber - 2);
+  }
+  // A neighbouring form meets the crowd's numbers: A___4090 to A___4095
+  // are taken.  And a fold onto a numbered name finds every form full.
+  EXPECT_EQ(names.claim("A___4095.TXT").name, "A___4096.TXT");
+  EXPECT_EQ(static_cast<int>(names.claim("A_____~5.TXT").outcome), static_cast<int>(kNone));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 
 /// The lines that open a rename batch that renames anything.
 const std::vector<std::string> kBatchPreamble = {
+    "@if \"%OS%\"==\"Windows_NT\" echo off",
     "if \"%OS%\"==\"Windows_NT\" setlocal enableextensions disabledelayedexpansion",
     "if \"%OS%\"==\"Windows_NT\" set DOSONLY=REM"};
 

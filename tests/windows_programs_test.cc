@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/program_run.h"
@@ -53,10 +55,37 @@ std::string programCommand(const std::string& program, bool windows) {
                           ".exe");
 }
 
-/// The command for a tmux pane: the program, then its exit status in
-/// EXIT.TXT, then the pane kept as the program left it.
+/// The Windows spelling of a path of this machine, as Wine shows it ("Z:"
+/// and backslashes).
+std::string windowsSpelling(const fs::path& path) {
+  std::string spelt = "Z:" + fs::absolute(path).string();
+  for (char& c : spelt) {
+    if (c == '/') c = '\\';
+  }
+  return spelt;
+}
+
+/// The Windows program as Windows's command interpreter starts it: in a
+/// console that cmd shares, as when it is typed at a prompt.
+std::string commandFromCmd(const std::string& program) {
+  return "wine cmd /c " +
+         quoted(windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" +
+                                program + ".exe"));
+}
+
+/// The text with every "/" turned into "\\", as a Windows user spells paths.
+std::string withBackslashes(std::string text) {
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+/// The command for a tmux pane: the program (the Windows one started from
+/// cmd), then its exit status in EXIT.TXT, then the pane kept as the
+/// program left it.
 std::string paneCommand(const std::string& program, bool windows) {
-  return programCommand(program, windows) +
+  return (windows ? commandFromCmd(program) : programCommand(program, false)) +
          "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
 }
 
@@ -73,10 +102,10 @@ struct PaneRun {
 PaneRun runInPane(const std::string& program, bool windows,
                   const std::map<std::string, std::string>& files,
                   const std::function<void(const TmuxTerminal&)>& operatorActs,
-                  int columns = 80) {
+                  int columns = 80, int rows = 25) {
   ScratchDirectory directory;
   for (const auto& [name, bytes] : files) directory.write(name, bytes);
-  TmuxTerminal terminal(paneCommand(program, windows), directory.path(), columns, 25);
+  TmuxTerminal terminal(paneCommand(program, windows), directory.path(), columns, rows);
   operatorActs(terminal);
   PaneRun run;
   EXPECT_TRUE(waitForFinishedFile(directory.path() / "EXIT.TXT", 60000))
@@ -158,6 +187,10 @@ TEST(WindowsPrograms, NamefitAsOnLinuxAndCmdCarriesOutItsBatch) {
                               " && wine cmd /c RNAME.BAT > ../cmd-output.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << fileBytes(folder.path().parent_path() /
                                                           "cmd-output.txt");
+  // cmd shows none of the batch's own lines, only what its renames say.
+  EXPECT_EQ(fileBytes(folder.path().parent_path() / "cmd-output.txt").find("Windows_NT"),
+            std::string::npos)
+      << fileBytes(folder.path().parent_path() / "cmd-output.txt");
   std::map<std::string, std::string> renamed = folder.files();
   renamed.erase("RNAME.BAT");
   const std::map<std::string, std::string> expected = {{"A_B.TXT", "A~B.TXT"},
@@ -168,16 +201,39 @@ TEST(WindowsPrograms, NamefitAsOnLinuxAndCmdCarriesOutItsBatch) {
   EXPECT_EQ(renamed, expected);
 }
 
-TEST(WindowsPrograms, ConsoleNarrowerThan80ColumnsIsRefused) {
+TEST(WindowsPrograms, ConsoleSmallerThan80By24IsRefusedWithHowToResizeIt) {
   SKIP_UNLESS_RUNNABLE();
-  const PaneRun run = runInPane(
-      "catform", true, {{"FILES.BBS", "A.ZIP 1 01-01-93 x\r\n"}}, [](const TmuxTerminal&) {},
-      79);
-  EXPECT_EQ(run.exitStatus, "1\n");
-  EXPECT_NE(run.screen[0].find("The console is 79x25; this program needs 80x25."),
-            std::string::npos)
-      << run.screen[0];
-  EXPECT_EQ(run.files.size(), 1u);  // nothing touched
+  const struct {
+    int columns;
+    int rows;
+    const char* notice;
+  } cases[] = {
+      {79, 25, "The console is 79x25; this program needs 80x24."},
+      {80, 23, "The console is 80x23; this program needs 80x24."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    const PaneRun run = runInPane(
+        "catform", true, {{"FILES.BBS", "A.ZIP 1 01-01-93 x\r\n"}},
+        [](const TmuxTerminal&) {}, c.columns, c.rows);
+    EXPECT_EQ(run.exitStatus, "1\n");
+    EXPECT_NE(run.screen[0].find(c.notice), std::string::npos) << run.screen[0];
+    EXPECT_NE(run.screen[1].find("mode con cols=80 lines=25"), std::string::npos)
+        << run.screen[1];
+    EXPECT_EQ(run.files.size(), 1u);  // nothing touched
+  }
+}
+
+TEST(WindowsPrograms, ConsoleOf80By24ShowsRowsOneTo24AsOnLinux) {
+  SKIP_UNLESS_RUNNABLE();
+  const std::map<std::string, std::string> files = {
+      {"FILES.BBS", "FOO.ZIP         1234  01-01-93   The first file\r\n"}};
+  const auto acts = replies({{"Name of .BBS File to Convert ?", "files.bbs"},
+                             {"This program will create a file named", "1"}});
+  const PaneRun linux = runInPane("catform", false, files, acts, 80, 24);
+  const PaneRun windows = runInPane("catform", true, files, acts, 80, 24);
+  ASSERT_TRUE(linux.files.count("NEW.DIR"));
+  expectSameRuns(linux, windows);
 }
 
 TEST(WindowsPrograms, PipedKeysGiveTheStreamAndFilesOfLinux) {
@@ -213,6 +269,315 @@ TEST(WindowsPrograms, PipedKeysGiveTheStreamAndFilesOfLinux) {
     }
     EXPECT_EQ(results[1], results[0]);
   }
+}
+
+/// The screen's rows, one per line, for a failure's message.
+std::string shownRows(const TmuxTerminal& terminal) {
+  std::string rows;
+  for (const std::string& row : terminal.screen()) rows += row + "\n";
+  return rows;
+}
+
+/// Every file under the folder, by its path relative to it, to its bytes.
+std::map<std::string, std::string> treeOf(const fs::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      tree[fs::relative(entry.path(), folder).generic_string()] = fileBytes(entry.path());
+    }
+  }
+  return tree;
+}
+
+/// What a run from the command line left: its streams, status and files.
+struct CommandLineRun {
+  int status = -1;
+  std::string output;
+  std::string errors;
+  std::map<std::string, std::string> tree;
+};
+
+/// Runs the program with the arguments (each given as the shell reads it)
+/// in the folder `from` below a fresh tree of the files, without a
+/// console: keys from /dev/null, the streams into files outside the tree.
+CommandLineRun runFromCommandLine(const std::string& program, bool windows,
+                                  const std::string& arguments,
+                                  const std::map<std::string, std::string>& files,
+                                  const std::string& from) {
+  ScratchDirectory root;
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories((root.path() / name).parent_path());
+    root.write(name, bytes);
+  }
+  fs::create_directories(root.path() / from);
+  ScratchDirectory outside;
+  const std::string command = "cd " + quoted((root.path() / from).string()) + " && " +
+                              programCommand(program, windows) + " " + arguments +
+                              " < /dev/null > " + quoted((outside.path() / "out").string()) +
+                              " 2> " + quoted((outside.path() / "err").string());
+  CommandLineRun run;
+  const int status = std::system(command.c_str());
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.output = outside.read("out");
+  run.errors = outside.read("err");
+  run.tree = treeOf(root.path());
+  return run;
+}
+
+TEST(WindowsPrograms, PathsSpeltWithBackslashesReachTheFilesOfLinux) {
+  SKIP_UNLESS_RUNNABLE();
+  // The listing in several folders, and converted listings of other runs
+  // in the current folder, which a wrong split would overwrite.
+  const std::map<std::string, std::string> files = {
+      {"work/NEW.DIR", kDirListing},
+      {"work/v1.2/NEW.DIR", kDirListing},
+      {"work/Disk 12.old/list.dir", kDirListing},
+      {"fwd/sub/list.bbs", kDirListing},
+      {"work/V1.NEW", "canary\r\n"},
+      {"work/DISK 12.NEW", "canary\r\n"},
+      {"LIST.NEW", "canary\r\n"},
+  };
+  const struct {
+    const char* name;
+    const char* windows;  // the argument as a Windows user types it
+    const char* linux;    // the same place spelt for Linux
+    const char* converted;
+  } cases[] = {
+      {"dots in a folder's name", "v1.2\\NEW.DIR", "v1.2/NEW.DIR", "work/v1.2/NEW.NEW"},
+      {"blanks and a dot in a folder's name", "Disk 12.old\\list.dir", "Disk 12.old/list.dir",
+       "work/Disk 12.old/LIST.NEW"},
+      {"the current folder", ".\\NEW.DIR", "./NEW.DIR", "work/NEW.NEW"},
+      {"the parent folder", "..\\fwd\\sub\\list.bbs", "../fwd/sub/list.bbs",
+       "fwd/sub/LIST.NEW"},
+      {"drive-relative", "Z:..\\fwd\\sub\\list.bbs", "../fwd/sub/list.bbs",
+       "fwd/sub/LIST.NEW"},
+      {"mixed separators", "..\\fwd/sub\\list.bbs", "../fwd/sub/list.bbs",
+       "fwd/sub/LIST.NEW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLineRun linux =
+        runFromCommandLine("namefit", false, quoted(c.linux), files, "work");
+    const CommandLineRun windows =
+        runFromCommandLine("namefit", true, quoted(c.windows), files, "work");
+    EXPECT_EQ(linux.status, 0) << linux.errors;
+    EXPECT_EQ(windows.status, 0) << windows.errors;
+    ASSERT_TRUE(linux.tree.count(c.converted));
+    EXPECT_EQ(windows.tree, linux.tree);
+    for (const char* canary : {"work/V1.NEW", "work/DISK 12.NEW", "LIST.NEW"}) {
+      EXPECT_EQ(windows.tree.at(canary), "canary\r\n") << canary;
+    }
+    // The summary names the converted listing as the listing was spelt;
+    // only the file's own name is upper-cased.
+    const std::string given = c.windows;
+    const std::string shown = given.substr(0, given.find_last_of("\\/:") + 1) +
+                              fs::path(c.converted).filename().string();
+    ASSERT_NE(linux.output.find(": "), std::string::npos) << linux.output;
+    EXPECT_EQ(windows.output, shown + linux.output.substr(linux.output.find(": ")));
+  }
+  // A whole path with its drive, from Wine's drive Z: of this machine.
+  ScratchDirectory folder;
+  folder.write("new.dir", kDirListing);
+  const std::string given = windowsSpelling(folder.path() / "new.dir");
+  const CommandLineRun absolute =
+      runFromCommandLine("namefit", true, quoted(given), {}, ".");
+  EXPECT_EQ(absolute.status, 0) << absolute.errors;
+  EXPECT_TRUE(folder.has("NEW.NEW"));
+  EXPECT_EQ(absolute.output.substr(0, absolute.output.find(':', 2)),
+            given.substr(0, given.size() - 7) + "NEW.NEW");
+}
+
+TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
+  SKIP_UNLESS_RUNNABLE();
+  const std::map<std::string, std::string> files = {
+      {"work/K\xC3\xA4se/FILES.BBS", "FOO.ZIP         1234  01-01-93   The first file\r\n"},
+      {"work/\xE6\x97\xA5\xE6\x9C\xAC/list.dir", kDirListing},
+  };
+  const struct {
+    const char* name;
+    const char* program;
+    const char* arguments;  // spelt with "/"; Windows gets "\\"
+    int status;
+  } cases[] = {
+      {"catform, Kaese", "catform", "-t 1 'K\xC3\xA4se/FILES.BBS'", 0},
+      {"namefit, Nihon", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
+      {"catform, Nihon, from below", "catform", "-t 3 '../work/\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
+      {"namefit into an output folder", "namefit",
+       "-o 'K\xC3\xA4se' '\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
+      {"a missing listing named", "catform", "-t 1 'K\xC3\xA4se/NONE.BBS'", 1},
+      {"a missing folder named", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/no/list.dir'", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLineRun linux = runFromCommandLine(c.program, false, c.arguments, files, "work");
+    const CommandLineRun windows =
+        runFromCommandLine(c.program, true, withBackslashes(c.arguments), files, "work");
+    EXPECT_EQ(linux.status, c.status) << linux.errors;
+    EXPECT_EQ(windows.status, c.status) << windows.errors;
+    EXPECT_EQ(windows.tree, linux.tree);
+    EXPECT_EQ(windows.output, withBackslashes(linux.output));
+    // Redirected, a message is UTF-8: the names in it as they were typed.
+    // (Linux adds the folder a relative name was taken from; Windows does
+    // not.)
+    std::string linuxErrors = linux.errors;
+    if (const std::size_t note = linuxErrors.find(" (in /"); note != std::string::npos) {
+      linuxErrors.erase(note, linuxErrors.find(")\n", note) + 1 - note);
+    }
+    EXPECT_EQ(windows.errors, withBackslashes(linuxErrors));
+  }
+  // On a console, as its own characters.
+  ScratchDirectory directory;
+  TmuxTerminal terminal(commandFromCmd("catform") + " -t 1 'K\xC3\xA4se\\NONE.BBS'; exec sleep 120",
+                        directory.path());
+  EXPECT_TRUE(terminal.waitForText("catform: Path not found: K\xC3\xA4se\\NONE.BBS", 30000))
+      << terminal.screen()[0];
+}
+
+TEST(WindowsPrograms, TypedNamesAreCreatedUpperCasedAccentsAndAll) {
+  SKIP_UNLESS_RUNNABLE();
+  ScratchDirectory directory;
+  directory.write("\xC3\x89T\xC3\x89.DIR", kDirListing);  // ÉTÉ.DIR
+  ScratchDirectory outside;
+  outside.write("keys", "\x82t\x82.dir\n");  // été.dir in code page 437
+  const std::string command = "cd " + quoted(directory.path().string()) + " && " +
+                              programCommand("namefit", true) + " < " +
+                              quoted((outside.path() / "keys").string()) + " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(directory.has("\xC3\x89T\xC3\x89.NEW"));  // ÉTÉ.NEW
+  EXPECT_FALSE(directory.has("\xC3\xA9T\xC3\xA9.NEW"));  // not éTé.NEW
+}
+
+TEST(WindowsPrograms, SlashQuestionMarkIsHelp) {
+  SKIP_UNLESS_RUNNABLE();
+  for (const char* program : {"catform", "namefit"}) {
+    SCOPED_TRACE(program);
+    const CommandLineRun linux = runFromCommandLine(program, false, "--help", {}, ".");
+    const CommandLineRun windows = runFromCommandLine(program, true, "'/?'", {}, ".");
+    EXPECT_EQ(windows.status, 0);
+    // Byte for byte: "\n" line ends, as on Linux and in the dialogue's stream.
+    EXPECT_EQ(windows.output, linux.output);
+  }
+}
+
+TEST(WindowsPrograms, CtrlCStopsALongRunFromTheCommandLineWithItsWorkFileWhole) {
+  SKIP_UNLESS_RUNNABLE();
+  ScratchDirectory directory;
+  const std::string line = "FOO.ZIP         1234  01-01-93   The first file of a long listing\r\n";
+  {
+    std::string listing;
+    // Long enough to be going on when the progress line has appeared.
+    listing.reserve(line.size() * 2000000);
+    for (int i = 0; i < 2000000; ++i) listing += line;
+    directory.write("BIG.BBS", listing);
+  }
+  // Ctrl-C reaches Wine as SIGINT, which the shell must outlive to write
+  // the exit status.
+  TmuxTerminal terminal("trap : INT; wine " +
+                            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) +
+                                   "/catform.exe") +
+                            " -t 1 BIG.BBS; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT;"
+                            " exec sleep 120",
+                        directory.path());
+  // The progress line on the console, then Ctrl-C while the run goes on.
+  ASSERT_TRUE(terminal.waitForText("catform: BIG.BBS ", 60000)) << terminal.screen()[0];
+  EXPECT_NE(terminal.screen()[0].find('%'), std::string::npos) << terminal.screen()[0];
+  terminal.press("C-c");
+  const fs::path exitFile = directory.path() / "EXIT.TXT";
+  ASSERT_TRUE(waitForFinishedFile(exitFile, 60000)) << shownRows(terminal);
+  // Wine hands the shell the low byte of STATUS_CONTROL_C_EXIT (0xC000013A).
+  EXPECT_EQ(fileBytes(exitFile), "58\n");
+  for (const std::string& screenRow : terminal.screen()) {
+    EXPECT_EQ(screenRow.find("NEW.DIR:"), std::string::npos) << "a summary after a stop";
+  }
+  // The work listing holds whole lines only: each the entry of the line.
+  const std::string work = directory.read("TEMP.$$$");
+  ASSERT_FALSE(work.empty());
+  const std::string entry = work.substr(0, work.find("\r\n") + 2);
+  EXPECT_EQ(work.size() % entry.size(), 0u);
+  EXPECT_EQ(work.substr(work.size() - entry.size()), entry);
+}
+
+/// Answers a key wait that first pauses and drops the keys typed before
+/// it: presses the key until the text shows; false when it never does.
+bool pressUntil(const TmuxTerminal& terminal, const std::string& key, const std::string& text) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    terminal.type(key);
+    if (terminal.waitForText(text, 2000)) return true;
+  }
+  return false;
+}
+
+/// The row (from 0) of the screen's last row that holds the text; -1 when
+/// none does.
+int lastRowHolding(const std::vector<std::string>& screen, const std::string& text) {
+  for (int row = static_cast<int>(screen.size()) - 1; row >= 0; --row) {
+    if (screen[static_cast<std::size_t>(row)].find(text) != std::string::npos) return row;
+  }
+  return -1;
+}
+
+TEST(WindowsPrograms, CmdsPromptComesBelowTheScreenAfterEveryEnd) {
+  SKIP_UNLESS_RUNNABLE();
+  const struct {
+    const char* name;
+    const char* reply;           // to the name prompt
+    const char* lastProgramText; // the lowest text the program leaves
+  } cases[] = {
+      {"x", "x", "SELECT NUMBER FOR FILES.BBS TYPE :"},
+      {"a failure", "none.bbs", "Hit any key to return to system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    TmuxTerminal terminal("wine cmd; exec sleep 120", directory.path());
+    const std::string prompt = windowsSpelling(directory.path()) + ">";
+    ASSERT_TRUE(terminal.waitForText(prompt, 30000));
+    terminal.type(windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) +
+                                  "/catform.exe"));
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
+    terminal.type(c.reply);
+    terminal.press("Enter");
+    if (std::string(c.reply) != "x") {
+      ASSERT_TRUE(terminal.waitForText("Hit any key to return to system", 30000));
+      ASSERT_TRUE(pressUntil(terminal, "k", prompt)) << shownRows(terminal);
+    }
+    ASSERT_TRUE(terminal.waitForText(prompt, 30000)) << shownRows(terminal);
+    const std::vector<std::string> screen = terminal.screen();
+    const int programRow = lastRowHolding(screen, c.lastProgramText);
+    ASSERT_GE(programRow, 0) << "the program's screen is gone";
+    EXPECT_GT(lastRowHolding(screen, prompt), programRow);
+    // Nothing of the screen has scrolled away.
+    EXPECT_EQ(lastRowHolding(screen, "Distributed by"), 1) << shownRows(terminal);
+  }
+}
+
+TEST(WindowsPrograms, AWindowOfItsOwnWaitsForAKeyBelowTheScreen) {
+  SKIP_UNLESS_RUNNABLE();
+  // Started straight from Wine, the program is its console's only process,
+  // as when it is started from the desktop; here after a break.
+  ScratchDirectory directory;
+  // The break reaches Wine as SIGINT too, which the shell must outlive.
+  TmuxTerminal terminal("trap : INT; wine " +
+                            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) +
+                                   "/catform.exe") +
+                            "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
+                        directory.path());
+  ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
+  terminal.type("abc");
+  terminal.press("C-c");
+  ASSERT_TRUE(terminal.waitForText("Hit any key to return to system", 30000));
+  ASSERT_TRUE(pressUntil(terminal, "k", "Press any key to close this window"))
+      << shownRows(terminal);
+  const std::vector<std::string> screen = terminal.screen();
+  EXPECT_GT(lastRowHolding(screen, "Press any key to close this window"),
+            lastRowHolding(screen, "SELECT NUMBER FOR FILES.BBS TYPE :"));
+  EXPECT_NE(screen[6].find("*Break*"), std::string::npos) << screen[6];
+  const fs::path exitFile = directory.path() / "EXIT.TXT";
+  EXPECT_FALSE(fs::exists(exitFile)) << "ended without waiting for the key";
+  terminal.type("q");
+  ASSERT_TRUE(waitForFinishedFile(exitFile, 30000));
+  EXPECT_EQ(fileBytes(exitFile), "0\n");
 }
 
 // The command line's places and streams: a listing piped into "-", the
@@ -261,10 +626,10 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
           results[windows][std::string(folder) + "/" + name] = bytes;
         }
       }
-      // The Windows summary ends its line as Windows text does.
-      std::string stream = outside.read("stream");
-      if (windows && stream.ends_with("\r\n")) stream.erase(stream.size() - 2, 1);
-      results[windows]["(the stream)"] = stream;
+      // Byte for byte, but for the separator a summary puts after the
+      // output folder: "\\" on Windows.  Its line ends in "\n" there too.
+      const std::string stream = outside.read("stream");
+      results[windows]["(the stream)"] = windows ? stream : withBackslashes(stream);
     }
     EXPECT_EQ(results[1], results[0]);
   }

@@ -28,9 +28,10 @@ const char* failureMessage(int code) {
 
 std::string callSiteAddress(const CallSite& site) {
   // Only the file's own name takes part, not the folder it was built in, so
-  // a site keeps its address in every checkout and every run.
+  // a site keeps its address in every checkout and every run (and a build on
+  // Windows, whose compilers may name the folders with "\", the same).
   std::string_view file = site.file_name();
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+  if (auto slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
   }
   std::uint32_t hash = 2166136261u;  // FNV-1a

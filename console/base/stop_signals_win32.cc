@@ -10,7 +10,7 @@
 namespace bbs {
 namespace {
 
-// The control event noted, as its type plus one (CTRL_BREAK_EVENT is 1, so
+// The control event noted, as its type plus one (CTRL_C_EVENT is 0, so
 // that 0 stays "none").
 std::atomic<int> noted{0};
 std::atomic<void (*)()> emergencyHook{nullptr};
@@ -28,16 +28,24 @@ HANDLE stoppedEvent = nullptr;
 constexpr DWORD kStopWaitMilliseconds = 4500;
 
 BOOL WINAPI onControlEvent(DWORD type) {
+  // At a keyboard Ctrl-C is the break key; without one (a run from the
+  // command line, or keys from a pipe) it stops the program as Ctrl-Break
+  // does, the way SIGINT does on Unix.
   if (type == CTRL_C_EVENT) {
-    if (void (*hook)() = breakHook.load()) hook();
-    return TRUE;
+    if (void (*hook)() = breakHook.load()) {
+      hook();
+      return TRUE;
+    }
   }
   int expected = 0;
   if (noted.compare_exchange_strong(expected, static_cast<int>(type) + 1)) {
     SetEvent(stopEvent);
-    // Ctrl-Break leaves the process to end itself at its stop point; the
-    // other events end it once this handler returns, so it waits for that.
-    if (type != CTRL_BREAK_EVENT) WaitForSingleObject(stoppedEvent, kStopWaitMilliseconds);
+    // Ctrl-C and Ctrl-Break leave the process to end itself at its stop
+    // point; the other events end it once this handler returns, so it
+    // waits for that.
+    if (type != CTRL_BREAK_EVENT && type != CTRL_C_EVENT) {
+      WaitForSingleObject(stoppedEvent, kStopWaitMilliseconds);
+    }
     return TRUE;
   }
   // A second event while the first waits for a stop point ends the process

@@ -6,8 +6,9 @@
 // system shutting down.  Each is only noted, like a stop signal on Unix, and
 // the program stops at its next stop point, where the channels are written
 // out; the thread that delivers the event waits for that before Windows may
-// end the process.  Ctrl-C is no stop: it is the break key, handed to the
-// keyboard through the break hook.
+// end the process.  While a console keyboard reads keys, Ctrl-C is no stop:
+// it is the break key, handed to the keyboard through the break hook;
+// without one (a run from the command line) it stops like Ctrl-Break.
 #pragma once
 
 namespace bbs {

@@ -196,6 +196,15 @@ ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory) {
   return resolved;
 }
 
+std::size_t systemPathNameStart(const Text& path, bool withDrives) {
+  std::size_t start = 0;
+  if (withDrives && path.size() >= 2 && isDrive(path.substr(0, 2))) start = 2;
+  for (std::size_t i = start; i < path.size(); ++i) {
+    if (path[i] == '/' || (withDrives && path[i] == '\\')) start = i + 1;
+  }
+  return start;
+}
+
 ResolvedName resolveName(const FileName& name, const Text& currentDirectory) {
   return name.isSystemPath ? resolveSystemPath(name.text, currentDirectory)
                            : resolveFileName(name.text, currentDirectory);

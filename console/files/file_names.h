@@ -95,6 +95,19 @@ struct FileName {
 /// ("Bad file name or number"), and a NUL byte ("Bad file name").
 ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory);
 
+/// True where the system's paths have drives and "\" separates folders as
+/// "/" does (Windows); on Unix "\" is a character of a name.
+#ifdef _WIN32
+inline constexpr bool kSystemPathsHaveDrives = true;
+#else
+inline constexpr bool kSystemPathsHaveDrives = false;
+#endif
+
+/// Where the file's own name begins in a system path: after its last "/",
+/// and where paths have drives (withDrives) after its last "\" or a leading
+/// drive ("Z:NEW.DIR") too; 0 when the path names no folder or drive.
+std::size_t systemPathNameStart(const Text& path, bool withDrives = kSystemPathsHaveDrives);
+
 /// resolveFileName or resolveSystemPath, as the name says.
 ResolvedName resolveName(const FileName& name, const Text& currentDirectory);
 

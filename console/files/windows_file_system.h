@@ -7,11 +7,15 @@
 // component is a drive goes to that drive, any other to the root of the
 // current directory's drive.  The part of a path that is the current
 // directory's is read back as UTF-8, the components the program added as
-// code page 437, the character set its names are typed in.
+// code page 437, the character set its names are typed in; with UTF-8 names
+// (a run from the command line, whose paths come as typed, in UTF-8) every
+// component is read as UTF-8.
 //
-// One writer: a file is opened for reading with others allowed to read it
-// only, and for writing with nobody else allowed in, so that a file being
-// written is never read half-way, by this program or another.  Nothing is
+// Sharing: a listing is opened for reading with others allowed to read,
+// write and delete it, so that a program holding it open does not stop the
+// conversion; a file of the program's own that it reads back, with others
+// allowed to read it only; and a file is written with nobody else allowed
+// in, so that it is never read half-way, by this program or another.  Nothing is
 // written through a link: a link where a file is to be written is refused.
 // One run per folder: the folder is held through a named mutex of the
 // system, which Windows lets go when the process ends.
@@ -36,6 +40,9 @@ namespace bbs {
 
 class WindowsFileSystem : public FileSystem {
  public:
+  /// With UTF-8 names, every component of a path is UTF-8 (see above).
+  explicit WindowsFileSystem(bool utf8Names = false) : utf8Names_(utf8Names) {}
+
   /// The process's current directory as "/C:/..."; "/" when it cannot be
   /// named.
   Text currentDirectory() override;
@@ -69,11 +76,14 @@ class WindowsFileSystem : public FileSystem {
 
  private:
   Text current_;  // the current directory as last given out
+  bool utf8Names_;
 };
 
 /// The Windows path of a resolved path, by the rules above, given the
-/// current directory as currentDirectory() gave it out ("/C:/...", UTF-8).
-std::u16string windowsPath(const Text& path, const Text& currentDirectory);
+/// current directory as currentDirectory() gave it out ("/C:/...", UTF-8);
+/// utf8Names: every component is UTF-8, none code page 437.
+std::u16string windowsPath(const Text& path, const Text& currentDirectory,
+                           bool utf8Names = false);
 
 /// The current directory's form for the file-name rules from its Windows
 /// spelling ("C:\Folder" gives "/C:/Folder").

@@ -239,10 +239,17 @@ std::unique_ptr<DiskFile> openFile(const std::u16string& path, Opening opening,
   // opened, never what a link names, and a link is refused.
   const bool noFollow = opening != Opening::Read;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  // A listing is read whoever else holds it open, as it would be on Unix:
+  // an editor or a board program that keeps it open, even for writing,
+  // does not stop the conversion.  The program's own files read back are
+  // shared for reading only, so that no one writes them under it.
+  const DWORD readSharing = opening == Opening::Read
+                                ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                : FILE_SHARE_READ;
   const HANDLE handle =
       forOutput ? CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags,
                               nullptr)
-                : CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                : CreateFileW(name.c_str(), GENERIC_READ, readSharing, nullptr,
                               OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *failure = failureForWindowsOpenError(GetLastError(), forOutput);
@@ -306,22 +313,22 @@ Text WindowsFileSystem::currentDirectory() {
 
 std::unique_ptr<DiskFile> WindowsFileSystem::openExisting(const Text& path,
                                                           FailureCode* failure) {
-  return openFile(windowsPath(path, current_), Opening::Read, failure);
+  return openFile(windowsPath(path, current_, utf8Names_), Opening::Read, failure);
 }
 
 std::unique_ptr<DiskFile> WindowsFileSystem::openExistingNoFollow(const Text& path,
                                                                   FailureCode* failure) {
-  return openFile(windowsPath(path, current_), Opening::ReadNoFollow, failure);
+  return openFile(windowsPath(path, current_, utf8Names_), Opening::ReadNoFollow, failure);
 }
 
 std::unique_ptr<DiskFile> WindowsFileSystem::openOrCreate(const Text& path,
                                                           FailureCode* failure) {
-  return openFile(windowsPath(path, current_), Opening::Write, failure);
+  return openFile(windowsPath(path, current_, utf8Names_), Opening::Write, failure);
 }
 
 std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
                                                           FailureCode* failure) {
-  const std::wstring name = wide(windowsPath(path, current_));
+  const std::wstring name = wide(windowsPath(path, current_, utf8Names_));
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // Only a file of its own goes: a folder or a link is refused, and a
@@ -352,7 +359,7 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
 }
 
 bool WindowsFileSystem::mayReplace(const Text& path, FailureCode* failure) {
-  const std::wstring name = wide(windowsPath(path, current_));
+  const std::wstring name = wide(windowsPath(path, current_, utf8Names_));
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // Only a file of its own is replaced: a folder, a link or a read-only
@@ -391,7 +398,7 @@ bool WindowsFileSystem::mayReplace(const Text& path, FailureCode* failure) {
 std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
                                                                FailureCode* failure) {
   if (!mayReplace(path, failure)) return nullptr;
-  const std::wstring name = wide(windowsPath(path, current_));
+  const std::wstring name = wide(windowsPath(path, current_, utf8Names_));
   const std::size_t slash = name.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
   const std::wstring component = slash == std::wstring::npos ? name : name.substr(slash + 1);
@@ -415,7 +422,7 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
 }
 
 void WindowsFileSystem::removeLeftovers(const Text& directory) {
-  std::wstring folder = wide(windowsPath(directory, current_));
+  std::wstring folder = wide(windowsPath(directory, current_, utf8Names_));
   if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((folder + L".~*").c_str(), &found);
@@ -435,7 +442,7 @@ void WindowsFileSystem::removeLeftovers(const Text& directory) {
 
 Text WindowsFileSystem::folderIdentity(const Text& directory) {
   BY_HANDLE_FILE_INFORMATION folder;
-  if (!identityOf(windowsPath(directory, current_), folder)) return directory;
+  if (!identityOf(windowsPath(directory, current_, utf8Names_), folder)) return directory;
   char identity[40];
   std::snprintf(identity, sizeof identity, "%08lx-%08lx%08lx",
                 static_cast<unsigned long>(folder.dwVolumeSerialNumber),
@@ -447,8 +454,8 @@ Text WindowsFileSystem::folderIdentity(const Text& directory) {
 bool WindowsFileSystem::sameFile(const Text& first, const Text& second) {
   BY_HANDLE_FILE_INFORMATION one;
   BY_HANDLE_FILE_INFORMATION other;
-  return identityOf(windowsPath(first, current_), one) &&
-         identityOf(windowsPath(second, current_), other) &&
+  return identityOf(windowsPath(first, current_, utf8Names_), one) &&
+         identityOf(windowsPath(second, current_, utf8Names_), other) &&
          one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
          one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
@@ -456,7 +463,7 @@ bool WindowsFileSystem::sameFile(const Text& first, const Text& second) {
 std::unique_ptr<FolderLock> WindowsFileSystem::lockFolder(const Text& directory,
                                                           FailureCode* failure) {
   BY_HANDLE_FILE_INFORMATION folder;
-  if (!identityOf(windowsPath(directory, current_), folder)) {
+  if (!identityOf(windowsPath(directory, current_, utf8Names_), folder)) {
     return std::make_unique<WindowsFolderLock>(nullptr);
   }
   wchar_t name[96];
@@ -477,7 +484,7 @@ std::unique_ptr<FolderLock> WindowsFileSystem::lockFolder(const Text& directory,
 }
 
 bool WindowsFileSystem::remove(const Text& path) {
-  const std::wstring name = wide(windowsPath(path, current_));
+  const std::wstring name = wide(windowsPath(path, current_, utf8Names_));
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;

@@ -59,11 +59,21 @@ void appendUtf8(std::u16string& out, const Text& text) {
   }
 }
 
+/// The capital of a small accented Latin letter of code page 437 (the file
+/// name rules upper-case a to z already); any other character as it is.
+char16_t latinCapital(char32_t value) {
+  if (value >= 0xE0 && value <= 0xFE && value != 0xF7) return static_cast<char16_t>(value - 0x20);
+  if (value == 0xFF) return u'\u0178';
+  return static_cast<char16_t>(value);
+}
+
+/// Appends a name the program was given in code page 437, its accented
+/// letters upper-cased as DOS spells the names it creates ("\x82t\x82"
+/// becomes "ÉTÉ"); Windows finds an existing file whatever their case.
 void appendCp437(std::u16string& out, const Text& text) {
   for (char c : text) {
     const auto code = static_cast<unsigned char>(c);
-    out += code < 128 ? static_cast<char16_t>(code)
-                      : static_cast<char16_t>(cp437ToUnicode(code));
+    out += code < 128 ? static_cast<char16_t>(code) : latinCapital(cp437ToUnicode(code));
   }
 }
 
@@ -101,7 +111,7 @@ Text directoryForNames(const std::u16string& windowsDirectory) {
   return out;
 }
 
-std::u16string windowsPath(const Text& path, const Text& currentDirectory) {
+std::u16string windowsPath(const Text& path, const Text& currentDirectory, bool utf8Names) {
   const std::vector<Text> components = componentsOf(path);
   const std::vector<Text> current = componentsOf(currentDirectory);
   // How many leading components are the current directory's own.
@@ -120,7 +130,7 @@ std::u16string windowsPath(const Text& path, const Text& currentDirectory) {
   }
   for (std::size_t i = first; i < components.size(); ++i) {
     out += u'\\';
-    if (i < shared) {
+    if (i < shared || utf8Names) {
       appendUtf8(out, components[i]);
     } else {
       appendCp437(out, components[i]);

@@ -24,8 +24,11 @@ TEST(WindowsPaths, ResolvedNamesGoToTheirDrive) {
       {"up one", "..\\new.dir", u"C:\\BBS\\NEW.DIR"},
       {"above the root stays on the drive", "..\\..\\..\\..\\x", u"C:\\X"},
       {"from the root of the drive", "\\data\\files.bbs", u"C:\\DATA\\FILES.BBS"},
-      // The name's own bytes are code page 437: 0x81 is u with diaeresis.
-      {"typed in code page 437", "m\x81nze.txt", u"C:\\BBS\\M\u00fcller\\M\u00fcNZE.TXT"},
+      // The name's own bytes are code page 437: 0x81 is u with diaeresis,
+      // upper-cased as every letter of a typed name is.
+      {"typed in code page 437", "m\x81nze.txt", u"C:\\BBS\\M\u00fcller\\M\u00dcNZE.TXT"},
+      {"accented capitals kept", "\x90T\x82.dir", u"C:\\BBS\\M\u00fcller\\\u00c9T\u00c9.DIR"},
+      {"sharp s and pi kept, y with diaeresis upper-cased", "\xe1\xe3\x98.txt", u"C:\\BBS\\M\u00fcller\\\u00df\u03c0\u0178.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -35,6 +38,33 @@ TEST(WindowsPaths, ResolvedNamesGoToTheirDrive) {
   }
   EXPECT_EQ(windowsPath("/D:/OTHER.TXT", current), u"D:\\OTHER.TXT");
   EXPECT_EQ(windowsPath("/C:", current), u"C:\\");
+}
+
+TEST(WindowsPaths, SystemPathsAsWindowsUsersSpellThem) {
+  struct Case {
+    const char* given;
+    std::u16string expected;
+  };
+  const Text current = "/Z:/work";
+  const Case cases[] = {
+      {"Z:\\work\\v1.2\\NEW.DIR", u"Z:\\work\\v1.2\\NEW.DIR"},
+      {"Z:/work/v1.2/NEW.NEW", u"Z:\\work\\v1.2\\NEW.NEW"},
+      {".\\NEW.DIR", u"Z:\\work\\.\\NEW.DIR"},
+      {"..\\fwd\\sub\\list.bbs", u"Z:\\work\\..\\fwd\\sub\\list.bbs"},
+      {"Disk 12.old\\list.dir", u"Z:\\work\\Disk 12.old\\list.dir"},
+      {"Z:..\\x\\new.dir", u"Z:\\work\\..\\x\\new.dir"},
+      {"D:lists\\files.bbs", u"D:\\lists\\files.bbs"},
+      {"\\LISTS\\FILES.BBS", u"Z:\\LISTS\\FILES.BBS"},
+      // Paths from the command line come as UTF-8, every component of them.
+      {"Z:\\work\\K\xC3\xA4se\\FILES.BBS", u"Z:\\work\\K\u00e4se\\FILES.BBS"},
+      {"..\\\xE6\x97\xA5\xE6\x9C\xAC\\files.bbs", u"Z:\\work\\..\\\u65e5\u672c\\files.bbs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const ResolvedName resolved = resolveSystemPath(c.given, current);
+    ASSERT_EQ(resolved.kind, ResolvedName::Kind::File);
+    EXPECT_EQ(windowsPath(resolved.path, current, true), c.expected);
+  }
 }
 
 TEST(WindowsPaths, RefusalsBecomeTheFailuresOfThePosixDisk) {

@@ -41,4 +41,15 @@ ConsoleCursor consoleCursor(const Screen& screen, CursorShape shape) {
   return cursor;
 }
 
+int rowBelowScreen(const Screen& screen, int shownRows) {
+  for (int row = shownRows; row >= 1; --row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      // A blank of any colour shows nothing, nor do codes 0 and 255.
+      const std::uint8_t code = screen.cell(row, column).code;
+      if (code != ' ' && code != 0 && code != 255) return row;
+    }
+  }
+  return 0;
+}
+
 }  // namespace bbs

@@ -47,4 +47,11 @@ struct ConsoleCursor {
 /// Where and how the console shows the cursor for the screen and shape.
 ConsoleCursor consoleCursor(const Screen& screen, CursorShape shape);
 
+/// The row, counted from 0, at which the console's cursor goes when the
+/// program ends, so that what the shell prints next comes below the
+/// screen: the row after the last of the shownRows rows that shows a
+/// character (0 for an empty screen); shownRows when that is the last row
+/// shown, which a line end must then follow.
+int rowBelowScreen(const Screen& screen, int shownRows = Screen::kRows);
+
 }  // namespace bbs

@@ -38,5 +38,38 @@ TEST(ConsoleFrame, CursorFollowsTheScreenAndShape) {
   EXPECT_FALSE(consoleCursor(screen, CursorShape::Hidden).visible);
 }
 
+TEST(ConsoleFrame, AtTheEndTheCursorGoesBelowWhatTheScreenShows) {
+  const struct {
+    const char* name;
+    int lastRowWritten;  // 0: none
+    int shownRows;
+    int expected;
+  } cases[] = {
+      {"an empty screen", 0, 25, 0},
+      {"the menu down to row 20", 20, 25, 20},
+      {"a report on row 24", 24, 25, 24},
+      {"the last row in use: a line end follows", 25, 25, 25},
+      {"row 25 on a 24-row console is not shown", 25, 24, 23},
+      {"row 24 on a 24-row console", 24, 24, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    screen.setColour(7, 1);
+    screen.locate(25, 1);
+    screen.writeCharacters("   ");  // blanks in colour show nothing
+    screen.locate(1, 1);
+    if (c.lastRowWritten == 25) {
+      screen.locate(23, 1);
+      screen.writeCharacters("x");
+    }
+    if (c.lastRowWritten > 0) {
+      screen.locate(c.lastRowWritten, 1);
+      screen.writeCharacters("x");
+    }
+    EXPECT_EQ(rowBelowScreen(screen, c.shownRows), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace bbs

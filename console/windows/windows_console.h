@@ -76,12 +76,14 @@ class WindowsConsoleDisplay : public Display {
  private:
   static void endFromStop();
   void drawFrame(const Screen& screen);
-  void placeCursor(const ConsoleCursor& cursor);
+  /// Places and shapes the cursor, on the last row shown at most.
+  void placeCursor(ConsoleCursor cursor);
 
   std::shared_ptr<WindowsConsoleSession> session_;
   ConsoleFrame frame_;
   ConsoleFrame shown_;
   bool shownValid_ = false;
+  int shownRows_ = 0;  // the rows of the window when shown_ was drawn
   std::uint32_t beeps_ = 0;
   FrameClock clock_;
   static constexpr int kUpdatesPerClockReading = 16;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "console/base/stop_signals.h"
@@ -23,6 +24,13 @@ bool windowOf(HANDLE output, SMALL_RECT& window) {
   if (!GetConsoleScreenBufferInfo(output, &info)) return false;
   window = info.srWindow;
   return true;
+}
+
+/// How many of the screen's rows the window shows: 25, or 24 on a console
+/// of that height (row 25 then stays in the model only).
+int shownRowsOf(const SMALL_RECT& window) {
+  const int rows = window.Bottom - window.Top + 1;
+  return rows < Screen::kRows ? rows : Screen::kRows;
 }
 
 }  // namespace
@@ -87,9 +95,16 @@ void WindowsConsoleDisplay::drawFrame(const Screen& screen) {
   const auto output = static_cast<HANDLE>(session_->output());
   if (session_->takeResized()) shownValid_ = false;
   consoleFrame(screen, frame_);
-  // Only the band of rows that changed is written.
+  SMALL_RECT window{0, 0, Screen::kColumns - 1, Screen::kRows - 1};
+  windowOf(output, window);
+  // Only the band of rows that changed is written, and only rows the
+  // window shows: writing below it would make the console scroll.  A
+  // window grown to show row 25 gets it drawn.
+  const int shownRows = shownRowsOf(window);
+  if (shownRows != shownRows_) shownValid_ = false;
+  shownRows_ = shownRows;
   int first = 0;
-  int last = Screen::kRows - 1;
+  int last = shownRows - 1;
   if (shownValid_) {
     auto rowSame = [&](int row) {
       for (int column = 0; column < Screen::kColumns; ++column) {
@@ -101,8 +116,6 @@ void WindowsConsoleDisplay::drawFrame(const Screen& screen) {
     while (first <= last && rowSame(first)) ++first;
     while (last >= first && rowSame(last)) --last;
   }
-  SMALL_RECT window{0, 0, Screen::kColumns - 1, Screen::kRows - 1};
-  windowOf(output, window);
   if (first <= last) {
     CHAR_INFO cells[Screen::kRows * Screen::kColumns];
     const int count = (last - first + 1) * Screen::kColumns;
@@ -127,10 +140,11 @@ void WindowsConsoleDisplay::drawFrame(const Screen& screen) {
   }
 }
 
-void WindowsConsoleDisplay::placeCursor(const ConsoleCursor& cursor) {
+void WindowsConsoleDisplay::placeCursor(ConsoleCursor cursor) {
   const auto output = static_cast<HANDLE>(session_->output());
   SMALL_RECT window{0, 0, 0, 0};
   windowOf(output, window);
+  cursor.row = std::min(cursor.row, shownRowsOf(window) - 1);
   if (cursor.visible) {
     SetConsoleCursorPosition(output, COORD{static_cast<SHORT>(window.Left + cursor.column),
                                            static_cast<SHORT>(window.Top + cursor.row)});
@@ -159,10 +173,23 @@ void WindowsConsoleDisplay::finish(const Screen& screen) {
   if (finished_) return;
   finished_ = true;
   drawFrame(screen);
-  // The cursor as the program found it, where the screen leaves it.
-  ConsoleCursor cursor = consoleCursor(screen, CursorShape::Underline);
+  // The cursor goes below what the screen shows, as on a terminal, so that
+  // the shell's prompt never lands inside it; from the last row shown, a
+  // line end takes it there (and the console scrolls if it must).
+  const auto output = static_cast<HANDLE>(session_->output());
+  SMALL_RECT window{0, 0, 0, 0};
+  windowOf(output, window);
+  const int shownRows = shownRowsOf(window);
+  const int below = rowBelowScreen(screen, shownRows);
+  ConsoleCursor cursor;
+  cursor.row = std::min(below, shownRows - 1);
+  cursor.visible = true;
   placeCursor(cursor);
   session_->restore();
+  if (below == shownRows) {
+    DWORD written = 0;
+    WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+  }
 }
 
 void WindowsConsoleDisplay::endFromStop() {

@@ -194,8 +194,10 @@ class Runner {
     }
     const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos || line[first] == ':') return Flow{};  // label
+    // "@" in front only keeps the line itself from being shown.
+    const std::string command = line[first] == '@' ? line.substr(first + 1) : line;
     std::string expanded;
-    if (!expand(line, &expanded)) return Flow{};
+    if (!expand(command, &expanded)) return Flow{};
     std::vector<Token> tokens = tokenize(expanded);
     if (tokens.empty() || upper(tokens[0].text) == "REM") return Flow{};
     if (cmd() && !groupsSound(tokens)) return Flow{};
@@ -300,6 +302,10 @@ class Runner {
       }
       fail("Label not found");
       return Flow{Flow::Stop};
+    }
+    if (command == "ECHO") {
+      if (count != 1 || upper(text(1)) != "OFF") return refuse("echo other than echo off"), Flow{};
+      return Flow{};
     }
     if (command == "SETLOCAL") {
       for (std::size_t i = 1; i <= count; ++i) {

@@ -2,7 +2,8 @@
 // enough to carry out a rename batch over a directory held in memory and to
 // catch any line that could do something other than what it seems to.
 //
-// It knows "del" (and "erase"), "rename" (and "ren"), "rem", "set NAME=VALUE",
+// It knows "del" (and "erase"), "rename" (and "ren"), "rem", "echo off", a
+// line's leading "@", "set NAME=VALUE",
 // "goto LABEL" and labels, "if [not] exist NAME cmd", "if [not] "A"=="B" cmd"
 // and nested ifs, "%%" and the variables of the batch (OS, set to
 // Windows_NT by the Windows interpreter only, and those the batch sets).

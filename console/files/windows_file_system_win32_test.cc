@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/files/windows_file_system.h"
+
+namespace bbs {
+namespace {
+
+/// A file in the temporary folder, removed at the end: its Windows name
+/// and its name as the file-name rules spell it ("/C:/...").
+struct TemporaryFile {
+  std::wstring windowsName;
+  Text ruleName;
+
+  explicit TemporaryFile(const std::string& bytes) {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    windowsName = std::wstring(folder, folder + length) + L"BBS-SHARE-" +
+                  std::to_wstring(GetCurrentProcessId()) + L".TXT";
+    ruleName = directoryForNames(std::u16string(windowsName.begin(), windowsName.end()));
+    const HANDLE file = CreateFileW(windowsName.c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+  ~TemporaryFile() { DeleteFileW(windowsName.c_str()); }
+};
+
+TEST(WindowsFileSystem, AListingHeldOpenByAnotherProgramIsReadWhole) {
+  const struct {
+    const char* name;
+    DWORD access;   // what the other program holds the listing open for
+    DWORD sharing;  // what it lets others do
+    bool read;
+  } cases[] = {
+      {"an editor writing it, sharing all", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+      {"a writer that shares reading and writing", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"a reader that lets it be deleted", GENERIC_READ | DELETE,
+       FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+      {"a writer that shares reading only", GENERIC_WRITE, FILE_SHARE_READ, true},
+      {"a program that shares nothing", GENERIC_READ, 0, false},
+  };
+  const std::string bytes = "FOO.ZIP 1 01-01-93 x\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFile listing(bytes);
+    const HANDLE held = CreateFileW(listing.windowsName.c_str(), c.access, c.sharing, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    WindowsFileSystem files(true);
+    files.currentDirectory();
+    FailureCode failure = FailureCode::FileNotFound;
+    const std::unique_ptr<DiskFile> file = files.openExisting(listing.ruleName, &failure);
+    if (c.read) {
+      ASSERT_NE(file, nullptr) << static_cast<int>(failure);
+      char buffer[64];
+      EXPECT_EQ(file->read(buffer, sizeof buffer, &failure), static_cast<long>(bytes.size()));
+      EXPECT_EQ(std::string(buffer, bytes.size()), bytes);
+    } else {
+      EXPECT_EQ(file, nullptr);
+      EXPECT_EQ(failure, FailureCode::PermissionDenied);
+    }
+    CloseHandle(held);
+  }
+}
+
+}  // namespace
+}  // namespace bbs
