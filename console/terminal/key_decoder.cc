@@ -26,7 +26,7 @@ constexpr std::size_t kLongestShiftThreeParameters = 8;
 /// a feed drops them.
 constexpr std::size_t kDecodedBytesKept = 4096;
 
-Key named(KeyName name, std::uint8_t code = 0) { return Key::named(name, code); }
+constexpr Key named(KeyName name, std::uint8_t code = 0) { return Key::named(name, code); }
 
 /// The modifiers of xterm's scheme: the parameter less one, a bit sum.
 struct Modifiers {
@@ -46,7 +46,7 @@ struct Modifiers {
 };
 
 /// An editing key with its modifiers, as the editor knows it.
-Key modified(KeyName name, Modifiers modifiers) {
+constexpr Key modified(KeyName name, Modifiers modifiers) {
   if (modifiers.alt) return named(KeyName::Unassigned);
   switch (name) {
     case KeyName::Left:
@@ -74,20 +74,29 @@ Key functionKey(int number, Modifiers modifiers) {
 enum class Modified {
   Never,    // the key as it stands, whatever the modifiers
   NotAlt,   // the key, but Unassigned with Alt
-  Editing,  // an editing key: modified() gives the Ctrl form or Unassigned
+  Editing,  // an editing key: its Ctrl and Shift forms, Unassigned with Alt
   Function  // F1 to F12 (the key's code): Unassigned with any modifier
 };
 
-/// One spelling: the byte that ends a sequence (or its number), and its key.
+/// One spelling: the byte that ends a sequence (or its number), and its
+/// key; for an editing key also its forms with Ctrl and with Shift, worked
+/// out by modified() when the table is made.
 struct Spelling {
   unsigned char final = 0;
   Modified modified = Modified::Never;
   Key key{};
+  Key withCtrl{};
+  Key withShift{};
 };
 
 /// The spelling of an editing key, whose modifiers give its Ctrl form.
 constexpr Spelling editingSpelling(unsigned char final, KeyName name) {
-  return {final, Modified::Editing, Key::named(name)};
+  Modifiers ctrl;
+  ctrl.ctrl = true;
+  Modifiers shift;
+  shift.shift = true;
+  return {final, Modified::Editing, modified(name, Modifiers{}), modified(name, ctrl),
+          modified(name, shift)};
 }
 /// The spelling of F1 to F12, which beep with a modifier.
 constexpr Spelling functionSpelling(unsigned char final, int number) {
@@ -192,7 +201,12 @@ bool spelledKey(const std::array<Spelling, kSpelledFinals>& table, long final, M
   switch (spelling.modified) {
     case Modified::Never: key = spelling.key; break;
     case Modified::NotAlt: key = modifiers.alt ? named(KeyName::Unassigned) : spelling.key; break;
-    case Modified::Editing: key = modified(spelling.key.name, modifiers); break;
+    case Modified::Editing:
+      key = modifiers.alt     ? named(KeyName::Unassigned)
+            : modifiers.ctrl  ? spelling.withCtrl
+            : modifiers.shift ? spelling.withShift
+                              : spelling.key;
+      break;
     case Modified::Function: key = functionKey(spelling.key.code, modifiers); break;
   }
   return true;
