@@ -7,8 +7,8 @@
 # benchmarks, `make install` puts the programs (a stripped release build)
 # and their manual pages under PREFIX (default /usr/local; DESTDIR for a
 # staging folder), `make uninstall` takes away exactly what it put there.
-# The packages: `make deb`, `make dist`, `make dist-windows`.  CMake does
-# the real work.
+# The packages: `make deb`, `make dist`, `make dist-windows`.  `make format`
+# lays every C++ source out by .clang-format.  CMake does the real work.
 
 # SANITIZE=1: the same build and tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
@@ -36,7 +36,7 @@ WINDOWS_BUILD ?= build-windows
 
 .PHONY: all configure test check deps build-deps fuzz bench install uninstall clean \
   windows test-windows release deb dist dist-windows check-portable screenshots \
-  check-packages
+  check-packages format
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -133,6 +133,12 @@ screenshots: all
 check-packages:
 	@tools/install-deps chroot
 	@tools/check-packages
+
+# Every C++ source the repository holds laid out by .clang-format, in place.
+format:
+	@command -v clang-format >/dev/null || { echo "make format: clang-format is missing" \
+	  "(the Debian package clang-format)." >&2; exit 1; }
+	git ls-files -z '*.cc' '*.h' | xargs -0 clang-format -i
 
 # Every build folder, the sanitized and release ones too, whichever of them
 # BUILD names.

@@ -7,10 +7,10 @@
 
 namespace bbs::catform {
 
-inline constexpr int listingChannel = 1;
-inline constexpr int workListingChannel = 2;
+inline constexpr int kListingChannel = 1;
+inline constexpr int kWorkListingChannel = 2;
 
-inline constexpr int workListingReadChannel = 1;
-inline constexpr int dirListingChannel = 2;
+inline constexpr int kWorkListingReadChannel = 1;
+inline constexpr int kDirListingChannel = 2;
 
 }  // namespace bbs::catform

@@ -9,7 +9,7 @@ namespace bbs::catform {
 namespace {
 
 /// What listing type 1 shows on row 22 before the number of the line.
-constexpr std::string_view lineNumberLabel =
+constexpr std::string_view kLineNumberLabel =
     "Currently Converting Line Number  :";
 
 }  // namespace
@@ -22,9 +22,9 @@ void runConversion(int listingType, Console& console, ChannelTable& channels,
   // been seen.
   Text line;
   Text dirLine;
-  const Text label(lineNumberLabel);
-  while (!channels.atEnd(listingChannel)) {
-    channels.readLine(listingChannel, line);
+  const Text label(kLineNumberLabel);
+  while (!channels.atEnd(kListingChannel)) {
+    channels.readLine(kListingChannel, line);
     ++lineCounter;
     if (listingType == 1) {
       // Shown before the line is converted: the number of the line in hand.
@@ -32,10 +32,10 @@ void runConversion(int listingType, Console& console, ChannelTable& channels,
       console.printText(label);
       console.printNumber(static_cast<float>(lineCounter));
     }
-    if (convertLine(line, listingType, dirLine) != DirLineKind::none) {
+    if (convertLine(line, listingType, dirLine) != DirLineKind::None) {
       // One write of the whole line gives the same bytes as writing its
       // pieces (name, name, tag, description) one after the other.
-      channels.writeLine(workListingChannel, dirLine);
+      channels.writeLine(kWorkListingChannel, dirLine);
     }
   }
   finishConversion(console, channels, counts);

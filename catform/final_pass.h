@@ -1,5 +1,5 @@
 // CATFORM's final pass: the work listing "temp.$$$" is copied line by line to
-// the DIR listing "new.dir", without the lines that hold dropPattern (the
+// the DIR listing "new.dir", without the lines that hold kDropPattern (the
 // entry lines made from indented listing lines), the work listing is
 // deleted, and the program ends with the bell and " Finished Conversion".
 #pragma once
@@ -15,20 +15,20 @@ namespace bbs::catform {
 
 /// Two blanks, then 'System' in apostrophes: what an entry line made from a
 /// line that began with a blank holds.
-inline constexpr std::string_view dropPattern = "  'System'";
+inline constexpr std::string_view kDropPattern = "  'System'";
 
 /// The work listing that the conversion run writes and this pass deletes.
-inline constexpr std::string_view workListingName = "temp.$$$";
+inline constexpr std::string_view kWorkListingName = "temp.$$$";
 
 /// The DIR listing this pass writes.
-inline constexpr std::string_view dirListingName = "new.dir";
+inline constexpr std::string_view kDirListingName = "new.dir";
 
 /// Every file CATFORM writes, its work listing included: the listing may be
 /// none of them.
 std::vector<FileName> filesWritten();
 
 /// True when the work listing's line reaches the DIR listing: it holds
-/// dropPattern nowhere.
+/// kDropPattern nowhere.
 bool keepsLine(std::string_view line);
 
 /// What "new.dir" holds once the pass has written it.
@@ -40,7 +40,7 @@ struct DirListingCounts {
 };
 
 /// Closes both channels, copies the work listing to "new.dir" without the
-/// lines that hold dropPattern, counting what it writes in `counts`,
+/// lines that hold kDropPattern, counting what it writes in `counts`,
 /// deletes the work listing, sounds the bell, shows " Finished Conversion"
 /// and ends the program.  A failure to create "new.dir" or read the work
 /// listing ends the program with the failure report and leaves the work

@@ -37,7 +37,7 @@ TEST(FinalPass, KeepsLinesWithoutTwoBlanksBeforeTheSystemTag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(keepsLine(c.line), c.kept);
-    EXPECT_EQ(keepsLine(c.line), c.line.find(dropPattern) == std::string::npos);
+    EXPECT_EQ(keepsLine(c.line), c.line.find(kDropPattern) == std::string::npos);
   }
 }
 

@@ -14,7 +14,7 @@ long descriptionColumn(int listingType) {
 }
 
 std::string_view nameWord(std::string_view line) {
-  const auto examined = line.substr(0, nameColumns);
+  const auto examined = line.substr(0, kNameColumns);
   const auto blank = examined.find(' ');
   return blank == std::string_view::npos ? examined
                                          : line.substr(0, blank + 1);
@@ -23,11 +23,11 @@ std::string_view nameWord(std::string_view line) {
 bool isExtendedLine(std::string_view line) {
   // The bar is rare and the blanks are common, so look for the bar and then
   // check the blanks around it.
-  constexpr std::size_t blanksBefore = extendedMarker.size() - 2;
-  for (auto bar = line.find('|', blanksBefore); bar != std::string_view::npos;
+  constexpr std::size_t kBlanksBefore = kExtendedMarker.size() - 2;
+  for (auto bar = line.find('|', kBlanksBefore); bar != std::string_view::npos;
        bar = line.find('|', bar + 1)) {
-    if (line.substr(bar - blanksBefore, extendedMarker.size()) ==
-        extendedMarker) {
+    if (line.substr(bar - kBlanksBefore, kExtendedMarker.size()) ==
+        kExtendedMarker) {
       return true;
     }
   }
@@ -38,22 +38,22 @@ DirLineKind convertLine(std::string_view line, int listingType,
                         Text& dirLine) {
   dirLine.clear();
   if (isExtendedLine(line)) {
-    dirLine += extendedPrefix;
-    if (line.size() >= static_cast<std::size_t>(extendedTextColumn)) {
-      dirLine += line.substr(extendedTextColumn - 1);
+    dirLine += kExtendedPrefix;
+    if (line.size() >= static_cast<std::size_t>(kExtendedTextColumn)) {
+      dirLine += line.substr(kExtendedTextColumn - 1);
     }
-    return DirLineKind::extended;
+    return DirLineKind::Extended;
   }
   const auto name = nameWord(line);
-  if (name.empty()) return DirLineKind::none;
+  if (name.empty()) return DirLineKind::None;
   dirLine += name;
   dirLine += name;
-  dirLine += systemTag;
+  dirLine += kSystemTag;
   const auto column = descriptionColumn(listingType);
   if (line.size() >= static_cast<std::size_t>(column)) {
     dirLine += line.substr(column - 1);
   }
-  return DirLineKind::entry;
+  return DirLineKind::Entry;
 }
 
 }  // namespace bbs::catform

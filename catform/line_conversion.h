@@ -4,9 +4,9 @@
 // A listing line is a text without its line end; columns are counted from 1
 // and a blank is the character 32 only (a tab is not a blank).  The DIR lines
 // CATFORM writes are of exactly two kinds:
-//   entry line     nameWord, nameWord again, systemTag, the description
+//   entry line     nameWord, nameWord again, kSystemTag, the description
 //                  (the line from the type's descriptionColumn on);
-//   extended line  extendedPrefix, then the line from column 34 on.
+//   extended line  kExtendedPrefix, then the line from column 34 on.
 // An empty line gives no DIR line.  The three listing types differ only in
 // their descriptionColumn and in whether the line number is shown.
 #pragma once
@@ -19,20 +19,20 @@ namespace bbs::catform {
 
 /// 31 blanks, the bar and a blank: a line holding it anywhere is an
 /// extended-description line.
-inline constexpr std::string_view extendedMarker =
+inline constexpr std::string_view kExtendedMarker =
     "                               | ";
 
 /// Where the text of an extended-description line is taken from.
-inline constexpr long extendedTextColumn = 34;
+inline constexpr long kExtendedTextColumn = 34;
 
 /// What every extended line begins with.
-inline constexpr std::string_view extendedPrefix = "!>";
+inline constexpr std::string_view kExtendedPrefix = "!>";
 
 /// What stands between the two copies of the name and the description.
-inline constexpr std::string_view systemTag = "'System' ";
+inline constexpr std::string_view kSystemTag = "'System' ";
 
 /// The leading columns in which the blank that ends a file name is sought.
-inline constexpr long nameColumns = 13;
+inline constexpr long kNameColumns = 13;
 
 /// The column where a listing type's description starts: 34, 20 or 15 for
 /// types 1, 2 and 3.  The type must be 1, 2 or 3.
@@ -44,11 +44,11 @@ long descriptionColumn(int listingType);
 /// line.  The view points into the line.
 std::string_view nameWord(std::string_view line);
 
-/// True when the line holds extendedMarker anywhere.
+/// True when the line holds kExtendedMarker anywhere.
 bool isExtendedLine(std::string_view line);
 
 /// What a listing line became.
-enum class DirLineKind { none, entry, extended };
+enum class DirLineKind { None, Entry, Extended };
 
 /// Puts into dirLine (replacing what it held, reusing its storage) the DIR
 /// line that the listing line gives under the listing type (1, 2 or 3) and

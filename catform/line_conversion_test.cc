@@ -9,14 +9,14 @@ namespace {
 Text converted(const Text& line, int listingType) {
   Text dirLine = "left over from an earlier line";
   const auto kind = convertLine(line, listingType, dirLine);
-  if (kind == DirLineKind::none) return dirLine.empty() ? "<none>" : "<dirty>";
+  if (kind == DirLineKind::None) return dirLine.empty() ? "<none>" : "<dirty>";
   return dirLine;
 }
 
 /// n blanks.
 Text blanks(std::size_t n) { return Text(n, ' '); }
 
-const Text marker(extendedMarker);
+const Text marker(kExtendedMarker);
 
 TEST(NameWord, Cases) {
   struct Case {
@@ -129,9 +129,9 @@ TEST(ConvertLine, Cases) {
 
 TEST(ConvertLine, KindsAndLongLines) {
   Text dirLine;
-  EXPECT_EQ(convertLine(marker, 1, dirLine), DirLineKind::extended);
-  EXPECT_EQ(convertLine("FOO.ZIP x", 1, dirLine), DirLineKind::entry);
-  EXPECT_EQ(convertLine("", 1, dirLine), DirLineKind::none);
+  EXPECT_EQ(convertLine(marker, 1, dirLine), DirLineKind::Extended);
+  EXPECT_EQ(convertLine("FOO.ZIP x", 1, dirLine), DirLineKind::Entry);
+  EXPECT_EQ(convertLine("", 1, dirLine), DirLineKind::None);
 
   // A 300-character line is converted whole, never cut at 255.
   const Text longLine = "LONG.ZIP " + Text(291, 'd');

@@ -13,7 +13,7 @@ namespace bbs::catform {
 namespace {
 
 /// The longest listing name the prompt accepts.
-constexpr std::size_t longestListingName = 12;
+constexpr std::size_t kLongestListingName = 12;
 
 /// A row of the banner or the menu, in the colours it is printed in.
 struct MenuRow {
@@ -24,9 +24,9 @@ struct MenuRow {
 
 /// Rows 1 to 20 from the top.  A row's colour is set only where it differs
 /// from the row before's.
-constexpr MenuRow menuRows[] = {
+constexpr MenuRow kMenuRows[] = {
     {15, 6, "=============================================================================="},
-    {6, 2, creditLine},
+    {6, 2, kCreditLine},
     {15, 6, "=============================================================================="},
     {15, 6, "                                                                              "},
     {15, 6, "                    CONVERT FILES.BBS TO TBBS DIR FORMAT                      "},
@@ -55,7 +55,7 @@ Text askListingName(Console& console) {
     console.setColour(15, 0);
     Text name = console.inputText("Name of .BBS File to Convert ");
     if (name == "x" || name == "X") endProgram();
-    if (!name.empty() && name.size() <= longestListingName) return name;
+    if (!name.empty() && name.size() <= kLongestListingName) return name;
   }
 }
 
@@ -75,7 +75,7 @@ int askListingType(Console& console) {
 
 void drawMenuScreen(Console& console) {
   const MenuRow* previous = nullptr;
-  for (const auto& row : menuRows) {
+  for (const auto& row : kMenuRows) {
     if (previous == nullptr || previous->foreground != row.foreground ||
         previous->background != row.background) {
       console.setColour(row.foreground, row.background);
@@ -105,12 +105,12 @@ void convertNamedListing(const FileName& listing, const std::function<int()>& ch
   channels.refuseUnreplaceable(filesWritten());
   // The work listing is created before the listing is opened, so a listing
   // that cannot be opened leaves an empty work listing behind.
-  channels.openWorkFileForOutput(workListingChannel, Text(workListingName));
+  channels.openWorkFileForOutput(kWorkListingChannel, Text(kWorkListingName));
   console.locate(7, 1);
   console.printText("This program will create a file named: ");
-  console.printLine(Text(workListingName));
+  console.printLine(Text(kWorkListingName));
   console.printLine("");
-  channels.openForInput(listingChannel, listing);
+  channels.openForInput(kListingChannel, listing);
   runConversion(chooseType(), console, channels, counts);
 }
 
@@ -119,8 +119,8 @@ void convertListingFile(const FileName& listing, int listingType, DirListingCoun
   // A script names its listing without looking: one that cannot be opened
   // is reported before the work listing is created, so that such a run
   // leaves no file behind.
-  channels.openForInput(listingChannel, listing);
-  channels.closeChannel(listingChannel);
+  channels.openForInput(kListingChannel, listing);
+  channels.closeChannel(kListingChannel);
   convertNamedListing(listing, [=] { return listingType; }, counts, console, channels);
 }
 
@@ -128,7 +128,7 @@ Text summaryLine(const DirListingCounts& counts) {
   auto count = [](long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  return upperCaseLetters(Text(dirListingName)) + ": " +
+  return upperCaseLetters(Text(kDirListingName)) + ": " +
          count(counts.entries, "entry", "entries") + ", " +
          count(counts.extendedLines, "extended line", "extended lines");
 }

@@ -20,7 +20,7 @@ namespace bbs::catform {
 
 /// The credit line of row 2: the distributing board, its city and country
 /// and its telephone number, 78 characters with a blank at each end.
-inline constexpr std::string_view creditLine =
+inline constexpr std::string_view kCreditLine =
     " Distributed by Lantern Cove BBS * Port Halden, Canada * Tel. +1 902 555 0147 ";
 
 /// Draws rows 1 to 20, banner and menu, in their colours, from the cursor at

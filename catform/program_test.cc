@@ -18,11 +18,11 @@
 namespace bbs::catform {
 namespace {
 
-constexpr std::uint8_t clearColour = 0x07;     // 7 on 0, nothing set yet
-constexpr std::uint8_t bannerColour = 0x6F;    // 15 on 6
-constexpr std::uint8_t creditColour = 0x26;    // 6 on 2
-constexpr std::uint8_t menuColour = 0x02;      // 2 on 0
-constexpr std::uint8_t dialogueColour = 0x0F;  // 15 on 0
+constexpr std::uint8_t kClearColour = 0x07;     // 7 on 0, nothing set yet
+constexpr std::uint8_t kBannerColour = 0x6F;    // 15 on 6
+constexpr std::uint8_t kCreditColour = 0x26;    // 6 on 2
+constexpr std::uint8_t kMenuColour = 0x02;      // 2 on 0
+constexpr std::uint8_t kDialogueColour = 0x0F;  // 15 on 0
 
 /// A CATFORM run over an in-memory disk with the keys typed.
 struct CatformRun {
@@ -64,9 +64,9 @@ TEST(DrawMenuScreen, RowsAndColours) {
   TestConsole console;
   console.clearScreen();
   drawMenuScreen(console);
-  EXPECT_EQ(creditLine.size(), 78u);
-  EXPECT_EQ(creditLine.front(), ' ');
-  EXPECT_EQ(creditLine.back(), ' ');
+  EXPECT_EQ(kCreditLine.size(), 78u);
+  EXPECT_EQ(kCreditLine.front(), ' ');
+  EXPECT_EQ(kCreditLine.back(), ' ');
   EXPECT_EQ(console.screen().cursorRow(), 21);
   EXPECT_EQ(console.screen().cursorColumn(), 1);
   auto rows = testing::catformDialogueRows("");
@@ -76,15 +76,15 @@ TEST(DrawMenuScreen, RowsAndColours) {
     int firstRow, lastRow, columns;
     std::uint8_t colour;
   } bands[] = {
-      {1, 1, 78, bannerColour}, {2, 2, 78, creditColour}, {3, 5, 78, bannerColour},
-      {6, 7, 78, menuColour},   {8, 8, 1, menuColour},    {20, 20, 57, menuColour},
+      {1, 1, 78, kBannerColour}, {2, 2, 78, kCreditColour}, {3, 5, 78, kBannerColour},
+      {6, 7, 78, kMenuColour},   {8, 8, 1, kMenuColour},    {20, 20, 57, kMenuColour},
   };
   for (const auto& band : bands) {
     for (int row = band.firstRow; row <= band.lastRow; ++row) {
       SCOPED_TRACE("row " + std::to_string(row));
       for (int column = 1; column <= 80; ++column) {
         const auto colour = console.screen().cell(row, column).attribute;
-        EXPECT_EQ(colour, column <= band.columns ? band.colour : clearColour)
+        EXPECT_EQ(colour, column <= band.columns ? band.colour : kClearColour)
             << "column " << column;
       }
     }
@@ -94,8 +94,8 @@ TEST(DrawMenuScreen, RowsAndColours) {
     text.erase(text.find_last_not_of(' ') + 1);
     EXPECT_EQ(text, rows[row - 1]) << "row " << row;
   }
-  EXPECT_EQ(console.screen().cell(18, 78).attribute, menuColour);  // its last blank
-  EXPECT_EQ(console.screen().cell(18, 79).attribute, clearColour);
+  EXPECT_EQ(console.screen().cell(18, 78).attribute, kMenuColour);  // its last blank
+  EXPECT_EQ(console.screen().cell(18, 79).attribute, kClearColour);
 }
 
 TEST(CatformDialogue, TypeOneRunScrollsByOneRow) {
@@ -114,9 +114,9 @@ TEST(CatformDialogue, TypeOneRunScrollsByOneRow) {
   EXPECT_EQ(run.console.screen().cursorColumn(), 1);
   EXPECT_EQ(run.console.screen().beepCount(), 1u);
   EXPECT_EQ(run.console.screen().scrollCount(), 1u);
-  EXPECT_EQ(run.colour(6, 1), dialogueColour);    // the message, row 7 before
-  EXPECT_EQ(run.colour(21, 37), dialogueColour);  // the line number's digit
-  EXPECT_EQ(run.colour(24, 1), dialogueColour);   // the row scrolled in
+  EXPECT_EQ(run.colour(6, 1), kDialogueColour);    // the message, row 7 before
+  EXPECT_EQ(run.colour(21, 37), kDialogueColour);  // the line number's digit
+  EXPECT_EQ(run.colour(24, 1), kDialogueColour);   // the row scrolled in
   EXPECT_EQ(run.disk.contents("NEW.DIR"), "FOO.ZIP FOO.ZIP 'System' \r\n");
   EXPECT_FALSE(run.disk.hasFile("TEMP.$$$"));
 }

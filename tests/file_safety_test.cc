@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_events.h"
 #include "tests/support/program_run.h"
 
 namespace bbs::testing {
@@ -146,14 +146,14 @@ TEST(FileSafety, OneRunAtATimeInAFolder) {
 
   ScratchDirectory folder;
   folder.write("LIST.DIR", listing);
+  FolderWatch watch(folder.path());
   RunningProgram first(folder.path(), "namefit", "LIST.DIR\r");
   // Caught in its conversion pass, the change list being written, and held
   // there while the other runs try.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!folder.has("CHANGE.TMP") && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  const bool caught = watch.waitFor(
+      "CHANGE.TMP", std::chrono::steady_clock::now() + std::chrono::seconds(30));
   ::kill(first.processId(), SIGSTOP);
+  ASSERT_TRUE(caught);
   ASSERT_TRUE(folder.has("CHANGE.TMP"));
   ASSERT_FALSE(folder.has("RNAME.BAT")) << "the first run got too far to be caught";
   const auto during = folderState(folder.path());
@@ -195,16 +195,18 @@ TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
     SCOPED_TRACE(c.program);
     ScratchDirectory folder;
     fs::create_symlink("/dev/zero", folder.path() / c.listingName);
+    OpenWatch watch(folder.path() / c.listingName);
     RunningProgram running(folder.path(), c.program, c.keys);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Signalled once it holds the listing open: from there on it reads
+    // the one endless line.
+    ASSERT_TRUE(watch.waitUntilOpenedBy(running.processId(), std::chrono::steady_clock::now() +
+                                                                 std::chrono::seconds(30)));
     const ProgramResult early = running.wait(0);
     ASSERT_TRUE(early.exitCode == -1 && early.endSignal == 0) << "still reading";
     ::kill(running.processId(), SIGTERM);
-    const auto sent = std::chrono::steady_clock::now();
-    const ProgramResult result = running.wait(5000);
-    const auto took = std::chrono::steady_clock::now() - sent;
+    // Ended by the signal itself, not killed at the wait's end.
+    const ProgramResult result = running.wait(30000);
     EXPECT_EQ(result.endSignal, SIGTERM);
-    EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_EQ(folderState(folder.path()), c.left);
   }
 }

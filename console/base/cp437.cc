@@ -72,6 +72,20 @@ char32_t cp437ToUnicode(unsigned char code) { return kUnicode[code]; }
 
 std::string_view cp437Utf8(unsigned char code) { return utf8Table()[code]; }
 
+std::string utf8Spelling(std::string_view bytes) {
+  std::string spelling;
+  spelling.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 128) {
+      spelling += c;
+    } else {
+      spelling += cp437Utf8(code);
+    }
+  }
+  return spelling;
+}
+
 char cp437Ascii(unsigned char code) {
   if (code >= 32 && code < 127) return static_cast<char>(code);
   if (code == 0 || code == 255) return ' ';

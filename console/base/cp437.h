@@ -5,6 +5,7 @@
 // code page 437 code where the code page has one.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace bbs {
@@ -14,6 +15,11 @@ char32_t cp437ToUnicode(unsigned char code);
 
 /// The glyph of the code as UTF-8 (one to three bytes, never empty).
 std::string_view cp437Utf8(unsigned char code);
+
+/// The bytes with each code page 437 character from 128 up as its glyph in
+/// UTF-8 (the bytes below 128 as they are): how a name typed in code page
+/// 437 is spelled on a UTF-8 disk or in a UTF-8 script.
+std::string utf8Spelling(std::string_view bytes);
 
 /// The glyph of the code in plain ASCII for terminals without UTF-8: itself
 /// for 32-126, a look-alike ("+", "-", "|", "#") for box and block pieces,

@@ -20,7 +20,7 @@ bool isDrive(const Text& component) {
 }
 
 /// True when the name starts with a reserved device word and its colon.
-bool namesDevice(const Text& name) {
+bool startsWithDeviceWord(const Text& name) {
   static constexpr std::array<std::string_view, 9> kDeviceWords = {
       "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
   if (name.size() < 5 || name[4] != ':') return false;
@@ -86,7 +86,7 @@ ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
     resolved.failure = FailureCode::BadFileNameOrNumber;
     return resolved;
   }
-  if (namesDevice(name)) {
+  if (startsWithDeviceWord(name)) {
     resolved.kind = ResolvedName::Kind::Device;
     resolved.failure = FailureCode::DeviceUnavailable;
     return resolved;

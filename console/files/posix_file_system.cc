@@ -536,19 +536,6 @@ FailureCode failureForTransferError(int error) {
   }
 }
 
-Text utf8Spelling(const Text& component) {
-  Text spelling;
-  for (const char c : component) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 128) {
-      spelling += c;
-    } else {
-      spelling += cp437Utf8(code);
-    }
-  }
-  return spelling;
-}
-
 DiskLocation locateOnDisk(const Text& path, bool utf8Names) {
   DiskLocation location;
   const std::vector<Text> components = componentsOf(path);

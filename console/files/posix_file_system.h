@@ -105,9 +105,6 @@ struct DiskLocation {
 /// a missing last component is given the UTF-8 spelling.
 DiskLocation locateOnDisk(const Text& path, bool utf8Names = false);
 
-/// The component with each code page 437 character from 128 up in UTF-8.
-Text utf8Spelling(const Text& component);
-
 /// The failure for an errno from opening a file for input or for output.
 FailureCode failureForOpenError(int error, bool forOutput);
 

@@ -97,31 +97,45 @@ ChannelTable::~ChannelTable() {
   }
 }
 
-void ChannelTable::openForInput(int channel, const FileName& name,
-                                const CallSite& site) {
-  open(channel, name, OpenMode::Input, site);
+void ChannelTable::open(int channel, const FileName& name, ChannelUse use, CutOutput cut,
+                        const CallSite& site) {
+  switch (use) {
+    case ChannelUse::Input: openFile(channel, name, OpenMode::Input, site); return;
+    case ChannelUse::Scan: openFile(channel, name, OpenMode::Input, site); break;
+    case ChannelUse::TwoPasses: {
+      openFile(channel, name, OpenMode::Input, site);
+      giveLargeBlock(channel, site);
+      FailureCode failure = FailureCode::PathFileAccessError;
+      if (!channels_[channel]->file->keepForRereading(&failure)) {
+        std::unique_ptr<TextChannel> failing = std::move(channels_[channel]);
+        failing->file->abandon();
+        raiseFileFailure(failure, failing->shownName, site);
+      }
+      return;
+    }
+    case ChannelUse::WorkFileInput: openFile(channel, name, OpenMode::WorkFileInput, site); break;
+    case ChannelUse::Output:
+    case ChannelUse::GatheredOutput:
+      openFile(channel, name, OpenMode::Output, site);
+      channels_[channel]->cut = cut;
+      if (use == ChannelUse::Output) return;
+      break;
+    case ChannelUse::WorkFileOutput: openFile(channel, name, OpenMode::WorkFile, site); break;
+  }
+  giveLargeBlock(channel, site);
+}
+
+void ChannelTable::openForInput(int channel, const FileName& name, const CallSite& site) {
+  open(channel, name, ChannelUse::Input, CutOutput::Kept, site);
 }
 
 void ChannelTable::openForOutput(int channel, const FileName& name, CutOutput cut,
                                  const CallSite& site) {
-  openOutput(channel, name, OpenMode::Output, cut, site);
+  open(channel, name, ChannelUse::Output, cut, site);
 }
 
-void ChannelTable::openOutput(int channel, const FileName& name, OpenMode mode,
-                              CutOutput cut, const CallSite& site) {
-  open(channel, name, mode, site);
-  channels_[channel]->cut = cut;
-}
-
-void ChannelTable::openForTwoPasses(int channel, const FileName& name,
-                                    const CallSite& site) {
-  openForScan(channel, name, site);
-  FailureCode failure = FailureCode::PathFileAccessError;
-  if (!channels_[channel]->file->keepForRereading(&failure)) {
-    std::unique_ptr<TextChannel> failing = std::move(channels_[channel]);
-    failing->file->abandon();
-    raiseFileFailure(failure, failing->shownName, site);
-  }
+void ChannelTable::openForTwoPasses(int channel, const FileName& name, const CallSite& site) {
+  open(channel, name, ChannelUse::TwoPasses, CutOutput::Kept, site);
 }
 
 void ChannelTable::readAgain(int channel, const CallSite& site) {
@@ -136,28 +150,21 @@ void ChannelTable::readAgain(int channel, const CallSite& site) {
   open->endOfData = false;
 }
 
-void ChannelTable::openForScan(int channel, const FileName& name,
-                               const CallSite& site) {
-  open(channel, name, OpenMode::Input, site);
-  giveLargeBlock(channel, site);
+void ChannelTable::openForScan(int channel, const FileName& name, const CallSite& site) {
+  open(channel, name, ChannelUse::Scan, CutOutput::Kept, site);
 }
 
-void ChannelTable::openWorkFileForInput(int channel, const Text& name,
-                                        const CallSite& site) {
-  open(channel, name, OpenMode::WorkFileInput, site);
-  giveLargeBlock(channel, site);
+void ChannelTable::openWorkFileForInput(int channel, const Text& name, const CallSite& site) {
+  open(channel, name, ChannelUse::WorkFileInput, CutOutput::Kept, site);
 }
 
-void ChannelTable::openWorkFileForOutput(int channel, const Text& name,
-                                         const CallSite& site) {
-  open(channel, name, OpenMode::WorkFile, site);
-  giveLargeBlock(channel, site);
+void ChannelTable::openWorkFileForOutput(int channel, const Text& name, const CallSite& site) {
+  open(channel, name, ChannelUse::WorkFileOutput, CutOutput::Kept, site);
 }
 
 void ChannelTable::openForGatheredOutput(int channel, const FileName& name, CutOutput cut,
                                          const CallSite& site) {
-  openOutput(channel, name, OpenMode::Output, cut, site);
-  giveLargeBlock(channel, site);
+  open(channel, name, ChannelUse::GatheredOutput, cut, site);
 }
 
 void ChannelTable::giveLargeBlock(int channel, const CallSite& site) {
@@ -287,8 +294,8 @@ void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written,
   }
 }
 
-void ChannelTable::open(int channel, const FileName& name, OpenMode mode,
-                        const CallSite& site) {
+void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
+                            const CallSite& site) {
   const bool forOutput = mode == OpenMode::Output || mode == OpenMode::WorkFile;
   const ResolvedName resolved = resolveName(name, files_.currentDirectory());
   const Text shown = name.shown();

@@ -29,6 +29,18 @@ struct TextChannel;
 /// (a batch run line by line), the earlier file as it was.
 enum class CutOutput { Kept, Dropped };
 
+/// What a channel is opened for: each is the one of the ChannelTable's
+/// open* forms that bears its name.
+enum class ChannelUse {
+  Input,           // openForInput
+  Scan,            // openForScan
+  TwoPasses,       // openForTwoPasses
+  WorkFileInput,   // openWorkFileForInput
+  Output,          // openForOutput
+  GatheredOutput,  // openForGatheredOutput
+  WorkFileOutput,  // openWorkFileForOutput
+};
+
 /// The table of channels 1 to 255, over one file system.  A file is named by
 /// the file-name rules or, marked so, as a path of the system taken as it
 /// is (FileName, file_names.h); every failure that concerns a channel's file
@@ -41,6 +53,12 @@ class ChannelTable {
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
+
+  /// Opens the file on the channel for the use, as the form of that name
+  /// below says (`cut` counts for Output and GatheredOutput alone); fails
+  /// as that form fails, with the channel left closed.
+  void open(int channel, const FileName& name, ChannelUse use, CutOutput cut = CutOutput::Kept,
+            const CallSite& site = CallSite::current());
 
   /// Opens an existing file for reading on the channel; fails, in the order
   /// of the checks, for an empty or bad name, a channel outside 1-255 or
@@ -193,7 +211,7 @@ class ChannelTable {
  private:
   enum class OpenMode { Input, WorkFileInput, Output, WorkFile };
   /// Opening in either direction, with the checks in their fixed order.
-  void open(int channel, const FileName& name, OpenMode mode, const CallSite& site);
+  void openFile(int channel, const FileName& name, OpenMode mode, const CallSite& site);
   /// Gives the channel just opened a block of kLargeBlockSize bytes; "Out of
   /// memory", with the channel freed, when there is no room for one.
   void giveLargeBlock(int channel, const CallSite& site);
@@ -221,9 +239,6 @@ class ChannelTable {
                                 const CallSite& site);
   /// Closes one channel as closeAllAtFailureEnd does.
   void closeAtFailureEnd(int channel, const CallSite& site);
-  /// Opening for output, with what a failure end leaves.
-  void openOutput(int channel, const FileName& name, OpenMode mode, CutOutput cut,
-                  const CallSite& site);
 
   FileSystem& files_;
   bool lineFeedEndsLine_ = false;

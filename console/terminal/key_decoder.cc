@@ -15,7 +15,18 @@ constexpr unsigned char kEsc = 27;
 constexpr unsigned char kRawIntroducer = 155;     // Esc [ in one byte
 constexpr unsigned char kRawShiftThree = 143;     // Esc O in one byte
 
-Key named(KeyName name, std::uint8_t code = 0) { return Key::named(name, code); }
+/// The bracketed paste's markers, Esc [ 200 ~ and Esc [ 201 ~.
+constexpr long kPasteStart = 200;
+constexpr long kPasteEnd = 201;
+/// A parameter's largest value: no key's number comes near.
+constexpr long kLargestParameter = 99999;
+/// The most digits and ";" between Esc O and its final.
+constexpr std::size_t kLongestShiftThreeParameters = 8;
+/// How many decoded bytes may stay at the front of the held ones before
+/// a feed drops them.
+constexpr std::size_t kDecodedBytesKept = 4096;
+
+constexpr Key named(KeyName name, std::uint8_t code = 0) { return Key::named(name, code); }
 
 /// The modifiers of xterm's scheme: the parameter less one, a bit sum.
 struct Modifiers {
@@ -35,7 +46,7 @@ struct Modifiers {
 };
 
 /// An editing key with its modifiers, as the editor knows it.
-Key modified(KeyName name, Modifiers modifiers) {
+constexpr Key modified(KeyName name, Modifiers modifiers) {
   if (modifiers.alt) return named(KeyName::Unassigned);
   switch (name) {
     case KeyName::Left:
@@ -59,43 +70,146 @@ Key functionKey(int number, Modifiers modifiers) {
   return named(KeyName::Function, static_cast<std::uint8_t>(number));
 }
 
-/// The key a final letter names (A-D, F, H, P-S, Z) in Esc [ and Esc O
-/// forms; false for any other letter.
-bool letterKey(unsigned char final, Modifiers modifiers, Key& key) {
-  switch (final) {
-    case 'A': key = modified(KeyName::Up, modifiers); return true;
-    case 'B': key = modified(KeyName::Down, modifiers); return true;
-    case 'C': key = modified(KeyName::Right, modifiers); return true;
-    case 'D': key = modified(KeyName::Left, modifiers); return true;
-    case 'H': key = modified(KeyName::Home, modifiers); return true;
-    case 'F': key = modified(KeyName::End, modifiers); return true;
-    case 'E': key = named(KeyName::Unassigned); return true;  // the keypad's 5
-    case 'P': case 'Q': case 'R': case 'S':
-      key = functionKey(final - 'P' + 1, modifiers);
-      return true;
-    case 'Z':
-      key = modifiers.alt ? named(KeyName::Unassigned) : named(KeyName::ShiftTab);
-      return true;
-    default: return false;
-  }
+/// What a spelling's modifiers do to its key.
+enum class Modified {
+  Never,    // the key as it stands, whatever the modifiers
+  NotAlt,   // the key, but Unassigned with Alt
+  Editing,  // an editing key: its Ctrl and Shift forms, Unassigned with Alt
+  Function  // F1 to F12 (the key's code): Unassigned with any modifier
+};
+
+/// One spelling: the byte that ends a sequence (or its number), and its
+/// key; for an editing key also its forms with Ctrl and with Shift, worked
+/// out by modified() when the table is made.
+struct Spelling {
+  unsigned char final = 0;
+  Modified modified = Modified::Never;
+  Key key{};
+  Key withCtrl{};
+  Key withShift{};
+};
+
+/// The spelling of an editing key, whose modifiers give its Ctrl form.
+constexpr Spelling editingSpelling(unsigned char final, KeyName name) {
+  Modifiers ctrl;
+  ctrl.ctrl = true;
+  Modifiers shift;
+  shift.shift = true;
+  return {final, Modified::Editing, modified(name, Modifiers{}), modified(name, ctrl),
+          modified(name, shift)};
+}
+/// The spelling of F1 to F12, which beep with a modifier.
+constexpr Spelling functionSpelling(unsigned char final, int number) {
+  return {final, Modified::Function,
+          Key::named(KeyName::Function, static_cast<std::uint8_t>(number))};
+}
+/// The spelling of a key that no modifier changes.
+constexpr Spelling plainSpelling(unsigned char final, Key key) {
+  return {final, Modified::Never, key};
 }
 
-/// The key of the number in the Esc [ n ~ form (also rxvt's ^, @ and $).
-Key numberedKey(long number, Modifiers modifiers) {
-  switch (number) {
-    case 1: case 7: return modified(KeyName::Home, modifiers);
-    case 4: case 8: return modified(KeyName::End, modifiers);
-    case 2: return modified(KeyName::Insert, modifiers);
-    case 3: return modified(KeyName::Delete, modifiers);
-    case 5: return modified(KeyName::PageUp, modifiers);
-    case 6: return modified(KeyName::PageDown, modifiers);
-    case 11: case 12: case 13: case 14: case 15:
-      return functionKey(static_cast<int>(number - 10), modifiers);
-    case 17: case 18: case 19: case 20: case 21:
-      return functionKey(static_cast<int>(number - 11), modifiers);
-    case 23: case 24: return functionKey(static_cast<int>(number - 12), modifiers);
-    default: return named(KeyName::Unassigned);
+/// The final letters of Esc [ and Esc O (with xterm's modifier before it).
+constexpr Spelling kLetterSpellings[] = {
+    editingSpelling('A', KeyName::Up),
+    editingSpelling('B', KeyName::Down),
+    editingSpelling('C', KeyName::Right),
+    editingSpelling('D', KeyName::Left),
+    editingSpelling('H', KeyName::Home),
+    editingSpelling('F', KeyName::End),
+    plainSpelling('E', Key::named(KeyName::Unassigned)),  // the keypad's 5
+    functionSpelling('P', 1),
+    functionSpelling('Q', 2),
+    functionSpelling('R', 3),
+    functionSpelling('S', 4),
+    {'Z', Modified::NotAlt, Key::named(KeyName::ShiftTab)},
+};
+
+/// The numbers of the Esc [ n ~ form (also rxvt's ^, @ and $).
+constexpr Spelling kNumberSpellings[] = {
+    editingSpelling(1, KeyName::Home),
+    editingSpelling(7, KeyName::Home),
+    editingSpelling(4, KeyName::End),
+    editingSpelling(8, KeyName::End),
+    editingSpelling(2, KeyName::Insert),
+    editingSpelling(3, KeyName::Delete),
+    editingSpelling(5, KeyName::PageUp),
+    editingSpelling(6, KeyName::PageDown),
+    functionSpelling(11, 1),
+    functionSpelling(12, 2),
+    functionSpelling(13, 3),
+    functionSpelling(14, 4),
+    functionSpelling(15, 5),
+    functionSpelling(17, 6),
+    functionSpelling(18, 7),
+    functionSpelling(19, 8),
+    functionSpelling(20, 9),
+    functionSpelling(21, 10),
+    functionSpelling(23, 11),
+    functionSpelling(24, 12),
+};
+
+/// The finals of Esc O alone: rxvt's Ctrl forms, and the keypad in
+/// application mode (Enter, =, and Esc O j to Esc O y).
+constexpr Spelling kShiftThreeSpellings[] = {
+    plainSpelling('a', Key::named(KeyName::Up)),
+    plainSpelling('b', Key::named(KeyName::Down)),
+    plainSpelling('c', Key::named(KeyName::CtrlRight)),
+    plainSpelling('d', Key::named(KeyName::CtrlLeft)),
+    plainSpelling('M', Key::character(kEnterCode)),
+    plainSpelling('X', Key::character('=')),
+    plainSpelling('j', Key::character('*')),
+    plainSpelling('k', Key::character('+')),
+    plainSpelling('l', Key::character(',')),
+    plainSpelling('m', Key::character('-')),
+    plainSpelling('n', Key::character('.')),
+    plainSpelling('o', Key::character('/')),
+    plainSpelling('p', Key::character('0')),
+    plainSpelling('q', Key::character('1')),
+    plainSpelling('r', Key::character('2')),
+    plainSpelling('s', Key::character('3')),
+    plainSpelling('t', Key::character('4')),
+    plainSpelling('u', Key::character('5')),
+    plainSpelling('v', Key::character('6')),
+    plainSpelling('w', Key::character('7')),
+    plainSpelling('x', Key::character('8')),
+    plainSpelling('y', Key::character('9')),
+};
+
+/// How many finals (or numbers) a spelling table can hold: 0 to 127.
+constexpr std::size_t kSpelledFinals = 128;
+
+/// A spelling table laid out by its final, for a lookup without a search;
+/// a final no spelling has holds final 0.
+template <std::size_t N>
+constexpr std::array<Spelling, kSpelledFinals> byFinal(const Spelling (&spellings)[N]) {
+  std::array<Spelling, kSpelledFinals> table{};
+  for (const Spelling& spelling : spellings) table[spelling.final] = spelling;
+  return table;
+}
+
+constexpr auto kLetters = byFinal(kLetterSpellings);
+constexpr auto kNumbers = byFinal(kNumberSpellings);
+constexpr auto kShiftThreeFinals = byFinal(kShiftThreeSpellings);
+
+/// The key the table spells for the final (or number) with the modifiers;
+/// false when it spells none.
+bool spelledKey(const std::array<Spelling, kSpelledFinals>& table, long final, Modifiers modifiers,
+                Key& key) {
+  if (final <= 0 || final >= static_cast<long>(kSpelledFinals)) return false;
+  const Spelling& spelling = table[static_cast<std::size_t>(final)];
+  if (spelling.final == 0) return false;
+  switch (spelling.modified) {
+    case Modified::Never: key = spelling.key; break;
+    case Modified::NotAlt: key = modifiers.alt ? named(KeyName::Unassigned) : spelling.key; break;
+    case Modified::Editing:
+      key = modifiers.alt     ? named(KeyName::Unassigned)
+            : modifiers.ctrl  ? spelling.withCtrl
+            : modifiers.shift ? spelling.withShift
+                              : spelling.key;
+      break;
+    case Modified::Function: key = functionKey(spelling.key.code, modifiers); break;
   }
+  return true;
 }
 
 /// A character with modifiers (the u form, xterm's 27 ; m ; code ~).
@@ -143,7 +257,7 @@ struct Parameters {
       } else if (c >= '0' && c <= '9' && !inSubParameter && field < parameters.values.size()) {
         long& value = parameters.values[field];
         // Kept within bounds: no key number comes near.
-        value = value < 0 ? c - '0' : std::min(value * 10 + (c - '0'), 99999L);
+        value = value < 0 ? c - '0' : std::min(value * 10 + (c - '0'), kLargestParameter);
       }
     }
     return parameters;
@@ -152,6 +266,39 @@ struct Parameters {
     return field < values.size() ? values[field] : -1;
   }
 };
+
+/// The key of a whole Esc [ sequence without intermediates or a private
+/// marker, by its final byte and parameters; false when it is no key.
+bool sequenceKey(unsigned char final, const Parameters& parameters, Key& key) {
+  if (final == '~' || final == '^' || final == '@' || final == '$') {
+    const long number = parameters[0];
+    if (number < 0 || number == kPasteStart || number == kPasteEnd) return false;
+    Modifiers modifiers = Modifiers::of(parameters[1]);
+    if (final == '^' || final == '@') modifiers.ctrl = true;
+    if (final == '@' || final == '$') modifiers.shift = true;
+    if (number == 27 && final == '~') {
+      if (parameters[2] < 0) return false;
+      key = modifiedCharacter(parameters[2], modifiers);
+      return true;
+    }
+    if (!spelledKey(kNumbers, number, modifiers, key)) key = named(KeyName::Unassigned);
+    return true;
+  }
+  if (final == 'u') {
+    if (parameters[0] < 0) return false;
+    key = modifiedCharacter(parameters[0], Modifiers::of(parameters[1]));
+    return true;
+  }
+  if (final >= 'a' && final <= 'd') {  // rxvt's Shift with an arrow
+    key = named(KeyName::Unassigned);
+    return true;
+  }
+  // Esc [ 1 ; m X, or the modifier alone as in Esc [ 5 X.
+  long modifier = parameters[1];
+  if (parameters.count == 1 && parameters[0] > 1) modifier = parameters[0];
+  if (parameters.count > 1 && parameters[0] > 1) return false;
+  return spelledKey(kLetters, final, Modifiers::of(modifier), key);
+}
 
 /// The terminfo key names and their keys.
 struct TerminfoKey {
@@ -208,7 +355,7 @@ void TerminalKeyDecoder::feed(std::string_view bytes) {
   if (next_ > 0 && next_ == bytes_.size()) {
     bytes_.clear();
     next_ = 0;
-  } else if (next_ > 4096) {
+  } else if (next_ > kDecodedBytesKept) {
     bytes_.erase(0, next_);
     next_ = 0;
   }
@@ -364,35 +511,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::controlSequence(std::string_view by
       Parameters::parse(bytes.substr(start, parametersEnd - start));
   if (intermediates || parameters.privateMarker) return Step::Skip;
 
-  if (final == '~' || final == '^' || final == '@' || final == '$') {
-    const long number = parameters[0];
-    if (number < 0 || number == 200 || number == 201) return Step::Skip;  // paste markers
-    Modifiers modifiers = Modifiers::of(parameters[1]);
-    if (final == '^' || final == '@') modifiers.ctrl = true;
-    if (final == '@' || final == '$') modifiers.shift = true;
-    if (number == 27 && final == '~') {
-      if (parameters[2] < 0) return Step::Skip;
-      key = modifiedCharacter(parameters[2], modifiers);
-      return Step::Key;
-    }
-    key = numberedKey(number, modifiers);
-    return Step::Key;
-  }
-  if (final == 'u') {
-    if (parameters[0] < 0) return Step::Skip;
-    key = modifiedCharacter(parameters[0], Modifiers::of(parameters[1]));
-    return Step::Key;
-  }
-  if (final >= 'a' && final <= 'd') {  // rxvt's Shift with an arrow
-    key = named(KeyName::Unassigned);
-    return Step::Key;
-  }
-  // Esc [ 1 ; m X, or the modifier alone as in Esc [ 5 X.
-  long modifier = parameters[1];
-  if (parameters.count == 1 && parameters[0] > 1) modifier = parameters[0];
-  if (parameters.count > 1 && parameters[0] > 1) return Step::Skip;
-  if (letterKey(final, Modifiers::of(modifier), key)) return Step::Key;
-  return Step::Skip;
+  return sequenceKey(final, parameters, key) ? Step::Key : Step::Skip;
 }
 
 TerminalKeyDecoder::Step TerminalKeyDecoder::shiftThreeSequence(std::string_view bytes,
@@ -401,7 +520,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::shiftThreeSequence(std::string_view
                                                                 std::size_t& used) const {
   // Esc O, optional digits (a modifier, as older xterms send it), a final.
   std::size_t at = start;
-  while (at < bytes.size() && at - start < 8 &&
+  while (at < bytes.size() && at - start < kLongestShiftThreeParameters &&
          ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) {
     ++at;
   }
@@ -414,24 +533,8 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::shiftThreeSequence(std::string_view
   used = at + 1;
   const Parameters parameters = Parameters::parse(bytes.substr(start, at - start));
   const long modifier = parameters.count > 1 ? parameters[1] : parameters[0];
-  switch (final) {
-    case 'a': key = named(KeyName::Up); return Step::Key;  // rxvt's Ctrl forms
-    case 'b': key = named(KeyName::Down); return Step::Key;
-    case 'c': key = named(KeyName::CtrlRight); return Step::Key;
-    case 'd': key = named(KeyName::CtrlLeft); return Step::Key;
-    case 'M': key = Key::character(kEnterCode); return Step::Key;  // the keypad's Enter
-    default: break;
-  }
-  // The keypad's characters in application mode: Esc O j to Esc O y.
-  if (final >= 'j' && final <= 'y') {
-    key = Key::character(static_cast<unsigned char>("*+,-./0123456789"[final - 'j']));
-    return Step::Key;
-  }
-  if (final == 'X') {
-    key = Key::character('=');
-    return Step::Key;
-  }
-  if (letterKey(final, Modifiers::of(modifier), key)) return Step::Key;
+  if (spelledKey(kShiftThreeFinals, final, Modifiers{}, key)) return Step::Key;
+  if (spelledKey(kLetters, final, Modifiers::of(modifier), key)) return Step::Key;
   return Step::Skip;
 }
 

@@ -45,30 +45,36 @@ constexpr std::size_t kEmergencyRoom = 256;
 /// Everything the handlers need, kept where a signal handler can reach it
 /// without allocating or locking.
 struct ActiveSession {
+  // 1 while a session holds the terminal; the handlers do nothing at 0.
   volatile sig_atomic_t armed = 0;
-  int keyboard = -1;
-  int screen = -1;
-  bool haveModes = false;
-  termios modes{};
-  termios raw{};
+  int keyboard = -1;  // the keyboard's descriptor, whose modes are changed
+  int screen = -1;    // the screen's descriptor, where the emergency bytes go
+  bool haveModes = false;  // the keyboard is a terminal and its modes were read
+  termios modes{};         // the keyboard's modes as found, put back at the end
+  termios raw{};           // the raw modes set at the start and again after a stop
+  // The bytes the terminal had cooked (CR into LF) before raw mode began.
   std::size_t cookedTypeAhead = 0;
+  // 1 when a resize or a continue asks for the screen to be drawn again.
   volatile sig_atomic_t redrawWanted = 0;
   int wakeRead = -1;   // the redraw pipe, kept open for the process
-  int wakeWrite = -1;
-  struct sigaction previousStop {};
-  struct sigaction previousContinue {};
-  struct sigaction previousResize {};
+  int wakeWrite = -1;  // its writing end, where a redraw request puts a byte
+  struct sigaction previousStop {};      // SIGTSTP's action before the session
+  struct sigaction previousContinue {};  // SIGCONT's
+  struct sigaction previousResize {};    // SIGWINCH's
+  // Called, outside any handler, when a redraw is wanted; with its context.
   void (*redrawHook)(void*) = nullptr;
   void* redrawHookContext = nullptr;
   // The emergency bytes in two buffers: the display fills the one not in
   // use and then switches, so that a signal always finds a whole one.
   char emergency[2][kEmergencyRoom];
-  std::size_t emergencyLength[2] = {0, 0};
-  volatile sig_atomic_t emergencyInUse = 0;
+  std::size_t emergencyLength[2] = {0, 0};   // the bytes each buffer holds
+  volatile sig_atomic_t emergencyInUse = 0;  // the buffer a signal sends
   int lastColumns = 0;  // the screen's size when last measured
   int lastRows = 0;
-  struct sigaction previous[kSignalCount];
-  std::terminate_handler previousTerminate = nullptr;
+  struct sigaction previous[kSignalCount];  // the ending signals' actions before
+  std::terminate_handler previousTerminate = nullptr;  // put back at the end
+  // Called once at a crash or an exit() with the session still open,
+  // before the terminal goes back (the display's last screen); with its context.
   void (*endHook)(void*) = nullptr;
   void* endHookContext = nullptr;
 };

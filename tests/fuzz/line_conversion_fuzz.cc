@@ -21,7 +21,7 @@ using namespace bbs::catform;
 void checkLine(std::string_view line) {
   const std::string_view name = nameWord(line);
   check(line.substr(0, name.size()) == name, "the name word is not the line's start");
-  check(name.size() <= static_cast<std::size_t>(nameColumns), "the name word is over 13");
+  check(name.size() <= static_cast<std::size_t>(kNameColumns), "the name word is over 13");
   check(name.find(' ') == std::string_view::npos || name.find(' ') == name.size() - 1,
         "the name word holds a blank before its end");
 
@@ -34,29 +34,29 @@ void checkLine(std::string_view line) {
     kinds[type - 1] = kind;
     const std::string_view converted = dirLine;
     switch (kind) {
-      case DirLineKind::none:
+      case DirLineKind::None:
         check(line.empty(), "a line that is not empty gives nothing");
         check(dirLine.empty(), "nothing left text behind");
         break;
-      case DirLineKind::extended: {
-        check(converted.substr(0, extendedPrefix.size()) == extendedPrefix,
+      case DirLineKind::Extended: {
+        check(converted.substr(0, kExtendedPrefix.size()) == kExtendedPrefix,
               "an extended line does not begin \"!>\"");
         check(isExtendedLine(line), "an extended line from a line without the marker");
-        const std::string_view text = converted.substr(extendedPrefix.size());
+        const std::string_view text = converted.substr(kExtendedPrefix.size());
         check(text == (line.size() >= 34 ? line.substr(33) : std::string_view()),
               "an extended line's text is not the line from column 34");
         break;
       }
-      case DirLineKind::entry: {
+      case DirLineKind::Entry: {
         check(!line.empty(), "an entry from the empty line");
         check(!isExtendedLine(line), "an entry from an extended line");
-        check(converted.find(systemTag) != std::string_view::npos,
+        check(converted.find(kSystemTag) != std::string_view::npos,
               "an entry line without \"'System' \"");
-        const std::size_t head = 2 * name.size() + systemTag.size();
+        const std::size_t head = 2 * name.size() + kSystemTag.size();
         check(converted.size() >= head &&
                   converted.substr(0, name.size()) == name &&
                   converted.substr(name.size(), name.size()) == name &&
-                  converted.substr(2 * name.size(), systemTag.size()) == systemTag,
+                  converted.substr(2 * name.size(), kSystemTag.size()) == kSystemTag,
               "an entry line does not begin with the name twice and the tag");
         const std::string_view description = converted.substr(head);
         const std::size_t column = static_cast<std::size_t>(descriptionColumn(type));
@@ -68,12 +68,12 @@ void checkLine(std::string_view line) {
     }
   }
   check(kinds[0] == kinds[1] && kinds[1] == kinds[2], "the kind depends on the type");
-  if (kinds[0] == DirLineKind::extended) {
+  if (kinds[0] == DirLineKind::Extended) {
     check(dirLines[0] == dirLines[1] && dirLines[1] == dirLines[2],
           "the extended line depends on the type");
   }
-  if (kinds[0] == DirLineKind::entry) {
-    const std::size_t head = 2 * name.size() + systemTag.size();
+  if (kinds[0] == DirLineKind::Entry) {
+    const std::size_t head = 2 * name.size() + kSystemTag.size();
     check(dirLines[0].compare(0, head, dirLines[1], 0, head) == 0 &&
               dirLines[1].compare(0, head, dirLines[2], 0, head) == 0,
           "the name part depends on the type");

@@ -9,7 +9,7 @@ std::vector<std::string> catformDialogueRows(const std::string& typeReply) {
   const std::string rule(78, '=');
   return {
       rule,
-      textTrimRight(Text(catform::creditLine)),
+      textTrimRight(Text(catform::kCreditLine)),
       rule,
       "",
       "                    CONVERT FILES.BBS TO TBBS DIR FORMAT",
