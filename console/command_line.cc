@@ -353,16 +353,11 @@ std::string folderNote(const Text& folder) {
 #endif
 }
 
-/// Runs the conversion without a screen; returns the exit status.
-int runConversion(const CommandLineProgram& program, const ConversionRequest& asked) {
-  reserveStandardDescriptors();
-  watchStopSignals();
+/// Runs the conversion without a screen on `disk` (names spelt as the
+/// command line gives them); returns the exit status.
+int runConversion(const CommandLineProgram& program, const ConversionRequest& asked,
+                  FileSystem& disk) {
   SilentConsole console;
-#ifdef _WIN32
-  SystemFileSystem disk(true);  // the paths come as typed, in UTF-8
-#else
-  SystemFileSystem disk;
-#endif
   const Text here = disk.currentDirectory();
   ConversionRequest request = asked;
 
@@ -471,7 +466,6 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   if (std::ferror(stderr) != 0 || errorsLost) status = 1;
   // Before a stop signal ends the process, which runs no destructors.
   standardInput.remove();
-  passOnStopSignal();
   return status;
 }
 
@@ -612,7 +606,9 @@ int runCommandLine(const CommandLine& line, const CommandLineProgram& program) {
     case CommandLine::Action::Convert:
       break;
   }
-  return runConversion(program, line.request);
+  return runStartedProgram(NameSource::CommandLine, [&](FileSystem& disk) {
+    return runConversion(program, line.request, disk);
+  });
 }
 
 }  // namespace

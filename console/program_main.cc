@@ -30,25 +30,33 @@ void reserveStandardDescriptors() {
   // a standard one.
 }
 
-int runMain(const char* moduleName,
-            const std::function<void(Console&, ChannelTable&)>& body) {
+int runStartedProgram(NameSource names, const std::function<int(FileSystem& disk)>& body) {
   reserveStandardDescriptors();
   watchStopSignals();
+#ifdef _WIN32
+  const bool utf8Names = names == NameSource::CommandLine;
+#else
+  const bool utf8Names = names == NameSource::TypedInDialogue && localeUsesUtf8();
+#endif
   int exitCode = 1;
   {
-    std::unique_ptr<Console> console = openSystemConsole();
-    if (!console) return exitCode;
-#ifdef _WIN32
-    WindowsFileSystem files;
-#else
-    PosixFileSystem files(localeUsesUtf8());
-#endif
-    ChannelTable channels(files);
-    exitCode = runProgram(moduleName, *console, channels,
-                          [&] { body(*console, channels); });
-  }  // the console puts the terminal back here
+    SystemFileSystem disk(utf8Names);
+    exitCode = body(disk);
+  }
+  // Before a stop signal ends the process, which runs no destructors.
   passOnStopSignal();
   return exitCode;
+}
+
+int runMain(const char* moduleName,
+            const std::function<void(Console&, ChannelTable&)>& body) {
+  return runStartedProgram(NameSource::TypedInDialogue, [&](FileSystem& disk) {
+    std::unique_ptr<Console> console = openSystemConsole();
+    if (!console) return 1;
+    ChannelTable channels(disk);
+    return runProgram(moduleName, *console, channels, [&] { body(*console, channels); });
+    // the console puts the terminal back as it goes
+  });
 }
 
 }  // namespace bbs
