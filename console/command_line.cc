@@ -431,7 +431,6 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   std::optional<OutputFolderFileSystem> outputFolder;
   FileSystem* underneath = &disk;
   if (!outputDirectory.empty()) underneath = &outputFolder.emplace(disk, outputDirectory);
-  ProgressFileSystem files(*underneath, listingPath, progress);
 
   // A failure names the folder of a file named without one: the listing
   // as typed is taken from here, every other file from the output folder
@@ -448,8 +447,9 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
 
   int status = 0;
   {
-    ChannelTable channels(files);
+    ChannelTable channels(*underneath);
     if (request.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
+    channels.countReadsOf(listingPath, [&progress](std::uint64_t bytes) { progress.advance(bytes); });
     const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }, placeOf};
     status = runProgram(program.moduleName, console, channels,
                         [&] { program.convert(request, console, channels); }, &ends);

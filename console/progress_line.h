@@ -9,9 +9,9 @@
 // most every kRedraw, and only when its percentage has changed, and is
 // wiped at the end so that what follows starts on a clean row.
 //
-// The bytes read come from ProgressFileSystem, which passes every block
-// read from the listing's file on to the line and leaves every other file
-// and every other operation as they are.
+// The bytes read come from the channel table (ChannelTable::countReadsOf),
+// which passes on every block read from the listing's file and nothing of
+// any other file.
 #pragma once
 
 #include <chrono>
@@ -19,8 +19,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "console/files/file_system.h"
 
 namespace bbs {
 
@@ -54,37 +52,6 @@ class ProgressLine {
   std::chrono::steady_clock::time_point nextDraw_;
   int shownPercent_ = -1;
   std::size_t shownWidth_ = 0;
-};
-
-/// A file system over another that tells the progress line of every byte
-/// read from the file at `listingPath` (as the channels pass it, resolved).
-class ProgressFileSystem : public FileSystem {
- public:
-  ProgressFileSystem(FileSystem& files, Text listingPath, ProgressLine& progress);
-
-  Text currentDirectory() override;
-  std::unique_ptr<DiskFile> openExisting(const Text& path,
-                                         FailureCode* failure) override;
-  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
-                                                 FailureCode* failure) override;
-  std::unique_ptr<DiskFile> openOrCreate(const Text& path,
-                                         FailureCode* failure) override;
-  std::unique_ptr<DiskFile> createAfresh(const Text& path,
-                                         FailureCode* failure) override;
-  std::unique_ptr<DiskFile> createReplacement(const Text& path,
-                                              FailureCode* failure) override;
-  bool mayReplace(const Text& path, FailureCode* failure) override;
-  void removeLeftovers(const Text& directory) override;
-  Text folderIdentity(const Text& directory) override;
-  bool sameFile(const Text& first, const Text& second) override;
-  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
-                                         FailureCode* failure) override;
-  bool remove(const Text& path) override;
-
- private:
-  FileSystem& files_;
-  Text listingPath_;
-  ProgressLine& progress_;
 };
 
 }  // namespace bbs

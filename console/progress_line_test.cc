@@ -66,7 +66,7 @@ TEST(ProgressLine, WithoutASizeOrADrawNothingIsWritten) {
   EXPECT_EQ(quick.written, "");
 }
 
-TEST(ProgressFileSystem, CountsTheListingsReadsOnly) {
+TEST(ProgressLine, ChannelsCountTheListingsReadsOnly) {
   MemoryFileSystem disk;
   disk.addFile("LIST.BBS", std::string(1300, 'x') + "\r\n");
   disk.addFile("OTHER.BBS", std::string(700, 'y') + "\r\n");
@@ -74,8 +74,8 @@ TEST(ProgressFileSystem, CountsTheListingsReadsOnly) {
   std::string written;
   ProgressLine line("l", 2604, [&](std::string_view bytes) { written = bytes; },
                     [&] { return now += 1s; });
-  ProgressFileSystem files(disk, "/WORK/LIST.BBS", line);
-  ChannelTable channels(files);
+  ChannelTable channels(disk);
+  channels.countReadsOf("/WORK/LIST.BBS", [&line](std::uint64_t bytes) { line.advance(bytes); });
   channels.openForInput(1, "OTHER.BBS");
   channels.readLine(1);
   EXPECT_EQ(written, "");

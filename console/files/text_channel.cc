@@ -82,6 +82,7 @@ struct TextChannel {
   std::uint64_t bytesRead = 0;       // input: read from the file so far
   std::uint64_t readLimit = UINT64_MAX;  // input: bytes the file may give
   std::uint8_t column = 0;           // output: bytes >= 32 since the last CR
+  bool counted = false;              // input: its reads go to countReads_
 };
 
 ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
@@ -323,7 +324,10 @@ void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
   }
   FailureCode failure = FailureCode::FileNotFound;
   switch (mode) {
-    case OpenMode::Input: opened->file = files_.openExisting(resolved.path, &failure); break;
+    case OpenMode::Input:
+      opened->file = files_.openExisting(resolved.path, &failure);
+      opened->counted = countReads_ && resolved.path == countedPath_;
+      break;
     case OpenMode::WorkFileInput:
       opened->file = files_.openExistingNoFollow(resolved.path, &failure);
       break;
@@ -475,6 +479,7 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   const long count = wanted == 0 ? 0 : channel.file->read(channel.block, wanted, &failure);
   if (count < 0) raiseFileFailure(failure, channel.shownName, site);
   channel.bytesRead += static_cast<std::uint64_t>(count);
+  if (count > 0 && channel.counted) countReads_(static_cast<std::uint64_t>(count));
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
   if (count == 0) channel.endOfData = true;

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -205,6 +207,15 @@ class ChannelTable {
   /// line, as DOS reads it.
   void readLineFeedAsLineEnd() { lineFeedEndsLine_ = true; }
 
+  /// From now on, every byte an input channel reads from the file at
+  /// `resolvedPath` (the path as the file system is given it) is told to
+  /// `counted`, a block at a time; the command line's progress line counts
+  /// the listing so.  Other files, and writes, are not counted.
+  void countReadsOf(Text resolvedPath, std::function<void(std::uint64_t bytes)> counted) {
+    countedPath_ = std::move(resolvedPath);
+    countReads_ = std::move(counted);
+  }
+
   /// The file system the channels use (runCommand deletes through it).
   FileSystem& files() { return files_; }
 
@@ -242,6 +253,8 @@ class ChannelTable {
 
   FileSystem& files_;
   bool lineFeedEndsLine_ = false;
+  Text countedPath_;
+  std::function<void(std::uint64_t bytes)> countReads_;
   std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
   std::vector<std::unique_ptr<FolderLock>> folderLocks_;  // declared last: let go last
 };
