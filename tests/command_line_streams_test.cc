@@ -8,7 +8,6 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/command_run.h"
+#include "tests/support/file_events.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -213,9 +213,7 @@ TEST(CommandLineStreams, StopSignalWhileStandardInputIsReadLeavesNoCopy) {
   ScratchDirectory directory;
   const fs::path temporary = directory.path() / "tmp";
   fs::create_directory(temporary);
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_NE(watch, -1);
-  ASSERT_NE(::inotify_add_watch(watch, temporary.c_str(), IN_CREATE), -1);
+  FolderWatch watch(temporary);
   int input[2];
   ASSERT_EQ(::pipe(input), 0);
   const std::string program = programPath("catform");
@@ -237,9 +235,8 @@ TEST(CommandLineStreams, StopSignalWhileStandardInputIsReadLeavesNoCopy) {
   // Part of a listing, and the pipe kept open: the program waits for more.
   const std::string part = "A.ZIP 1 a" + crlf;
   ASSERT_EQ(::write(input[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
-  char event[sizeof(inotify_event) + NAME_MAX + 1];
-  ASSERT_GT(::read(watch, event, sizeof event), 0) << "the copy is made";
-  ::close(watch);
+  ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(20)))
+      << "the copy is made";
   ::kill(child, SIGTERM);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
