@@ -18,6 +18,7 @@
 #include "bench/sample_listing.h"
 #include "namefit/name_folding.h"
 #include "namefit/unique_names.h"
+#include "tests/support/claimed_names.h"
 
 namespace bbs {
 namespace {
@@ -34,7 +35,7 @@ std::vector<Text> listedNames(int lines) {
 
 void claimAll(benchmark::State& state, const std::vector<Text>& names) {
   for (auto _ : state) {
-    namefit::UniqueNames table(namefit::nameFieldFold());
+    testing::ClaimedNames table(namefit::nameFieldFold());
     for (const Text& name : names) benchmark::DoNotOptimize(table.claim(name));
   }
   state.SetItemsProcessed(static_cast<long>(state.iterations() * names.size()));
@@ -113,7 +114,7 @@ void BM_ClaimCrowdingNames(benchmark::State& state) {
     (file % 3 == 0 ? folded : unchanged).push_back(crowdingName(file));
   }
   for (auto _ : state) {
-    namefit::UniqueNames table(namefit::nameFieldFold());
+    testing::ClaimedNames table(namefit::nameFieldFold());
     for (const Text& name : unchanged) table.claimLater(name);
     table.claimPending();
     table.reserve(table.size() + folded.size());

@@ -573,22 +573,6 @@ bool holdsHighBytes(const Text& name) {
   return false;
 }
 
-/// The name with each byte of 128 and above as its code page 437 glyph in
-/// UTF-8.
-Text utf8Spelling(const Text& name) {
-  Text spelling;
-  spelling.reserve(name.size() * 3);
-  for (const char c : name) {
-    const unsigned char code = static_cast<unsigned char>(c);
-    if (code < 128) {
-      spelling += c;
-    } else {
-      spelling += cp437Utf8(code);
-    }
-  }
-  return spelling;
-}
-
 /// The name as printf's %b reads it back: each byte of 128 and above as
 /// \0 and three octal digits, each backslash doubled.
 Text octalEscaped(const Text& name) {

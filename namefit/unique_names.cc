@@ -633,14 +633,6 @@ UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& pl
   return {NameOutcome::NoNameFree, kNoNumber};
 }
 
-ProducedName UniqueNames::claim(const Text& oldName, const CallSite& site) {
-  const Claim claimed = claimNumber(oldName, site);
-  if (claimed.outcome == NameOutcome::NoNameFree) return {oldName, claimed.outcome};
-  const Text folded = applyFold(fold_, oldName);
-  return {claimed.number == kNoNumber ? folded : numberedName(folded, claimed.number),
-          claimed.outcome};
-}
-
 std::size_t UniqueNames::memoryBytes() const {
   return sizeof(*this) + kShards * sizeof(Shard) + slotCount_ * sizeof(Slot) +
          sizeof(FormTable) + forms_->records.memoryBytes() + sizeof(NumberTable) +

@@ -80,12 +80,6 @@ enum class NameOutcome {
   NoNameFree,  // the fold and every unique name of its form are taken
 };
 
-/// A produced name, in the letter case of its old name.
-struct ProducedName {
-  Text name;
-  NameOutcome outcome;
-};
-
 class UniqueNames {
  public:
   /// The longest old name the table holds.
@@ -108,19 +102,14 @@ class UniqueNames {
   };
   static constexpr int kNoNumber = -1;
 
-  /// The name the file of this old name bears in the run: its fold when that
-  /// is free or already its own, else a unique name; with NoNameFree the
-  /// old name itself is returned and nothing is recorded.  An empty old name
-  /// gives the empty name and is not recorded; an old name longer than
-  /// kLongestName, or one holding a blank, fails with "Illegal function
+  /// The claim of the name the file of this old name bears in the run: its
+  /// fold when that is free or already its own, else a unique name; with
+  /// NoNameFree the old name itself is kept and nothing is recorded.  The
+  /// produced name is numberedName(fold of oldName, number), or the fold
+  /// itself for kNoNumber (the old name itself with NoNameFree).  An empty
+  /// old name gives the empty name and is not recorded; an old name longer
+  /// than kLongestName, or one holding a blank, fails with "Illegal function
   /// call".
-  ProducedName claim(const Text& oldName,
-                     const CallSite& site = CallSite::current());
-
-  /// The same claim, giving the number in place of the name: the produced
-  /// name is numberedName(fold of oldName, number), or the fold itself for
-  /// kNoNumber (the old name itself with NoNameFree).  For callers that
-  /// hold the fold already.
   Claim claimNumber(std::string_view oldName,
                     const CallSite& site = CallSite::current());
 

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/claimed_names.h"
+
 namespace bbs::namefit {
 namespace {
+
+using testing::ClaimedNames;
+using testing::ProducedName;
 
 // The fold of the name converter: 23 punctuation characters become "_".
 CharacterFold isoFold() {
@@ -26,7 +31,7 @@ struct Claim {
 
 void expectClaims(const char* name, const std::vector<Claim>& claims) {
   SCOPED_TRACE(name);
-  UniqueNames names(isoFold());
+  ClaimedNames names(isoFold());
   for (const auto& claim : claims) {
     SCOPED_TRACE(claim.oldName);
     const ProducedName got = names.claim(claim.oldName);
@@ -82,7 +87,7 @@ TEST(UniqueNames, ClaimsInListingOrder) {
 TEST(UniqueNames, NamesClaimedLaterAreClaimedAsAtOnce) {
   // Waiting names are their own folds, claimed before any other claim; one
   // that meets a name given before it waited is claimed at once.
-  UniqueNames names(isoFold());
+  ClaimedNames names(isoFold());
   names.claimLater("A_B.TXT");
   names.claimLater("A_B.TXT");  // the same file again
   names.claimLater("C_D.TXT");
@@ -105,7 +110,7 @@ TEST(UniqueNames, NamesClaimedLaterAreClaimedAsAtOnce) {
 }
 
 TEST(UniqueNames, NumbersGrowIntoTheNamePartUntilNoneIsFree) {
-  UniqueNames names(isoFold());
+  ClaimedNames names(isoFold());
   const Text replaced = "~`!@#$%^&*()+=-\\/'{}[]?";
   EXPECT_EQ(names.claim("A_B.TXT").name, "A_B.TXT");
   for (int number = 0; number <= 9; ++number) {
@@ -140,14 +145,14 @@ TEST(UniqueNames, NumbersPassOverDeviceNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UniqueNames names(isoFold());
+    ClaimedNames names(isoFold());
     std::vector<Text> produced;
     for (const Text& oldName : c.oldNames) produced.push_back(names.claim(oldName).name);
     EXPECT_EQ(produced, c.produced);
   }
 
   // Every name of the COM_ form: the fold, COM0, then past the nine devices.
-  UniqueNames names(isoFold());
+  ClaimedNames names(isoFold());
   const Text replaced = "~`!@#$%^&*()+=-\\/'{}[]?";
   std::vector<Text> produced;
   for (const char folded : replaced) produced.push_back(names.claim(Text("COM") + folded).name);
@@ -157,7 +162,7 @@ TEST(UniqueNames, NumbersPassOverDeviceNames) {
 }
 
 TEST(UniqueNames, RefusesNamesLongerThanTheNameField) {
-  UniqueNames names(isoFold());
+  ClaimedNames names(isoFold());
   EXPECT_EQ(names.claim("ABCDEFGHIJ~.ZI").name, "ABCDEFGHIJ_.ZI");
   try {
     names.claim("ABCDEFGHIJ~.ZIP");
@@ -224,7 +229,7 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
       for (int j = 0; j < length; ++j) oldName += c.alphabet[random() % c.alphabet.size()];
       listed.push_back(oldName);
     }
-    UniqueNames names(isoFold());
+    ClaimedNames names(isoFold());
     ReferenceNames reference;
     std::map<Text, Text> ownerOf;  // each name given, upper-cased: its old name
     const auto claimBoth = [&](const Text& oldName) {
@@ -259,7 +264,7 @@ TEST(UniqueNames, AgreesWithMapsOfStringsWhereNumbersCrowdOneForm) {
   // numbers of each form fill up, and the table must still choose the first
   // free one and give a name listed again the name it had.
   std::mt19937 random(4095);
-  UniqueNames names(isoFold());
+  ClaimedNames names(isoFold());
   ReferenceNames reference;
   std::vector<Text> claimed;
   for (int i = 0; i < 20000; ++i) {
@@ -292,7 +297,7 @@ TEST(UniqueNames, CostsAtMost24BytesPerName) {
       if (collide && !reserved) continue;
       SCOPED_TRACE(Text(collide ? "a third made unique" : "no collision") +
                    (reserved ? ", room made first" : ", grown name by name"));
-      UniqueNames names(isoFold());
+      ClaimedNames names(isoFold());
       // The tables of small tables, and room for the forms and numbers that
       // crowding adds (here about 12 bytes for each name made unique).
       const std::size_t fixed = 1024 * 1024;
@@ -329,7 +334,7 @@ TEST(UniqueNames, AClaimCostsAFewLookUpsHoweverCrowdedItsForm) {
     }
     listed.push_back(oldName + ".TXT");
   }
-  UniqueNames names(isoFold());
+  ClaimedNames names(isoFold());
   std::map<NameOutcome, int> outcomes;
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass == 1 ? "first claims" : "claimed again");

@@ -2,13 +2,12 @@
 // it must carry out what both interpreters do and refuse what either could
 // misread.
 #include "tests/support/batch_interpreter.h"
+#include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
 
 namespace bbs::testing {
 namespace {
-
-using Files = std::map<std::string, std::string>;
 
 TEST(BatchInterpreter, RenamesDeletesAndTests) {
   BatchDirectory directory(Files{{"A~B.TXT", "1"}, {"C_D.TXT", "2"}, {"C~D.TXT", "3"},

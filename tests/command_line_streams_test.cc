@@ -8,7 +8,6 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -16,8 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -26,6 +23,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/command_run.h"
+#include "tests/support/file_events.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -34,27 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::string>;
-
 const std::string crlf = "\r\n";
-
-/// Every file under the directory by relative path.
-Files filesUnder(const fs::path& directory) {
-  Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), directory).string()] = fileBytes(entry.path());
-    }
-  }
-  return files;
-}
-
-void put(const fs::path& directory, const Files& files) {
-  for (const auto& [name, bytes] : files) {
-    fs::create_directories((directory / name).parent_path());
-    std::ofstream(directory / name, std::ios::binary) << bytes;
-  }
-}
 
 /// The files under `folder` of the directory, by their path below it.
 Files filesIn(const Files& files, const std::string& folder) {
@@ -75,7 +53,7 @@ std::string filesBbs() {
 
 std::string dirListing() {
   ScratchDirectory directory;
-  put(directory.path(), {{"FILES.BBS", filesBbs()}});
+  putFiles(directory.path(), {{"FILES.BBS", filesBbs()}});
   const CommandResult made = runCommandIn(directory.path(), "catform", {"-t", "1", "FILES.BBS"});
   EXPECT_EQ(made.exitCode, 0) << made.errors;
   return fileBytes(directory.path() / "NEW.DIR");
@@ -86,7 +64,7 @@ std::string dirListing() {
 Files namedRun(const std::string& program, const std::string& listingName,
                const std::string& listing, std::vector<std::string> arguments) {
   ScratchDirectory directory;
-  put(directory.path(), {{listingName, listing}});
+  putFiles(directory.path(), {{listingName, listing}});
   arguments.push_back(listingName);
   const CommandResult run = runCommandIn(directory.path(), program, arguments);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -124,7 +102,7 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
     const Files expected = namedRun(c.program, c.listingName, c.listing, c.options);
     const std::string& folder = c.folder;
     ScratchDirectory directory;
-    put(directory.path(), {{"cd/" + c.listingName, c.listing}});
+    putFiles(directory.path(), {{"cd/" + c.listingName, c.listing}});
     fs::create_directory(directory.path() / folder);
     // The listing's folder as on a CD-ROM: no one may write there.
     fs::permissions(directory.path() / "cd", fs::perms::owner_read | fs::perms::owner_exec);
@@ -148,7 +126,7 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
 // free.
 TEST(CommandLineStreams, OutputFolderHeldByAnotherRunIsRefused) {
   ScratchDirectory directory;
-  put(directory.path(), {{"L.BBS", "A.ZIP 1 a" + crlf}, {"L.DIR", "A~B.TXT x" + crlf}});
+  putFiles(directory.path(), {{"L.BBS", "A.ZIP 1 a" + crlf}, {"L.DIR", "A~B.TXT x" + crlf}});
   fs::create_directory(directory.path() / "out");
   const int held = ::open((directory.path() / "out").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_NE(held, -1);
@@ -172,7 +150,7 @@ TEST(CommandLineStreams, OutputFolderThatIsNotThereIsAFailureBeforeAnyFile) {
   for (const char* program : {"catform", "namefit"}) {
     SCOPED_TRACE(program);
     ScratchDirectory directory;
-    put(directory.path(), {{"L.BBS", "A.ZIP 1 a" + crlf}, {"file", ""}});
+    putFiles(directory.path(), {{"L.BBS", "A.ZIP 1 a" + crlf}, {"file", ""}});
     for (const char* folder : {"none", "file"}) {
       const CommandResult run = runCommandIn(
           directory.path(), program,
@@ -235,9 +213,7 @@ TEST(CommandLineStreams, StopSignalWhileStandardInputIsReadLeavesNoCopy) {
   ScratchDirectory directory;
   const fs::path temporary = directory.path() / "tmp";
   fs::create_directory(temporary);
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_NE(watch, -1);
-  ASSERT_NE(::inotify_add_watch(watch, temporary.c_str(), IN_CREATE), -1);
+  FolderWatch watch(temporary);
   int input[2];
   ASSERT_EQ(::pipe(input), 0);
   const std::string program = programPath("catform");
@@ -259,9 +235,8 @@ TEST(CommandLineStreams, StopSignalWhileStandardInputIsReadLeavesNoCopy) {
   // Part of a listing, and the pipe kept open: the program waits for more.
   const std::string part = "A.ZIP 1 a" + crlf;
   ASSERT_EQ(::write(input[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
-  char event[sizeof(inotify_event) + NAME_MAX + 1];
-  ASSERT_GT(::read(watch, event, sizeof event), 0) << "the copy is made";
-  ::close(watch);
+  ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(20)))
+      << "the copy is made";
   ::kill(child, SIGTERM);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -310,7 +285,7 @@ TEST(CommandLineStreams, FailedWritesToStandardOutputGiveStatusOneAndSaySo) {
     for (const auto& output : outputs) {
       SCOPED_TRACE(std::string(c.program) + " " + c.name + " to " + output.name);
       ScratchDirectory directory;
-      put(directory.path(), {{"L.BBS", "A.ZIP 1 a" + crlf}, {"L.DIR", "A~B.TXT x" + crlf}});
+      putFiles(directory.path(), {{"L.BBS", "A.ZIP 1 a" + crlf}, {"L.DIR", "A~B.TXT x" + crlf}});
       const CommandResult run =
           runCommandIn(directory.path(), c.program, c.arguments, "", 60, output.output);
       EXPECT_EQ(run.exitCode, 1);
@@ -359,7 +334,7 @@ TEST(CommandLineStreams, LineFeedsAloneGetAWarningOrWithLfTheCrLfListingsFiles) 
     {
       SCOPED_TRACE("without --lf: one line, and the warning says so");
       ScratchDirectory directory;
-      put(directory.path(), {{c.listingName, unixListing}});
+      putFiles(directory.path(), {{c.listingName, unixListing}});
       std::vector<std::string> arguments = c.options;
       arguments.push_back(c.listingName);
       const CommandResult run = runCommandIn(directory.path(), c.program, arguments);
@@ -437,7 +412,7 @@ std::pair<int, std::string> shellRun(const fs::path& directory, const std::strin
 
 TEST(CommandLineStreams, FailureUnderFindExecdirNamesTheFolderAndTheRecipeFails) {
   ScratchDirectory directory;
-  put(directory.path(), {{"cd/disk1/FILES.BBS", filesBbs()}, {"cd/disk2/FILES.BBS/x", ""}});
+  putFiles(directory.path(), {{"cd/disk1/FILES.BBS", filesBbs()}, {"cd/disk2/FILES.BBS/x", ""}});
   const auto [status, errors] = shellRun(
       directory.path(),
       "find cd -name FILES.BBS -execdir sh -c 'catform -t 1 \"$1\" && namefit NEW.DIR' sh {} +");

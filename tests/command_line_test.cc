@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,35 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::string>;
-
 const std::string crlf = "\r\n";
 const std::string marker = std::string(31, ' ') + "| ";
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
-/// Every file under the directory, folders included, by relative path.
-Files filesUnder(const fs::path& directory) {
-  Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), directory).string()] = fileBytes(entry.path());
-    }
-  }
-  return files;
-}
-
-void put(const fs::path& directory, const Files& files) {
-  for (const auto& [name, bytes] : files) {
-    fs::create_directories((directory / name).parent_path());
-    std::ofstream(directory / name, std::ios::binary) << bytes;
-  }
-}
-
 /// The files the dialogue leaves, given the files and the keys.
 Files afterDialogue(const std::string& program, const Files& files, const std::string& keys) {
   ScratchDirectory directory;
-  put(directory.path(), files);
+  putFiles(directory.path(), files);
   const ProgramResult result = runProgramIn(directory, program, keys);
   EXPECT_EQ(result.exitCode, 0);
   return filesUnder(directory.path());
@@ -62,7 +40,7 @@ struct CommandRun {
 CommandRun fromCommandLine(const std::string& program, const Files& files,
                            const std::vector<std::string>& arguments) {
   ScratchDirectory directory;
-  put(directory.path(), files);
+  putFiles(directory.path(), files);
   CommandRun run;
   run.result = runCommandIn(directory.path(), program, arguments);
   run.files = filesUnder(directory.path());
@@ -339,7 +317,7 @@ TEST(CommandLine, ListingIsALongPathWithFoldersAndBlanksTakenAsItIs) {
   {
     SCOPED_TRACE("catform: an absolute path");
     ScratchDirectory elsewhere;
-    put(elsewhere.path(), {{"files.bbs", catformListing}});
+    putFiles(elsewhere.path(), {{"files.bbs", catformListing}});
     const CommandRun run =
         fromCommandLine("catform", {}, {"-t", "3", (elsewhere.path() / "files.bbs").string()});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.errors;

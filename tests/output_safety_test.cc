@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>  // makedev, which other systems declare in sys/types.h
+#endif
 #include <sys/un.h>
 #include <fcntl.h>
 #include <unistd.h>

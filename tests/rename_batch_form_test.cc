@@ -15,8 +15,6 @@
 namespace bbs::testing {
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
 const Files kBefore = {
     {"A~B.TXT", "1"}, {"A!B.TXT", "2"},  {"C_D.TXT", "3"},   {"C~D.TXT", "4"},
     {"P%Q.TXT", "5"}, {"E!F!G.TXT", "6"}, {"EG.TXT", "7"},   {"my(1).zip", "8"},

@@ -26,8 +26,6 @@
 namespace bbs::testing {
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
 /// One listing, the files on disk before the batch runs, and what must be
 /// there after it.
 struct Scenario {

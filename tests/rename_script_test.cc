@@ -37,8 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Files = std::map<std::string, std::string>;
-
 const std::string kJournal = "RNAME.UNDO";
 const std::string kCutShort = "RNAME.SH ends early: it was not written whole; nothing renamed\n";
 

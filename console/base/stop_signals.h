@@ -28,12 +28,26 @@ int stopSignalNoted();
 /// signal has been noted; returns at once otherwise.
 void stopIfSignalled();
 
+/// Async-signal-safe: notes a wake and puts a byte into the stop watcher's
+/// own pipe, so that the wait for input going on, or the next one, that
+/// takes wakes ends (the terminal's resize and continue use it to ask for a
+/// redraw).  Before watchStopSignals only the note is made.
+void wakeInputWait();
+
+/// True once for the wakes noted since the last call, false when there
+/// were none; the note is cleared and the pipe emptied.
+bool takeWake();
+
 /// Waits until the descriptor has input (or an end or error to report),
-/// the milliseconds have passed (-1: no limit) or the wake descriptor (-1:
-/// none) has input, and returns poll()'s events for the descriptor, 0 on a
-/// timeout or a wake; a stop signal noted before or during the wait ends
-/// the program through stopIfSignalled instead.
-short waitForInput(int descriptor, int timeoutMilliseconds, int wakeDescriptor = -1);
+/// the milliseconds have passed (-1: no limit) or, with endOnWake, a wake
+/// is noted (before the wait or during it), and returns poll()'s events for
+/// the descriptor, 0 on a timeout or a wake.  A wake that comes during any
+/// wait has its byte taken out of the pipe there, so that no later wait
+/// finds the pipe readable with nothing new to report; the note stays for
+/// takeWake, and a wait without endOnWake goes on.  A stop signal noted
+/// before or during the wait ends the program through stopIfSignalled
+/// instead.
+short waitForInput(int descriptor, int timeoutMilliseconds, bool endOnWake = false);
 
 /// The async-signal-safe function that a second signal calls before the
 /// process ends (null: none); it puts the terminal back.

@@ -81,11 +81,11 @@ bool waitForHandle(void* handle, int timeoutMilliseconds) {
   return result == WAIT_OBJECT_0;
 }
 
-short waitForInput(int descriptor, int timeoutMilliseconds, int /*wakeDescriptor*/) {
+short waitForInput(int descriptor, int timeoutMilliseconds, bool /*endOnWake*/) {
   // Pipes cannot be waited on: they are looked into at short intervals,
   // which the stop event cuts short.  Files and devices are always ready.
-  // No wake descriptor is ever given here: only the terminal's keyboard,
-  // which Windows does not build, has one.
+  // No wait here ends on a wake: only the terminal's keyboard, which
+  // Windows does not build, asks for one.
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE) {
     stopIfSignalled();

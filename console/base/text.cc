@@ -1,7 +1,5 @@
 #include "console/base/text.h"
 
-#include <algorithm>
-
 namespace bbs {
 
 Text textConcat(const Text& first, const Text& second, const CallSite& site) {
@@ -29,19 +27,9 @@ long textFind(const Text& text, const Text& pattern) {
   return textFind(1, text, pattern);
 }
 
-bool textContains(const Text& text, const Text& pattern) {
-  return textFind(text, pattern) != 0;
-}
-
 Text textLeft(const Text& text, long n, const CallSite& site) {
   if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
   return text.substr(0, static_cast<std::size_t>(n));
-}
-
-Text textRight(const Text& text, long n, const CallSite& site) {
-  if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
-  const auto count = std::min(text.size(), static_cast<std::size_t>(n));
-  return text.substr(text.size() - count);
 }
 
 Text textMid(const Text& text, long start, long n, const CallSite& site) {

@@ -31,18 +31,10 @@ long textFind(long start, const Text& text, const Text& pattern,
 /// textFind from position 1.
 long textFind(const Text& text, const Text& pattern);
 
-/// True when the text contains the pattern (textFind from 1 is not 0).
-bool textContains(const Text& text, const Text& pattern);
-
 /// The first n characters (all of them when n exceeds the length); n below
 /// 0 fails.
 Text textLeft(const Text& text, long n,
               const CallSite& site = CallSite::current());
-
-/// The last n characters (all of them when n exceeds the length); n below 0
-/// fails.
-Text textRight(const Text& text, long n,
-               const CallSite& site = CallSite::current());
 
 /// n characters from position start, cut short at the end of the text; a
 /// start past the end gives the empty text; start below 1 or n below 0 fails.

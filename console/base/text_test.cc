@@ -35,8 +35,6 @@ TEST(TextFind, Cases) {
     EXPECT_EQ(textFind(c.start, c.text, c.pattern), c.expected);
   }
   EXPECT_EQ(failureOf([] { textFind(0, "abc", "a"); }), FailureCode::IllegalFunctionCall);
-  EXPECT_TRUE(textContains("  'System' x", "  'System'"));
-  EXPECT_FALSE(textContains("", ""));
 }
 
 TEST(TextSlices, Cases) {
@@ -47,9 +45,6 @@ TEST(TextSlices, Cases) {
       {"left", textLeft("abcdef", 2), "ab"},
       {"left zero", textLeft("abc", 0), ""},
       {"left beyond", textLeft("abc", 9), "abc"},
-      {"right", textRight("abcdef", 2), "ef"},
-      {"right zero", textRight("abc", 0), ""},
-      {"right beyond", textRight("abc", 9), "abc"},
       {"mid", textMid("abcdef", 2, 3), "bcd"},
       {"mid cut short", textMid("abcdef", 5, 9), "ef"},
       {"mid past end", textMid("abc", 4, 1), ""},
@@ -73,7 +68,6 @@ TEST(TextFailures, IllegalFunctionCall) {
     std::function<void()> action;
   } cases[] = {
       {"left negative", [] { textLeft("abc", -1); }},
-      {"right negative", [] { textRight("abc", -1); }},
       {"mid start zero", [] { textMid("abc", 0, 1); }},
       {"mid negative length", [] { textMid("abc", 1, -1); }},
       {"concatenation too long",

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bbs {
@@ -65,19 +66,6 @@ std::optional<Text> shortComponent(const Text& component) {
   return result;
 }
 
-/// The pieces of the text between separators, empty pieces left out.
-std::vector<Text> splitAtSeparators(std::string_view text) {
-  std::vector<Text> pieces;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || isSeparator(text[i])) {
-      if (i > start) pieces.emplace_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return pieces;
-}
-
 }  // namespace
 
 ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
@@ -103,7 +91,7 @@ ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
   // A name that ends at a separator (or at the drive colon) has no file part.
   if (rest.empty() || isSeparator(rest.back())) return resolved;
 
-  const std::vector<Text> current = splitAtSeparators(currentDirectory);
+  const std::vector<Text> current = pathComponents(currentDirectory, true);
   // A current directory that starts with a drive ("/C:/BBS", on Windows)
   // makes the drive part of every path: a name's drive picks its drive
   // (another drive's names go from its root), a name from the root stays
@@ -120,7 +108,7 @@ ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
     }
   }
   const std::size_t rootDepth = hasDrives ? 1 : 0;
-  for (const Text& piece : splitAtSeparators(rest)) {
+  for (const Text& piece : pathComponents(rest, true)) {
     if (piece == ".") continue;
     if (piece == "..") {
       if (components.size() > rootDepth) components.pop_back();
@@ -154,7 +142,7 @@ ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory) {
   if (path.find('\0') != Text::npos) return resolved;
   resolved.kind = ResolvedName::Kind::File;
   resolved.path = path.front() == '/' ? path : currentDirectory + "/" + path;
-  const std::vector<Text> current = splitAtSeparators(currentDirectory);
+  const std::vector<Text> current = pathComponents(currentDirectory, true);
   if (!current.empty() && isDrive(current[0])) {
     // A system with drives ("/C:/BBS"): "\" separates too, and the path's
     // drive, or the current one, comes first.
@@ -174,26 +162,34 @@ ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory) {
     }
   }
   // The key follows ".." lexically, as the rules do for their names.
-  std::vector<std::string_view> components;
-  std::string_view rest = resolved.path;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view piece = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (piece.empty() || piece == ".") continue;
+  std::vector<Text> components;
+  for (Text& piece : pathComponents(resolved.path)) {
+    if (piece == ".") continue;
     if (piece == "..") {
       if (!components.empty()) components.pop_back();
       continue;
     }
-    components.push_back(piece);
+    components.push_back(std::move(piece));
   }
   Text normal;
-  for (std::string_view component : components) {
+  for (const Text& component : components) {
     normal += '/';
     normal += component;
   }
   resolved.key = upperCaseLetters(normal.empty() ? Text("/") : normal);
   return resolved;
+}
+
+std::vector<Text> pathComponents(std::string_view path, bool backslashSeparates) {
+  std::vector<Text> components;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/' || (backslashSeparates && path[i] == '\\')) {
+      if (i > start) components.emplace_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return components;
 }
 
 std::size_t systemPathNameStart(const Text& path, bool withDrives) {

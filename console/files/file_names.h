@@ -43,6 +43,10 @@
 // the case-insensitive lookup.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 #include "console/base/failure.h"
 #include "console/base/text.h"
 
@@ -102,6 +106,11 @@ inline constexpr bool kSystemPathsHaveDrives = true;
 #else
 inline constexpr bool kSystemPathsHaveDrives = false;
 #endif
+
+/// The components of a path: the pieces between its separators ("/", and
+/// "\" too when backslashSeparates), empty pieces (from doubled, leading or
+/// trailing separators) left out; "." and ".." are pieces like any other.
+std::vector<Text> pathComponents(std::string_view path, bool backslashSeparates = false);
 
 /// Where the file's own name begins in a system path: after its last "/",
 /// and where paths have drives (withDrives) after its last "\" or a leading

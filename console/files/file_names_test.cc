@@ -1,5 +1,7 @@
 #include "console/files/file_names.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace bbs {
@@ -15,6 +17,30 @@ std::string outcome(const Text& name) {
     case ResolvedName::Kind::Invalid: break;
   }
   return failureMessage(static_cast<int>(resolved.failure));
+}
+
+// The one splitter of paths: "/" always separates, "\" only when asked (as
+// names by the rules and paths with drives have it; on Unix it is a
+// character of a name), and empty pieces never count.
+TEST(PathComponents, SeparatorsAndEmptyPieces) {
+  struct Case {
+    const char* name;
+    const char* path;
+    bool backslashSeparates;
+    std::vector<Text> expected;
+  } cases[] = {
+      {"absolute", "/home/bbs/FILES.BBS", false, {"home", "bbs", "FILES.BBS"}},
+      {"doubled and trailing slashes", "//a///b/", false, {"a", "b"}},
+      {"the root", "/", false, {}},
+      {"empty", "", true, {}},
+      {"backslash is a character", "/a\\b/c", false, {"a\\b", "c"}},
+      {"backslash separates", "C:\\BBS\\\\x/y", true, {"C:", "BBS", "x", "y"}},
+      {"dots are pieces", "/a/./../b", false, {"a", ".", "..", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pathComponents(c.path, c.backslashSeparates), c.expected);
+  }
 }
 
 TEST(ResolveFileName, Rules) {

@@ -21,6 +21,7 @@
 
 #include "console/base/cp437.h"
 #include "console/base/stop_signals.h"
+#include "console/files/file_names.h"
 
 namespace bbs {
 namespace {
@@ -53,18 +54,6 @@ std::optional<Text> findIgnoringCase(const Text& directory,
   }
   ::closedir(listing);
   return best;
-}
-
-std::vector<Text> componentsOf(const Text& path) {
-  std::vector<Text> components;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      if (i > start) components.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return components;
 }
 
 /// Asks whether another process holds a lock that conflicts with reading
@@ -538,7 +527,7 @@ FailureCode failureForTransferError(int error) {
 
 DiskLocation locateOnDisk(const Text& path, bool utf8Names) {
   DiskLocation location;
-  const std::vector<Text> components = componentsOf(path);
+  const std::vector<Text> components = pathComponents(path);
   Text onDisk;  // "" stands for the root
   for (std::size_t i = 0; i < components.size(); ++i) {
     const bool isLast = i + 1 == components.size();

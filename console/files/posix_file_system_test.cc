@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/sysmacros.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>  // makedev, which other systems declare in sys/types.h
+#endif
 #include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

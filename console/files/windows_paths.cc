@@ -3,23 +3,12 @@
 #include <vector>
 
 #include "console/base/cp437.h"
+#include "console/files/file_names.h"
 #include "console/files/windows_file_system.h"
 
 namespace bbs {
 
 namespace {
-
-std::vector<Text> componentsOf(const Text& path) {
-  std::vector<Text> components;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      if (i > start) components.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return components;
-}
 
 bool isDrive(const Text& component) {
   return component.size() == 2 && component[1] == ':' &&
@@ -112,8 +101,8 @@ Text directoryForNames(const std::u16string& windowsDirectory) {
 }
 
 std::u16string windowsPath(const Text& path, const Text& currentDirectory, bool utf8Names) {
-  const std::vector<Text> components = componentsOf(path);
-  const std::vector<Text> current = componentsOf(currentDirectory);
+  const std::vector<Text> components = pathComponents(path);
+  const std::vector<Text> current = pathComponents(currentDirectory);
   // How many leading components are the current directory's own.
   std::size_t shared = 0;
   while (shared < components.size() && shared < current.size() &&

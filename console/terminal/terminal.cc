@@ -1,6 +1,5 @@
 #include "console/terminal/terminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
@@ -56,8 +55,6 @@ struct ActiveSession {
   std::size_t cookedTypeAhead = 0;
   // 1 when a resize or a continue asks for the screen to be drawn again.
   volatile sig_atomic_t redrawWanted = 0;
-  int wakeRead = -1;   // the redraw pipe, kept open for the process
-  int wakeWrite = -1;  // its writing end, where a redraw request puts a byte
   struct sigaction previousStop {};      // SIGTSTP's action before the session
   struct sigaction previousContinue {};  // SIGCONT's
   struct sigaction previousResize {};    // SIGWINCH's
@@ -124,13 +121,10 @@ void restoreHandlers() {
   std::set_terminate(active.previousTerminate);
 }
 
-/// Asks for a redraw: the flag, and a byte that ends a key wait.
+/// Asks for a redraw: the flag, and a wake that ends a key wait.
 void wantRedraw() {
   active.redrawWanted = 1;
-  if (active.wakeWrite >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t wrote = ::write(active.wakeWrite, &byte, 1);
-  }
+  wakeInputWait();
 }
 
 void onResize(int) {
@@ -270,17 +264,6 @@ std::shared_ptr<TerminalSession> TerminalSession::open(int keyboardDescriptor,
   ::sigaction(SIGCONT, &handler, &active.previousContinue);
   handler.sa_handler = onResize;
   ::sigaction(SIGWINCH, &handler, &active.previousResize);
-  if (active.wakeRead < 0) {
-    int ends[2];
-    if (::pipe(ends) == 0) {
-      for (int end : ends) {
-        ::fcntl(end, F_SETFL, O_NONBLOCK);
-        ::fcntl(end, F_SETFD, FD_CLOEXEC);
-      }
-      active.wakeRead = ends[0];
-      active.wakeWrite = ends[1];
-    }
-  }
   active.redrawWanted = 0;
   active.redrawHook = nullptr;
   active.previousTerminate = std::set_terminate(onTerminate);
@@ -337,8 +320,6 @@ void TerminalSession::setRedrawHook(void (*hook)(void*), void* context) {
   active.redrawHookContext = context;
 }
 
-int TerminalSession::wakeDescriptor() const { return active.wakeRead; }
-
 void TerminalSession::setEmergencyBytes(const std::string& bytes) { storeEmergencyBytes(bytes); }
 
 void TerminalSession::noteSize(int columns, int rows) {
@@ -360,11 +341,9 @@ void TerminalSession::noticeResize() {
 bool TerminalSession::redrawWanted() { return active.redrawWanted != 0; }
 
 void TerminalSession::redrawIfWanted() {
-  // The wake bytes go first: a signal after this leaves its byte for the
-  // next wait, and its flag for the check below or the next call.
-  char drained[64];
-  while (active.wakeRead >= 0 && ::read(active.wakeRead, drained, sizeof drained) > 0) {
-  }
+  // The wake goes first: a signal after this leaves its wake for the next
+  // wait, and its flag for the check below or the next call.
+  takeWake();
   if (!active.redrawWanted) return;
   active.redrawWanted = 0;
   if (active.armed && active.redrawHook != nullptr) active.redrawHook(active.redrawHookContext);

@@ -31,8 +31,8 @@
 // sent from outside (SIGTSTP; Ctrl-Z is a key in raw mode) puts the modes
 // and the emergency bytes back before the process stops; a continue
 // (SIGCONT) sets raw mode again.  Both a continue and a resize (SIGWINCH)
-// ask for the whole screen to be drawn again: the flag is set and a byte
-// written to the wake descriptor, so that a key wait ends and calls
+// ask for the whole screen to be drawn again: the flag is set and the stop
+// watcher's wake given (wakeInputWait), so that a key wait ends and calls
 // redrawIfWanted(), which calls the redraw hook.  A resize is also noticed
 // without the signal (noticeResize), which the key waits and the frames
 // call.
@@ -77,12 +77,10 @@ class TerminalSession {
 
   /// The function that draws the whole screen again (null: none).
   void setRedrawHook(void (*hook)(void* context), void* context);
-  /// Readable when a redraw is wanted; -1 when there is no such descriptor.
-  int wakeDescriptor() const;
   /// True when a resize or a continue asked for a redraw not yet done.
   static bool redrawWanted();
-  /// Empties the wake descriptor and calls the redraw hook once if a
-  /// redraw is wanted.
+  /// Takes the stop watcher's wake (takeWake) and calls the redraw hook
+  /// once if a redraw is wanted.
   void redrawIfWanted();
 
   /// Measures the screen's terminal and asks for a redraw when its size

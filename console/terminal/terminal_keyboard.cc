@@ -48,11 +48,11 @@ bool TerminalKeyboard::readAvailable() {
 bool TerminalKeyboard::wait(int milliseconds) {
   const bool unlimited = milliseconds < 0;
   for (;;) {
-    const int wake = session_ ? session_->wakeDescriptor() : -1;
     // A wait without limit wakes now and then to look at the terminal's
-    // size: a resize may come without SIGWINCH.
-    const short events =
-        waitForInput(descriptor_, unlimited ? kSizeCheckMilliseconds : milliseconds, wake);
+    // size: a resize may come without SIGWINCH.  With a session a wake (a
+    // redraw wanted) ends the wait too.
+    const short events = waitForInput(
+        descriptor_, unlimited ? kSizeCheckMilliseconds : milliseconds, session_ != nullptr);
     if (session_) {
       session_->noticeResize();
       session_->redrawIfWanted();

@@ -2,13 +2,19 @@
 
 #include <limits.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+#include <thread>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 
 namespace bbs::testing {
+
+#ifdef __linux__
 
 namespace {
 
@@ -94,5 +100,41 @@ bool OpenWatch::waitUntilOpenedBy(pid_t process,
   }
   return true;
 }
+
+#else
+
+FolderWatch::FolderWatch(const std::filesystem::path& folder) : folder_(folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    namesAtStart_.insert(entry.path().filename().string());
+  }
+  if (!error) descriptor_ = 0;
+}
+
+FolderWatch::~FolderWatch() = default;
+
+bool FolderWatch::waitFor(const std::string& name,
+                          std::chrono::steady_clock::time_point deadline) {
+  if (descriptor_ < 0) return false;
+  for (;;) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+      const std::string found = entry.path().filename().string();
+      if (name.empty() ? namesAtStart_.count(found) == 0 : found == name) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+OpenWatch::OpenWatch(const std::filesystem::path& file) : file_(file) {}
+
+OpenWatch::~OpenWatch() = default;
+
+bool OpenWatch::waitUntilOpenedBy(pid_t, std::chrono::steady_clock::time_point) {
+  return false;
+}
+
+#endif
 
 }  // namespace bbs::testing

@@ -1,11 +1,14 @@
 // Waiting on files as the kernel tells of them, not by polling: a file
-// coming into a folder, a process opening a file.
+// coming into a folder, a process opening a file.  On Linux the kernel's
+// inotify tells; elsewhere a folder is looked at every 2 ms and an opening
+// cannot be watched.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace bbs::testing {
@@ -27,6 +30,7 @@ class FolderWatch {
  private:
   std::filesystem::path folder_;
   int descriptor_ = -1;
+  std::set<std::string> namesAtStart_;  // where there is no inotify: the folder's names when made
 };
 
 /// Watches a file (followed through links) for its openings, so that a

@@ -48,7 +48,7 @@ bool ScratchDirectory::has(const std::string& name) const {
   return fs::is_regular_file(path_ / name);
 }
 
-std::map<std::string, std::string> ScratchDirectory::files() const { return filesIn(path_); }
+Files ScratchDirectory::files() const { return filesIn(path_); }
 
 std::string fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,12 +57,32 @@ std::string fileBytes(const fs::path& path) {
   return bytes.str();
 }
 
-std::map<std::string, std::string> filesIn(const fs::path& folder) {
-  std::map<std::string, std::string> files;
+Files filesIn(const fs::path& folder) {
+  Files files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.is_regular_file()) files[entry.path().filename().string()] = fileBytes(entry.path());
   }
   return files;
+}
+
+Files filesUnder(const fs::path& folder) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), folder).generic_string()] = fileBytes(entry.path());
+    }
+  }
+  return files;
+}
+
+void putFiles(const fs::path& folder, const Files& files) {
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories((folder / name).parent_path());
+    std::ofstream out(folder / name, std::ios::binary);
+    out << bytes;
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << (folder / name).string();
+  }
 }
 
 bool waitForFinishedFile(const fs::path& path, int timeoutMilliseconds) {

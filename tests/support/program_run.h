@@ -13,6 +13,9 @@
 
 namespace bbs::testing {
 
+/// Files by name (or by path below a folder) to their bytes.
+using Files = std::map<std::string, std::string>;
+
 /// A fresh directory under the system's temporary folder, removed with all
 /// it holds when the object goes.
 class ScratchDirectory {
@@ -30,7 +33,7 @@ class ScratchDirectory {
   /// True when the directory holds a file of exactly this name.
   bool has(const std::string& name) const;
   /// Every file in the directory, name to bytes.
-  std::map<std::string, std::string> files() const;
+  Files files() const;
 
  private:
   std::filesystem::path path_;
@@ -40,7 +43,15 @@ class ScratchDirectory {
 std::string fileBytes(const std::filesystem::path& path);
 
 /// Every file in the folder, name to bytes.
-std::map<std::string, std::string> filesIn(const std::filesystem::path& folder);
+Files filesIn(const std::filesystem::path& folder);
+
+/// Every file under the folder, in its sub-folders too, by its path below
+/// the folder (with "/" between folders).
+Files filesUnder(const std::filesystem::path& folder);
+
+/// Writes each file to its path below the folder, making the sub-folders
+/// it names; fails the test when one cannot be written.
+void putFiles(const std::filesystem::path& folder, const Files& files);
 
 /// Waits until the file exists and ends in a line end, as the files a shell
 /// command writes once its program has ended do; false after
