@@ -296,6 +296,21 @@ class WindowsFolderLock : public FolderLock {
   HANDLE mutex_;  // null: nothing held
 };
 
+/// Creates the file for writing, never an existing one and never through a
+/// link (CREATE_NEW); INVALID_HANDLE_VALUE with the failure set otherwise, a
+/// name taken meanwhile being a "Path/File access error".
+HANDLE createNewFile(const std::wstring& name, FailureCode* failure) {
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *failure = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+                   ? FailureCode::PathFileAccessError
+                   : failureForWindowsOpenError(error, true);
+  }
+  return handle;
+}
+
 }  // namespace
 
 Text WindowsFileSystem::currentDirectory() {
@@ -346,15 +361,8 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
   }
   // CREATE_NEW: a name that appeared since the removal is refused rather
   // than written through.
-  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    *failure = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
-                   ? FailureCode::PathFileAccessError
-                   : failureForWindowsOpenError(error, true);
-    return nullptr;
-  }
+  const HANDLE handle = createNewFile(name, failure);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<WindowsDiskFile>(handle);
 }
 
@@ -409,15 +417,8 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
   const std::wstring newPath =
       folder + kReplacementStart + component.substr(0, 200) + tail + kReplacementEnd;
   // CREATE_NEW: never an existing file, never through a link.
-  const HANDLE handle = CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    *failure = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
-                   ? FailureCode::PathFileAccessError
-                   : failureForWindowsOpenError(error, true);
-    return nullptr;
-  }
+  const HANDLE handle = createNewFile(newPath, failure);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<WindowsReplacementFile>(handle, newPath, name);
 }
 

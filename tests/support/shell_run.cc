@@ -28,6 +28,24 @@ bool shellAvailable(const Shell& shell, std::string* whyNot) {
   return false;
 }
 
+namespace {
+
+/// The start of the shell on the script in the directory, with nothing on
+/// its input and its errors into a file of their own.
+ChildStart scriptStart(const Shell& shell, const fs::path& directory, const std::string& script,
+                       const std::vector<std::string>& arguments) {
+  ChildStart start;
+  start.arguments = shell.command;
+  start.arguments.push_back(script);
+  start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+  start.folder = directory;
+  start.input = ChildStream::Nothing;
+  start.errors = ChildStream::File;
+  return start;
+}
+
+}  // namespace
+
 ShellRun runShellScript(const Shell& shell, const fs::path& directory,
                         const std::string& script,
                         const std::vector<std::string>& arguments, int timeoutSeconds) {
@@ -35,14 +53,8 @@ ShellRun runShellScript(const Shell& shell, const fs::path& directory,
   if (findOnPath(shell.command.front()).empty()) return run;
   // Output into files of their own, so that the script can never block on
   // a full pipe and nothing of the run lands in the directory.
-  ChildStart start;
-  start.arguments = shell.command;
-  start.arguments.push_back(script);
-  start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
-  start.folder = directory;
-  start.input = ChildStream::Nothing;
+  ChildStart start = scriptStart(shell, directory, script, arguments);
   start.output = ChildStream::File;
-  start.errors = ChildStream::File;
   const ChildRun done = runChild(start, std::chrono::seconds(timeoutSeconds));
   run.exitCode = done.exitCode;
   run.endSignal = done.endSignal;
@@ -57,14 +69,8 @@ ShellRun interruptShellScript(const Shell& shell, const fs::path& directory,
                               const std::string& readyText, int signal, int timeoutSeconds) {
   ShellRun run;
   if (findOnPath(shell.command.front()).empty()) return run;
-  ChildStart start;
-  start.arguments = shell.command;
-  start.arguments.push_back(script);
-  start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
-  start.folder = directory;
-  start.input = ChildStream::Nothing;
+  ChildStart start = scriptStart(shell, directory, script, arguments);
   start.output = ChildStream::Pipe;
-  start.errors = ChildStream::File;
   ChildProcess child(start);
   if (!child.started()) return run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
