@@ -14,7 +14,7 @@
 // those fit the name part; a number that would make a device name (COM~.ZIP
 // beside COM!.ZIP: not COM1.ZIP) is passed over.  When every such name is
 // taken the old name gets none (NoNameFree) and the file keeps its old name,
-// which no produced name can be: it holds a character the fold replaces.
+// which is already that file's own on disk.
 //
 // Memory: this is the only part of the run that grows with the listing.
 // A slot is 16 bytes: the old name as listed (at most 14 characters,
