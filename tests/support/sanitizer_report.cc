@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
-
 namespace bbs::testing {
 
 namespace fs = std::filesystem;
@@ -64,21 +62,6 @@ std::string SanitizerReports::shellPrefix() const {
     prefix += quoted + "' ";
   }
   return prefix.empty() ? prefix : "env " + prefix;
-}
-
-char* const* SanitizerReports::environment() {
-  entries_ = settings();
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const char* equals = std::strchr(*entry, '=');
-    const std::string name(*entry, equals == nullptr ? std::strlen(*entry)
-                                                     : static_cast<std::size_t>(equals - *entry));
-    if (kSanitized && (name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS")) continue;
-    entries_.emplace_back(*entry);
-  }
-  pointers_.clear();
-  for (auto& entry : entries_) pointers_.push_back(entry.data());
-  pointers_.push_back(nullptr);
-  return pointers_.data();
 }
 
 void SanitizerReports::check() const {

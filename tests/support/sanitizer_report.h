@@ -29,10 +29,6 @@ class SanitizerReports {
   /// to go before the program's path; empty in the normal build.
   std::string shellPrefix() const;
 
-  /// The test's environment with the settings added, ready for execve; the
-  /// pointers stay valid as long as this object does.
-  char* const* environment();
-
   /// Fails the running test with the text of every report the run left;
   /// the files stay for a look afterwards.
   void check() const;
@@ -40,8 +36,6 @@ class SanitizerReports {
  private:
   std::string program_;
   std::string base_;  // the sanitizers add ".<pid>" to it
-  std::vector<std::string> entries_;
-  std::vector<char*> pointers_;
 };
 
 }  // namespace bbs::testing
