@@ -4,6 +4,7 @@
 // alone, failures under find -execdir that name their folder, and manual
 // pages that mention every option the usage text gives.
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -87,6 +88,8 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
     std::vector<std::string> outputOption;
     std::string folder;   // the output folder it names
     std::string summary;  // how standard output begins
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"catform, -o", "catform", "FILES.BBS", filesBbs(), {"-t", "1"}, {"-o", "out"}, "out",
        "NEW.DIR: "},
@@ -185,6 +188,8 @@ TEST(CommandLineStreams, StandardInputFromAPipeGivesTheNamedListingsFiles) {
     std::vector<std::string> arguments;
     Files files;
     std::string summaryStart;
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"catform", "catform", filesBbs(), {"-t", "1", "-"}, catformNamed, "NEW.DIR: "},
       {"namefit", "namefit", dir, {"-"}, namefitAsStdin, "STDIN.NEW: "},

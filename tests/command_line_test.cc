@@ -62,6 +62,8 @@ TEST(CommandLine, OptionsAndUsageErrorsGiveTheirStatusAndStreams) {
     int exitCode;
     std::string outputStart;  // what standard output begins with
     std::string errors;       // standard error, whole
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"catform", {"--help"}, 0, "Usage: catform", ""},
       {"catform", {"-h"}, 0, "Usage: catform", ""},
@@ -161,7 +163,7 @@ std::vector<std::pair<std::string, std::string>> catformFixtures() {
       {"NUL, code page 437 and a 300-character line",
        std::string("NUL\0.ZIP", 8) + blanks(7) + "nul text" + crlf + "\xB0\xB1\xB2\xDB Enhanced" +
            crlf + "LONG.ZIP " + std::string(291, 'd') + crlf},
-      {"Ctrl-Z ends the listing", "LAST.ZIP last\r\n\x1A" "GHOST.ZIP never\r\n"},
+      {"Ctrl-Z ends the listing", "LAST.ZIP last\r\n\032GHOST.ZIP never\r\n"},
       {"empty listing", ""},
   };
 }
@@ -264,6 +266,8 @@ TEST(CommandLine, SummariesCountWhatWasWritten) {
     Files files;
     std::vector<std::string> arguments;
     std::string summary;
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"entries and extended lines", "catform",
        {{"L.BBS", "A.ZIP 1 a" + crlf + marker + "more" + crlf + " indented" + crlf + "B.ZIP 2 b" +
@@ -330,8 +334,9 @@ TEST(CommandLine, ListingIsALongPathWithFoldersAndBlanksTakenAsItIs) {
     const Files files = {{folder + "/Listing-Of-1994.dir", dirListing}};
     const CommandRun run = fromCommandLine("namefit", files, {folder + "/Listing-Of-1994.dir"});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.errors;
-    EXPECT_EQ(run.result.output, folder + "/LISTING-OF-1994.NEW: 2 lines, 1 name changed, "
-                                          "0 made unique, 0 left out\n");
+    EXPECT_EQ(
+        run.result.output,
+        folder + "/LISTING-OF-1994.NEW: 2 lines, 1 name changed, 0 made unique, 0 left out\n");
     Files expected = files;
     expected[folder + "/LISTING-OF-1994.NEW"] = inPlace.at("LIST.NEW");
     expected["RNAME.BAT"] = inPlace.at("RNAME.BAT");
@@ -355,6 +360,8 @@ TEST(CommandLine, FailuresGiveStatusOneAMessageAndTheDialoguesFiles) {
     std::vector<std::string> arguments;
     std::string dialogueKeys;  // the same run as a dialogue; "" for none
     std::string errors;  // without the folder the run works in, named after it
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"a missing listing", "catform", {}, {"-t", "1", "NONE.BBS"}, "",
        "catform: File not found: NONE.BBS"},

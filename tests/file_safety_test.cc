@@ -186,6 +186,8 @@ TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
     Bytes listingName;
     Bytes keys;
     std::map<Bytes, Bytes> left;  // the files written out, with the link
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"catform", "ZERO.BBS", "ZERO.BBS\r3\r",
        {{"TEMP.$$$", ""}, {"ZERO.BBS", "link to /dev/zero"}}},

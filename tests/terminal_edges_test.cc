@@ -354,7 +354,7 @@ TEST_F(TerminalEdges, SequencesSplitBySlowLinksAreDecodedWhole) {
   } cases[] = {
       {"Left split after its Esc", "ABCD", "\x1b", "[D", "x", "Convert ? ABCx  "},
       {"Left split inside", "ABCD", "\x1b[", "D", "x", "Convert ? ABCx  "},
-      {"a UTF-8 letter split", "AB", "\xc3", "\xa9", "C", "Convert ? AB\xc3\xa9" "C"},
+      {"a UTF-8 letter split", "AB", "\xc3", "\xa9", "C", "Convert ? AB\xc3\251C"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

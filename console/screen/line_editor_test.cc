@@ -60,6 +60,8 @@ TEST(LineEditor, EveryKey) {
     std::size_t editPosition;
     bool insertMode;
     unsigned beeps;
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"typing", "abc", "abc", 3, false, 0},
       {"overwrite in the middle", "abc{Left}{Left}X", "aXc", 2, false, 0},

@@ -81,7 +81,7 @@ TEST(CharacterRule, DrawsGlyphsAndActsOnControls) {
   EXPECT_EQ(screen.rowText(1).substr(0, 5), std::string("\x01\x08\x1b\x7f\xdd", 5));
 
   screen.placeCursor(2, 1);
-  screen.writeCharacters("a\ab\x1c" "c");
+  screen.writeCharacters("a\ab\034c");
   EXPECT_EQ(screen.rowText(2).substr(0, 5), "ab c ");
   EXPECT_EQ(screen.beepCount(), 1u);
 
