@@ -108,6 +108,8 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
     const char* prefixSetting;  // "" for the default
     const char* prefix;
     std::vector<const char*> before;  // folders, and files (no trailing '/'), there already
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"default prefix, empty staging folder", "", "usr/local", {}},
       {"a folder the prefix names, made by install", "PREFIX=/opt/bbs", "opt/bbs", {"opt/"}},

@@ -398,6 +398,8 @@ TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
     const char* program;
     const char* arguments;  // spelt with "/"; Windows gets "\\"
     int status;
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"catform, Kaese", "catform", "-t 1 'K\xC3\xA4se/FILES.BBS'", 0},
       {"namefit, Nihon", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
@@ -595,6 +597,8 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
     std::map<std::string, std::string> files;
     std::string arguments;  // for sh, after the program
     std::string input;      // a file of the folder piped in; "" for none
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"catform from a pipe", "catform", {{"FILES.BBS", filesBbs}}, "-t 1 -", "FILES.BBS"},
       {"namefit from a pipe, named", "namefit", {{"LIST.DIR", kDirListing}}, "--name=LIST.DIR -",

@@ -359,6 +359,8 @@ TEST_F(PosixFileSystemTest, SameFileByWhatIsOnDisk) {
     const char* name;
     Text other;
     bool same;
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"itself in another case", at("a.txt"), true},
       {"a link to it", at("LINK.TXT"), true},

@@ -244,6 +244,8 @@ TEST(TabTo, Targets) {
     const char* name;
     int column, target;
     int expectedRowStep, expectedColumn;
+      // clang-format on
+      // clang-format off
   } cases[] = {
       {"forward on the row", 1, 21, 0, 21},
       {"already there", 21, 21, 0, 21},
