@@ -88,9 +88,8 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
     std::vector<std::string> outputOption;
     std::string folder;   // the output folder it names
     std::string summary;  // how standard output begins
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"catform, -o", "catform", "FILES.BBS", filesBbs(), {"-t", "1"}, {"-o", "out"}, "out",
        "NEW.DIR: "},
       {"catform, --output-dir= a folder with a blank", "catform", "FILES.BBS", filesBbs(),
@@ -99,6 +98,7 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
        "out/LIST.NEW: "},
       {"namefit, --output-dir", "namefit", "List.dir", dirListing(), {}, {"--output-dir", "out/"},
        "out", "out/LIST.NEW: "},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,14 +188,14 @@ TEST(CommandLineStreams, StandardInputFromAPipeGivesTheNamedListingsFiles) {
     std::vector<std::string> arguments;
     Files files;
     std::string summaryStart;
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"catform", "catform", filesBbs(), {"-t", "1", "-"}, catformNamed, "NEW.DIR: "},
       {"namefit", "namefit", dir, {"-"}, namefitAsStdin, "STDIN.NEW: "},
       {"namefit --name", "namefit", dir, {"--name=FILES.DIR", "-"}, namefitNamed, "FILES.NEW: "},
       {"namefit --name -o", "namefit", dir, {"--name", "FILES.DIR", "-o", "out", "-"}, namefitInOut,
        "out/FILES.NEW: "},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

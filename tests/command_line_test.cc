@@ -62,9 +62,8 @@ TEST(CommandLine, OptionsAndUsageErrorsGiveTheirStatusAndStreams) {
     int exitCode;
     std::string outputStart;  // what standard output begins with
     std::string errors;       // standard error, whole
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"catform", {"--help"}, 0, "Usage: catform", ""},
       {"catform", {"-h"}, 0, "Usage: catform", ""},
       {"catform", {"-t", "1", "LIST.BBS", "--help"}, 0, "Usage: catform", ""},
@@ -106,6 +105,7 @@ TEST(CommandLine, OptionsAndUsageErrorsGiveTheirStatusAndStreams) {
       {"catform", {"--name=X.BBS", "-t1", "-"}, 2, "", "catform: unknown option '--name'\n" + tryCatform},
       {"catform", {"--lf=yes", "-t1", "L.BBS"}, 2, "", "catform: option '--lf' takes no value\n" + tryCatform},
       {"namefit", {"-", "-"}, 2, "", "namefit: one listing at a time: '-' is one too many\n" + tryNamefit},
+      // clang-format on
   };
   const Files listings = {{"LIST.BBS", "A.ZIP 1 one\r\n"}, {"LIST.DIR", "A.ZIP A.ZIP 'System' \r\n"}};
   for (const Case& c : cases) {
@@ -266,9 +266,8 @@ TEST(CommandLine, SummariesCountWhatWasWritten) {
     Files files;
     std::vector<std::string> arguments;
     std::string summary;
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"entries and extended lines", "catform",
        {{"L.BBS", "A.ZIP 1 a" + crlf + marker + "more" + crlf + " indented" + crlf + "B.ZIP 2 b" +
                       crlf}},
@@ -283,6 +282,7 @@ TEST(CommandLine, SummariesCountWhatWasWritten) {
        "L.NEW: 5 lines, 3 names changed, 1 made unique, 1 left out (see RNAME.TXT)\n"},
       {"nothing to rename", "namefit", {{"L.DIR", "PLAIN.TXT w" + crlf}}, {"L.DIR"},
        "L.NEW: 1 line, 0 names changed, 0 made unique, 0 left out\n"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,9 +360,8 @@ TEST(CommandLine, FailuresGiveStatusOneAMessageAndTheDialoguesFiles) {
     std::vector<std::string> arguments;
     std::string dialogueKeys;  // the same run as a dialogue; "" for none
     std::string errors;  // without the folder the run works in, named after it
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"a missing listing", "catform", {}, {"-t", "1", "NONE.BBS"}, "",
        "catform: File not found: NONE.BBS"},
       {"a missing listing", "namefit", {}, {"NONE.DIR"}, "NONE.DIR\r",
@@ -376,6 +375,7 @@ TEST(CommandLine, FailuresGiveStatusOneAMessageAndTheDialoguesFiles) {
       {"a file name that gives no converted listing's name", "namefit",
        {{".hidden.dir", "A~B.TXT x\r\n"}}, {".hidden.dir"}, "",
        "namefit: Bad file name: .hidden.dir"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + ": " + c.name);

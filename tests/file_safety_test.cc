@@ -186,12 +186,12 @@ TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
     Bytes listingName;
     Bytes keys;
     std::map<Bytes, Bytes> left;  // the files written out, with the link
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"catform", "ZERO.BBS", "ZERO.BBS\r3\r",
        {{"TEMP.$$$", ""}, {"ZERO.BBS", "link to /dev/zero"}}},
       {"namefit", "ZERO.DIR", "ZERO.DIR\r", {{"ZERO.DIR", "link to /dev/zero"}}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);

@@ -108,13 +108,13 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
     const char* prefixSetting;  // "" for the default
     const char* prefix;
     std::vector<const char*> before;  // folders, and files (no trailing '/'), there already
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"default prefix, empty staging folder", "", "usr/local", {}},
       {"a folder the prefix names, made by install", "PREFIX=/opt/bbs", "opt/bbs", {"opt/"}},
       {"system prefix beside other packages' files", "PREFIX=/usr", "usr",
        {"usr/bin/", "usr/bin/other-program", "usr/share/man/man1/", "usr/share/man/man1/other.1"}},
+      // clang-format on
   };
   const char* installed[] = {"bin/catform", "bin/namefit", "share/man/man1/catform.1",
                              "share/man/man1/namefit.1"};

@@ -233,9 +233,8 @@ TEST(RenameBatchSafety, NumberedNamesAreNoDevicesAndNoFileIsNamedTwice) {
     std::vector<std::string> report;
     int madeUnique;
     int leftOut;
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"a form whose numbers run out: 0 to 9, then the old name stays",
        {"~.T x", "!.T x", "@.T x", "#.T x", "$.T x", "%.T x", "`.T x", "'.T x", "-.T x",
         "{.T x", "}.T x", "(.T x", "(.T again"},
@@ -249,6 +248,7 @@ TEST(RenameBatchSafety, NumberedNamesAreNoDevicesAndNoFileIsNamedTwice) {
        {"COM_.ZIP 1", "COM0.ZIP 2", "CO10.ZIP 3"}, {}, 2, 0},
       {"LPT! beside LPT_ makes no LPT1", {"LPT! 1", "LPT_ 2", "lpt~ 3"},
        {"LPT0 1", "LPT_ 2", "lp10 3"}, {}, 2, 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

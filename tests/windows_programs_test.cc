@@ -398,9 +398,8 @@ TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
     const char* program;
     const char* arguments;  // spelt with "/"; Windows gets "\\"
     int status;
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"catform, Kaese", "catform", "-t 1 'K\xC3\xA4se/FILES.BBS'", 0},
       {"namefit, Nihon", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
       {"catform, Nihon, from below", "catform", "-t 3 '../work/\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
@@ -408,6 +407,7 @@ TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
        "-o 'K\xC3\xA4se' '\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
       {"a missing listing named", "catform", "-t 1 'K\xC3\xA4se/NONE.BBS'", 1},
       {"a missing folder named", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/no/list.dir'", 1},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -597,9 +597,8 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
     std::map<std::string, std::string> files;
     std::string arguments;  // for sh, after the program
     std::string input;      // a file of the folder piped in; "" for none
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"catform from a pipe", "catform", {{"FILES.BBS", filesBbs}}, "-t 1 -", "FILES.BBS"},
       {"namefit from a pipe, named", "namefit", {{"LIST.DIR", kDirListing}}, "--name=LIST.DIR -",
        "LIST.DIR"},
@@ -607,6 +606,7 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
        "-o out cd/LIST.DIR", ""},
       {"catform with --lf", "catform", {{"FILES.BBS", "A.ZIP 1 one\nB.ZIP 2 two\n"}},
        "-t 3 --lf FILES.BBS", ""},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

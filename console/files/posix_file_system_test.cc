@@ -359,14 +359,14 @@ TEST_F(PosixFileSystemTest, SameFileByWhatIsOnDisk) {
     const char* name;
     Text other;
     bool same;
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"itself in another case", at("a.txt"), true},
       {"a link to it", at("LINK.TXT"), true},
       {"a second name of it", at("HARD.TXT"), true},
       {"another file alike", at("B.TXT"), false},
       {"a missing file", at("NONE.TXT"), false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,9 +60,8 @@ TEST(LineEditor, EveryKey) {
     std::size_t editPosition;
     bool insertMode;
     unsigned beeps;
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"typing", "abc", "abc", 3, false, 0},
       {"overwrite in the middle", "abc{Left}{Left}X", "aXc", 2, false, 0},
       {"insert in the middle", "abc{Left}{Left}{Ins}X", "aXbc", 2, true, 0},
@@ -107,6 +106,7 @@ TEST(LineEditor, EveryKey) {
       {"other keys beep", "a{Up}{Down}{PgUp}{CtrlHome}{ShiftTab}{AltX}", "a", 1, false, 6},
       {"Ctrl-G, Ctrl-L, Ctrl-^, Ctrl-_ beep", "a\x07\x0c\x1e\x1f", "a", 1, false, 4},
       {"unlisted control characters are typed", "a\x01\x19\x1a", "a\x01\x19\x1a", 4, false, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -244,9 +244,8 @@ TEST(TabTo, Targets) {
     const char* name;
     int column, target;
     int expectedRowStep, expectedColumn;
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"forward on the row", 1, 21, 0, 21},
       {"already there", 21, 21, 0, 21},
       {"behind the cursor: next row", 30, 21, 1, 21},
@@ -254,6 +253,7 @@ TEST(TabTo, Targets) {
       {"beyond 80 wraps around", 1, 100, 0, 20},
       {"81 is column 1", 1, 81, 0, 1},
       {"below 1 is column 1", 10, -5, 1, 1},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

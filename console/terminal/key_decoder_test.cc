@@ -36,9 +36,8 @@ TEST(KeyDecoder, Decoding) {
     const char* name;
     std::string bytes;
     std::vector<Key> keys;
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"letters", "ab", {character('a'), character('b')}},
       {"Enter is CR", "\r", {character(13)}},
       {"Ctrl-J stays LF", "\n", {character(10)}},
@@ -102,6 +101,7 @@ TEST(KeyDecoder, Decoding) {
                                                         character('z'),
                                                         named(KeyName::Unassigned)}},
       {"an overlong form is no character", "\xe0\x80\xaf", {named(KeyName::Unassigned)}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,9 +182,8 @@ TEST(KeyDecoder, SequencesThatAreNoKeyGiveNoneAndSpareWhatFollows) {
     std::string bytes;
     bool utf8;
     std::vector<Key> keys;
-      // clang-format on
-      // clang-format off
   } cases[] = {
+      // clang-format off
       {"intermediate byte", "\x1b[)Fz", true, {character('z')}},
       {"blank as intermediate", "\x1b[1 Az", true, {character('z')}},
       {"initial byte", "\x1b[?Az", true, {character('z')}},
@@ -204,6 +203,7 @@ TEST(KeyDecoder, SequencesThatAreNoKeyGiveNoneAndSpareWhatFollows) {
       {"Alt-P beeps and leaves the keyboard alive", "\x1bPz", true,
        {named(KeyName::Unassigned), character('z')}},
       {"Alt-] too", "\x1b]z", true, {named(KeyName::Unassigned), character('z')}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
