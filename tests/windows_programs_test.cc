@@ -402,7 +402,8 @@ TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
       // clang-format off
       {"catform, Kaese", "catform", "-t 1 'K\xC3\xA4se/FILES.BBS'", 0},
       {"namefit, Nihon", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
-      {"catform, Nihon, from below", "catform", "-t 3 '../work/\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
+      {"catform, Nihon, from below", "catform",
+       "-t 3 '../work/\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
       {"namefit into an output folder", "namefit",
        "-o 'K\xC3\xA4se' '\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
       {"a missing listing named", "catform", "-t 1 'K\xC3\xA4se/NONE.BBS'", 1},
