@@ -177,21 +177,28 @@ TEST(ChildProcess, OnATerminalOfItsOwnItLeadsASessionAndIsTypedTo) {
 TEST(ChildProcess, AFunctionRunsInTheForkedProcessWithItsStreams) {
   int inParent = 0;
   ChildStart start;
+  // It reads its input to the end, which comes only when no process holds
+  // the pipe's writing end: the child closes what an exec would.
   start.work = [&inParent] {
     inParent = 1;  // the child's own copy
-    char byte = 0;
-    if (::read(0, &byte, 1) != 1) return 1;
-    const char reply[] = {'<', byte, '>'};
-    return ::write(1, reply, sizeof reply) == 3 ? 5 : 2;
+    char bytes[16] = {'<'};
+    std::size_t size = 1;
+    for (ssize_t got; size < sizeof bytes - 1 && (got = ::read(0, bytes + size, 1)) != 0;) {
+      if (got < 0) return 1;
+      size += static_cast<std::size_t>(got);
+    }
+    bytes[size++] = '>';
+    return ::write(1, bytes, size) == static_cast<ssize_t>(size) ? 5 : 2;
   };
   start.input = ChildStream::Held;
   start.output = ChildStream::Pipe;
   ChildProcess child(start);
   ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.sendInput("k"));
+  ASSERT_TRUE(child.sendInput("key"));
+  child.closeInput();
   ASSERT_TRUE(child.waitUntil(std::chrono::steady_clock::now() + seconds(60)));
   EXPECT_EQ(child.exitCode(), 5);
-  EXPECT_EQ(child.output(), "<k>");
+  EXPECT_EQ(child.output(), "<key>");
   EXPECT_EQ(inParent, 0);
 }
 

@@ -228,6 +228,20 @@ void placeStream(int stream, ChildStream kind, int source) {
   }
 }
 
+/// The test's descriptors past the standard three that an exec would close
+/// (close-on-exec): what a child that runs a function closes itself, so
+/// that it holds no other child's pipe, nor the test's end of its own.
+std::vector<int> closedOnExec() {
+  std::vector<int> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/dev/fd", error)) {
+    const int descriptor = std::atoi(entry.path().filename().c_str());
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (descriptor > 2 && flags >= 0 && (flags & FD_CLOEXEC) != 0) found.push_back(descriptor);
+  }
+  return found;
+}
+
 }  // namespace
 
 std::string findOnPath(const std::string& program) {
@@ -274,6 +288,7 @@ ChildProcess::ChildProcess(const ChildStart& start) {
     }
   }
   const rlimit limit{static_cast<rlim_t>(start.dataLimit), static_cast<rlim_t>(start.dataLimit)};
+  const std::vector<int> toClose = start.work ? closedOnExec() : std::vector<int>();
 
   const pid_t child = ::fork();
   if (child < 0) return;
@@ -296,6 +311,7 @@ ChildProcess::ChildProcess(const ChildStart& start) {
     }
     if (start.dataLimit > 0 && ::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(126);
     if (start.work) {
+      for (const int descriptor : toClose) ::close(descriptor);
       environ = envp.data();
       ::_exit(start.work());
     }
