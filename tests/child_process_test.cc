@@ -58,6 +58,13 @@ TEST(ChildProcess, GetsItsArgumentsEnvironmentFolderAndInput) {
     EXPECT_EQ(run.errors, c.expectedErrors);
   }
   ::unsetenv("BBS_CHILD_GONE");
+  // A name set twice: the later setting counts, and is the only entry (of
+  // two, a program's getenv would take the first).
+  ChildStart twice;
+  twice.arguments = {"printenv", "BBS_CHILD_SET"};
+  twice.settings = {"BBS_CHILD_SET=earlier", "BBS_CHILD_SET=later"};
+  twice.output = ChildStream::Pipe;
+  EXPECT_EQ(runChild(twice, seconds(60)).output, "later\n");
 }
 
 TEST(ChildProcess, ProgramsThatCannotRun) {

@@ -46,20 +46,26 @@ bool isProgram(const std::string& path) {
          !S_ISDIR(status.st_mode);
 }
 
+/// The name of an environment entry "NAME=value".
+std::string entryName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
 /// The test's environment with the names taken out and the settings laid
-/// over it.
+/// over it, a later setting of a name over an earlier one.
 std::vector<std::string> childEnvironment(const ChildStart& start) {
   std::vector<std::string> names = start.unset;
-  for (const std::string& setting : start.settings) {
-    names.push_back(setting.substr(0, setting.find('=')));
-  }
+  for (const std::string& setting : start.settings) names.push_back(entryName(setting));
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
-    const std::string name = text.substr(0, text.find('='));
-    if (std::find(names.begin(), names.end(), name) == names.end()) entries.push_back(text);
+    if (std::find(names.begin(), names.end(), entryName(text)) == names.end()) {
+      entries.push_back(text);
+    }
   }
-  entries.insert(entries.end(), start.settings.begin(), start.settings.end());
+  for (auto setting = start.settings.begin(); setting != start.settings.end(); ++setting) {
+    const std::string name = entryName(*setting);
+    const auto sameName = [&](const std::string& later) { return entryName(later) == name; };
+    if (std::none_of(setting + 1, start.settings.end(), sameName)) entries.push_back(*setting);
+  }
   return entries;
 }
 
