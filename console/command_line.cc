@@ -353,10 +353,11 @@ std::string folderNote(const Text& folder) {
 #endif
 }
 
-/// Runs the conversion without a screen on `disk` (names spelt as the
-/// command line gives them); returns the exit status.
+/// Runs the conversion without a screen on the started run's disk (names
+/// spelt as the command line gives them); returns the exit status.
 int runConversion(const CommandLineProgram& program, const ConversionRequest& asked,
-                  FileSystem& disk) {
+                  const StartedRun& run) {
+  FileSystem& disk = run.disk();
   SilentConsole console;
   const Text here = disk.currentDirectory();
   ConversionRequest request = asked;
@@ -445,15 +446,12 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     return file == listingShown ? listingNote : outputNote;
   };
 
-  int status = 0;
-  {
-    ChannelTable channels(*underneath);
-    if (request.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
-    channels.countReadsOf(listingPath, [&progress](std::uint64_t bytes) { progress.advance(bytes); });
-    const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }, placeOf};
-    status = runProgram(program.moduleName, console, channels,
-                        [&] { program.convert(request, console, channels); }, &ends);
-  }
+  const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }, placeOf};
+  const ChannelRules rules{request.lineFeedEndsLine, listingPath,
+                           [&progress](std::uint64_t bytes) { progress.advance(bytes); }};
+  int status = run.runOnChannels(
+      console, *underneath, rules,
+      [&](ChannelTable& channels) { program.convert(request, console, channels); }, &ends);
   progress.finish();
   if (status == 0 && stopSignalNoted() == 0) {
     // The outputs are on disk; a caller that cannot read the summary must
@@ -606,9 +604,10 @@ int runCommandLine(const CommandLine& line, const CommandLineProgram& program) {
     case CommandLine::Action::Convert:
       break;
   }
-  return runStartedProgram(NameSource::CommandLine, [&](FileSystem& disk) {
-    return runConversion(program, line.request, disk);
-  });
+  return runStartedProgram(program.moduleName, NameSource::CommandLine,
+                           [&](const StartedRun& run) {
+                             return runConversion(program, line.request, run);
+                           });
 }
 
 }  // namespace

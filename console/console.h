@@ -1,6 +1,6 @@
 // Room console/, on all the rooms below: the wiring that joins them for the
-// two programs (Console, ScreenConsole, runProgram, runMain, the command
-// line, the Del command).
+// two programs (Console, ScreenConsole, runProgram, the one start-up of
+// both modes in program_main.h, the command line, the Del command).
 //
 // The Console: the one 80-column by 25-row colour text screen and keyboard
 // that both programs draw with.  Rows and columns are counted from 1; the

@@ -30,7 +30,17 @@ void reserveStandardDescriptors() {
   // a standard one.
 }
 
-int runStartedProgram(NameSource names, const std::function<int(FileSystem& disk)>& body) {
+int StartedRun::runOnChannels(Console& console, FileSystem& files, const ChannelRules& rules,
+                              const std::function<void(ChannelTable&)>& body,
+                              const CommandLineEnds* commandLine) const {
+  ChannelTable channels(files);
+  if (rules.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
+  if (!rules.countedFile.empty()) channels.countReadsOf(rules.countedFile, rules.countRead);
+  return runProgram(moduleName_, console, channels, [&] { body(channels); }, commandLine);
+}
+
+int runStartedProgram(const char* moduleName, NameSource names,
+                      const std::function<int(const StartedRun& run)>& mode) {
   reserveStandardDescriptors();
   watchStopSignals();
 #ifdef _WIN32
@@ -41,7 +51,7 @@ int runStartedProgram(NameSource names, const std::function<int(FileSystem& disk
   int exitCode = 1;
   {
     SystemFileSystem disk(utf8Names);
-    exitCode = body(disk);
+    exitCode = mode(StartedRun(moduleName, disk));
   }
   // Before a stop signal ends the process, which runs no destructors.
   passOnStopSignal();
@@ -50,12 +60,12 @@ int runStartedProgram(NameSource names, const std::function<int(FileSystem& disk
 
 int runMain(const char* moduleName,
             const std::function<void(Console&, ChannelTable&)>& body) {
-  return runStartedProgram(NameSource::TypedInDialogue, [&](FileSystem& disk) {
+  return runStartedProgram(moduleName, NameSource::TypedInDialogue, [&](const StartedRun& run) {
     std::unique_ptr<Console> console = openSystemConsole();
     if (!console) return 1;
-    ChannelTable channels(disk);
-    return runProgram(moduleName, *console, channels, [&] { body(*console, channels); });
     // the console puts the terminal back as it goes
+    return run.runOnChannels(*console, run.disk(), {},
+                             [&](ChannelTable& channels) { body(*console, channels); });
   });
 }
 

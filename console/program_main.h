@@ -4,11 +4,13 @@
 // its ends, and leave as that end says.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "console/console.h"
 #include "console/files/file_system.h"
 #include "console/files/text_channel.h"
+#include "console/program_end.h"
 
 namespace bbs {
 
@@ -25,18 +27,53 @@ void reserveStandardDescriptors();
 /// the wide arguments on Windows.
 enum class NameSource { TypedInDialogue, CommandLine };
 
-/// The start-up every program shares, in both modes: the standard
-/// descriptors reserved, the stop signals watched, the disk made for names
-/// from `names`, `body` run on it, and, when a stop signal ended the run,
-/// that signal passed on once `body` has returned (and so put everything
-/// back).  Returns what `body` returns.
-int runStartedProgram(NameSource names, const std::function<int(FileSystem& disk)>& body);
+/// How a run's channels read and count, set on the channel table before
+/// the body runs.
+struct ChannelRules {
+  /// True when a line feed alone ends a line (--lf), as well as CR LF.
+  bool lineFeedEndsLine = false;
+  /// The file whose bytes read are counted (the listing, for the progress
+  /// line), and what hears each count; nothing is counted when it is empty.
+  Text countedFile;
+  std::function<void(std::uint64_t bytesRead)> countRead = {};
+};
 
-/// The whole process: the standard descriptors reserved, the stop signals
-/// watched, the console opened (exit code 1, with nothing touched, when the
-/// terminal is too small), the body run through runProgram with channels on
-/// the real file system, and, when a stop signal ended it, that signal
-/// passed on once the terminal is back.  Returns the exit code: 0 after
+/// What the start-up hands a mode: the disk made for it, and the one way
+/// the program's body is run on channels.
+class StartedRun {
+ public:
+  StartedRun(const char* moduleName, FileSystem& disk) : moduleName_(moduleName), disk_(disk) {}
+
+  /// The real file system, its names spelt as the mode's NameSource says.
+  FileSystem& disk() const { return disk_; }
+
+  /// Runs `body` on a channel table over `files` (the disk, or a file
+  /// system laid over it) that follows `rules`, through runProgram: the end
+  /// the body takes is carried out on `console`, as a command-line end when
+  /// `commandLine` is given, and every channel is closed.  Returns
+  /// runProgram's exit code.
+  int runOnChannels(Console& console, FileSystem& files, const ChannelRules& rules,
+                    const std::function<void(ChannelTable&)>& body,
+                    const CommandLineEnds* commandLine = nullptr) const;
+
+ private:
+  const char* moduleName_;
+  FileSystem& disk_;
+};
+
+/// The start-up every program shares, in both modes and on both
+/// platforms: the standard descriptors reserved, the stop signals watched,
+/// the disk made for names from `names`, `mode` run with it (the program's
+/// body goes on channels through StartedRun::runOnChannels), and, when a
+/// stop signal ended the run, that signal passed on once `mode` has
+/// returned (and so put everything back).  Returns what `mode` returns.
+/// moduleName is the 8-character name of the failure report ("CATFORM ").
+int runStartedProgram(const char* moduleName, NameSource names,
+                      const std::function<int(const StartedRun& run)>& mode);
+
+/// The dialogue's whole process: the start-up above, the console opened
+/// (exit code 1, with nothing touched, when the terminal is too small), and
+/// the body run on channels over the disk.  Returns the exit code: 0 after
 /// every end of the program itself.
 int runMain(const char* moduleName,
             const std::function<void(Console&, ChannelTable&)>& body);

@@ -15,11 +15,6 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-/// A path component that is a drive: a letter and a colon.
-bool isDrive(const Text& component) {
-  return component.size() == 2 && isLetter(component[0]) && component[1] == ':';
-}
-
 /// True when the name starts with a reserved device word and its colon.
 bool startsWithDeviceWord(const Text& name) {
   static constexpr std::array<std::string_view, 9> kDeviceWords = {
@@ -67,6 +62,10 @@ std::optional<Text> shortComponent(const Text& component) {
 }
 
 }  // namespace
+
+bool isDrive(const Text& component) {
+  return component.size() == 2 && isLetter(component[0]) && component[1] == ':';
+}
 
 ResolvedName resolveFileName(const Text& name, const Text& currentDirectory) {
   ResolvedName resolved;

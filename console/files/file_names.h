@@ -112,6 +112,9 @@ inline constexpr bool kSystemPathsHaveDrives = false;
 /// trailing separators) left out; "." and ".." are pieces like any other.
 std::vector<Text> pathComponents(std::string_view path, bool backslashSeparates = false);
 
+/// True when a path component is a drive: a letter and a colon ("C:").
+bool isDrive(const Text& component);
+
 /// Where the file's own name begins in a system path: after its last "/",
 /// and where paths have drives (withDrives) after its last "\" or a leading
 /// drive ("Z:NEW.DIR") too; 0 when the path names no folder or drive.

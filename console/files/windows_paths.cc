@@ -10,12 +10,6 @@ namespace bbs {
 
 namespace {
 
-bool isDrive(const Text& component) {
-  return component.size() == 2 && component[1] == ':' &&
-         ((component[0] >= 'A' && component[0] <= 'Z') ||
-          (component[0] >= 'a' && component[0] <= 'z'));
-}
-
 /// UTF-8 to UTF-16; a malformed byte stands for itself as a code page 437
 /// character.
 void appendUtf8(std::u16string& out, const Text& text) {
