@@ -37,7 +37,7 @@ enum class ChildStream {
   LikeOutput,  // standard error only: wherever standard output goes
   Closed,      // closed before the program starts
   ReaderGone,  // output only: a pipe whose reading end is already closed
-  Held,        // standard input only: a pipe the test writes to and closes
+  Held,        // standard input only: a pipe the test writes to (sendInput) and closes
 };
 
 /// The size of a child's pseudo-terminal.
@@ -50,8 +50,9 @@ struct TerminalSize {
 struct ChildStart {
   std::vector<std::string> arguments;  // the program first
   // In place of a program: a function run in the forked process, its
-  // result the child's exit code.  It may make only the calls that are
-  // safe after a fork (open, fcntl, read, write and the like).
+  // result the child's exit code; the descriptors an exec would close are
+  // closed first.  It may make only the calls that are safe after a fork
+  // (open, fcntl, read, write and the like).
   std::function<int()> work;
   std::vector<std::string> settings;   // "NAME=value", over the test's environment
   std::vector<std::string> unset;      // names taken out of the environment
