@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -27,6 +27,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// Runs the shell command line with the test's own streams, as
+/// std::system would; its exit code, or -1 when it did not exit by itself
+/// within ten minutes (its process group is then killed).
+int shell(const std::string& commandLine) {
+  ChildStart start;
+  start.arguments = {"sh", "-c", commandLine};
+  start.input = ChildStream::Inherited;
+  start.output = ChildStream::Inherited;
+  return runChild(start, std::chrono::minutes(10)).exitCode;
+}
+
 /// Why the tests cannot run here; empty when they can.
 std::string whyNotRunnable() {
   const char* programs = std::getenv("BBS_WINDOWS_PROGRAMS");
@@ -34,7 +45,7 @@ std::string whyNotRunnable() {
     return "BBS_WINDOWS_PROGRAMS is not set: make test-windows runs these";
   }
   if (std::getenv("WINEPREFIX") == nullptr) return "no WINEPREFIX given";
-  if (std::system("command -v wine >/dev/null 2>&1") != 0) return "Wine is not installed";
+  if (findOnPath("wine").empty()) return "Wine is not installed";
   if (!tmuxAvailable()) return "no tmux";
   return "";
 }
@@ -185,7 +196,7 @@ TEST(WindowsPrograms, NamefitAsOnLinuxAndCmdCarriesOutItsBatch) {
   }
   const std::string command = "cd " + quoted(folder.path().string()) +
                               " && wine cmd /c RNAME.BAT > ../cmd-output.txt 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << fileBytes(folder.path().parent_path() /
+  ASSERT_EQ(shell(command), 0) << fileBytes(folder.path().parent_path() /
                                                           "cmd-output.txt");
   // cmd shows none of the batch's own lines, only what its renames say.
   EXPECT_EQ(fileBytes(folder.path().parent_path() / "cmd-output.txt").find("Windows_NT"),
@@ -263,7 +274,7 @@ TEST(WindowsPrograms, PipedKeysGiveTheStreamAndFilesOfLinux) {
                                   quoted((outside.path() / "keys").string()) + " | " +
                                   programCommand(c.program, windows) + " > " +
                                   quoted((outside.path() / "stream").string());
-      EXPECT_EQ(std::system(command.c_str()), 0);
+      EXPECT_EQ(shell(command), 0);
       results[windows] = directory.files();
       results[windows]["(the stream)"] = outside.read("stream");
     }
@@ -316,8 +327,7 @@ CommandLineRun runFromCommandLine(const std::string& program, bool windows,
                               " < /dev/null > " + quoted((outside.path() / "out").string()) +
                               " 2> " + quoted((outside.path() / "err").string());
   CommandLineRun run;
-  const int status = std::system(command.c_str());
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = shell(command);
   run.output = outside.read("out");
   run.errors = outside.read("err");
   run.tree = treeOf(root.path());
@@ -445,7 +455,7 @@ TEST(WindowsPrograms, TypedNamesAreCreatedUpperCasedAccentsAndAll) {
   const std::string command = "cd " + quoted(directory.path().string()) + " && " +
                               programCommand("namefit", true) + " < " +
                               quoted((outside.path() / "keys").string()) + " > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(shell(command), 0);
   EXPECT_TRUE(directory.has("\xC3\x89T\xC3\x89.NEW"));  // ÉTÉ.NEW
   EXPECT_FALSE(directory.has("\xC3\xA9T\xC3\xA9.NEW"));  // not éTé.NEW
 }
@@ -623,7 +633,7 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
       const std::string command = "cd " + quoted(directory.path().string()) + " && " + input +
                                   programCommand(c.program, windows) + " " + c.arguments + " > " +
                                   quoted((outside.path() / "stream").string());
-      EXPECT_EQ(std::system(command.c_str()), 0);
+      EXPECT_EQ(shell(command), 0);
       results[windows] = directory.files();
       for (const char* folder : {"cd", "out"}) {
         if (!fs::is_directory(directory.path() / folder)) continue;
