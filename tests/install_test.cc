@@ -44,8 +44,10 @@ bool found(const char* tool) { return !findOnPath(tool).empty(); }
 /// folder.  Its exit code, and what it printed in `output`.
 int make(const std::vector<std::string>& arguments, std::string& output) {
   const std::string build = fs::path(PROGRAM_DIR).parent_path().string();
+  // clang-format off
   std::vector<std::string> command = {"make", "-s", "-C", SOURCE_DIR, "BUILD=" + build,
                                       "RELEASE_BUILD=" + build + "/release-install", "JOBS=4"};
+  // clang-format on
   for (const std::string& argument : arguments) {
     if (!argument.empty()) command.push_back(argument);
   }

@@ -478,8 +478,10 @@ TEST(LineModeAndRedirectedOutput, ALongListingCostsAboutWhatTheScreenDoes) {
 TEST(Locales, AnEightBitLocaleTypesAndShowsItsOwnCharacters) {
   ScratchDirectory locales;
   ChildStart make;
+  // clang-format off
   make.arguments = {"localedef", "-c", "-i", "fr_FR", "-f", "ISO-8859-1",
                     (locales.path() / "fr_FR.ISO-8859-1").string()};
+  // clang-format on
   make.errors = ChildStream::Nothing;
   if (findOnPath("localedef").empty() || runChild(make, std::chrono::seconds(60)).exitCode != 0) {
     GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale";
