@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sanitizer_report.h"
 #include "tests/support/tmux_terminal.h"
@@ -116,12 +116,13 @@ TEST_F(ConsoleTerminalTest, CtrlCAtThePromptIsABreak) {
 
 TEST_F(ConsoleTerminalTest, KeyWaitTakesALoneEscWithoutShowingIt) {
   auto terminal = start();
-  waitForPrompt();
+  const int pid = waitForPrompt();
   terminal->waitForText("Your name?");
   terminal->type("wait");
   terminal->press("Enter");
   ASSERT_TRUE(terminal->waitForText("Hit any key"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // It sits in its key wait, not on its way out.
+  ASSERT_TRUE(waitUntilPolling(pid));
   EXPECT_EQ(fileBytes(directory.path() / "status.txt"), "");  // still waiting
   terminal->press("Escape");
   EXPECT_EQ(waitForEnd(), 0);

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/command_run.h"
+#include "tests/support/file_events.h"
 #include "tests/support/program_run.h"
 
 namespace bbs::testing {
@@ -69,10 +70,11 @@ std::vector<Bytes> replacementsIn(const fs::path& folder) {
 }
 
 /// Waits until a file written beside `name` in the folder holds at least
-/// `bytes` bytes; false when none did within 30 seconds.
+/// `bytes` bytes, looking again at each change in the folder; false when
+/// none did within 30 seconds.
 bool waitForReplacement(const fs::path& folder, const Bytes& name, std::uintmax_t bytes) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
+  FolderWatch watch(folder);
+  const auto grown = [&] {
     for (const auto& entry : fs::directory_iterator(folder)) {
       std::error_code gone;
       if (entry.path().filename().string().starts_with(".~" + name + ".") &&
@@ -80,9 +82,9 @@ bool waitForReplacement(const fs::path& folder, const Bytes& name, std::uintmax_
         return true;
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return false;
+    return false;
+  };
+  return watch.waitUntil(grown, std::chrono::steady_clock::now() + std::chrono::seconds(30));
 }
 
 Bytes report(const Bytes& message, const Bytes& program) {

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +14,12 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_events.h"
 #include "tests/support/lines.h"
+#include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -49,17 +49,16 @@ class StopSignalTest : public ::testing::Test {
     return std::make_unique<TmuxTerminal>(command, directory.path());
   }
 
-  /// The process id of the program the terminal's shell started.
+  /// The process id of the program the terminal's shell started, once the
+  /// program has shown its first prompt (so that it runs); -1 when the
+  /// shell's child is not the program.
   static int programProcess(const TmuxTerminal& terminal, const Bytes& program) {
     const int shell = terminal.processId();
     const fs::path children =
         "/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children";
-    for (int tries = 0; tries < 500; ++tries) {
-      const int child = std::atoi(fileBytes(children).c_str());
-      if (child > 0 && fileBytes("/proc/" + std::to_string(child) + "/comm") == program + "\n") {
-        return child;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int child = std::atoi(fileBytes(children).c_str());
+    if (child > 0 && fileBytes("/proc/" + std::to_string(child) + "/comm") == program + "\n") {
+      return child;
     }
     return -1;
   }
@@ -72,28 +71,6 @@ class StopSignalTest : public ::testing::Test {
 
   ScratchDirectory directory;
 };
-
-/// Waits until the program has taken every byte out of the pipe and sleeps,
-/// waiting for more; false after ten seconds.
-bool waitUntilWaitingForMore(int program, int pipe) {
-  const fs::path stat = "/proc/" + std::to_string(program) + "/stat";
-  auto waiting = [&] {
-    int unread = -1;
-    if (::ioctl(pipe, FIONREAD, &unread) != 0 || unread != 0) return false;
-    // The state follows the command name, which ends with ") ".
-    const Bytes fields = fileBytes(stat);
-    const std::size_t at = fields.rfind(") ");
-    return at != Bytes::npos && fields.compare(at + 2, 1, "S") == 0;
-  };
-  for (int tries = 0; tries < 1000; ++tries) {
-    if (waiting()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (waiting()) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 Bytes filesListing(int lines) {
   Bytes listing;
@@ -126,9 +103,9 @@ TEST_F(StopSignalTest, CatformWritesOutEveryConvertedLine) {
     const int pipe = ::open((directory.path() / "LIST.BBS").c_str(), O_RDWR);
     ASSERT_GE(pipe, 0);
     auto terminal = start("catform");
+    ASSERT_TRUE(terminal->waitForText("Name of .BBS File"));
     const int program = programProcess(*terminal, "catform");
     ASSERT_GT(program, 0);
-    ASSERT_TRUE(terminal->waitForText("Name of .BBS File"));
     terminal->type("LIST.BBS");
     terminal->press("Enter");
     ASSERT_TRUE(terminal->waitForText("temp.$$$"));
@@ -162,13 +139,14 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
       fs::remove(directory.path() / name);
     }
     auto terminal = start("namefit");
+    ASSERT_TRUE(terminal->waitForText("Name of input List"));
     const int program = programProcess(*terminal, "namefit");
     ASSERT_GT(program, 0);
-    ASSERT_TRUE(terminal->waitForText("Name of input List"));
     terminal->type("LIST.DIR");
     terminal->press("Enter");
     // The converted listing, written beside its name until its close, has
     // lines once the conversion pass has begun.
+    FolderWatch watch(directory.path());
     auto converting = [&] {
       for (const auto& entry : fs::directory_iterator(directory.path())) {
         std::error_code missing;
@@ -179,10 +157,7 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
       }
       return false;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!converting() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    watch.waitUntil(converting, std::chrono::steady_clock::now() + std::chrono::seconds(20));
     ::kill(program, signalNumber);
     EXPECT_EQ(waitForEnd(), 128 + signalNumber);
     expectTerminalModesRestored(directory.path());

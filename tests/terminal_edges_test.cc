@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -92,49 +92,6 @@ class EdgeRun {
   const ScratchDirectory& directory_;
   std::unique_ptr<TmuxTerminal> terminal_;
 };
-
-/// Waits until the program has read every byte given to the pipe and
-/// sleeps waiting for more; false after ten seconds.
-bool waitUntilWaitingForMore(int program, int pipe) {
-  const fs::path stat = "/proc/" + std::to_string(program) + "/stat";
-  auto waiting = [&] {
-    int unread = -1;
-    if (::ioctl(pipe, FIONREAD, &unread) != 0 || unread != 0) return false;
-    const std::string fields = fileBytes(stat);
-    const std::size_t at = fields.rfind(") ");
-    return at != std::string::npos && fields.compare(at + 2, 1, "S") == 0;
-  };
-  for (int tries = 0; tries < 1000; ++tries) {
-    if (waiting()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-/// Waits until the process sleeps in poll(), as it does while it waits for
-/// a key (and not in the pause before the failure report's key wait, whose
-/// keys would be discarded); false after ten seconds.
-bool waitUntilPolling(int process) {
-  const fs::path channel = "/proc/" + std::to_string(process) + "/wchan";
-  for (int tries = 0; tries < 1000; ++tries) {
-    if (fileBytes(channel).find("poll") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-/// Waits until the process has paused before the failure report's key
-/// wait and then waits for the key; false after ten seconds.
-bool waitUntilKeyWait(int process) {
-  const fs::path channel = "/proc/" + std::to_string(process) + "/wchan";
-  for (int tries = 0; tries < 1000; ++tries) {
-    if (fileBytes(channel).find("nanosleep") != std::string::npos) {
-      return waitUntilPolling(process);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
 
 /// Presses a key at the failure report's key wait, once the program waits.
 void pressAtKeyWait(EdgeRun& program) {
@@ -362,7 +319,10 @@ TEST_F(TerminalEdges, SequencesSplitBySlowLinksAreDecodedWhole) {
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
     terminal.type(c.before);
     terminal.send(c.first);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the slow link
+    // The slow link itself, no wait for anything: a gap in the input, well
+    // within the wait for the rest of a sequence, that splits the sequence
+    // across the program's reads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     terminal.send(c.second);
     terminal.type(c.after);
     EXPECT_TRUE(terminal.waitForText(c.shown));
@@ -503,7 +463,7 @@ TEST(Locales, AnEightBitLocaleTypesAndShowsItsOwnCharacters) {
   EXPECT_TRUE(run.readUntil("\xe9"));
   run.type("\x03");  // the break
   ASSERT_TRUE(run.readUntil("Hit any key"));
-  ASSERT_TRUE(waitUntilKeyWait(run.processId()));
+  ASSERT_TRUE(waitUntilPolling(run.processId()));
   run.type("x");
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(run.output().find("\xc3\xa9"), std::string::npos) << "no UTF-8";

@@ -53,7 +53,7 @@ bool holdsOpen(pid_t process, const std::filesystem::path& file) {
 FolderWatch::FolderWatch(const std::filesystem::path& folder) : folder_(folder) {
   descriptor_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (descriptor_ >= 0 &&
-      ::inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+      ::inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY) < 0) {
     ::close(descriptor_);
     descriptor_ = -1;
   }
@@ -73,10 +73,22 @@ bool FolderWatch::waitFor(const std::string& name,
     if (got <= 0) return false;
     for (ssize_t at = 0; at < got;) {
       const auto* notice = reinterpret_cast<const inotify_event*>(notices + at);
-      if (name.empty() || (notice->len > 0 && name == notice->name)) return true;
+      const bool comesIn = (notice->mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+      if (comesIn && (name.empty() || (notice->len > 0 && name == notice->name))) return true;
       at += static_cast<ssize_t>(sizeof(inotify_event) + notice->len);
     }
   }
+}
+
+bool FolderWatch::waitUntil(const std::function<bool()>& holds,
+                            std::chrono::steady_clock::time_point deadline) {
+  if (descriptor_ < 0) return false;
+  alignas(inotify_event) char notices[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+  while (!holds()) {
+    // A full queue of notices is a notice too: each wakes a look.
+    if (readNotices(descriptor_, notices, sizeof notices, deadline) <= 0) return holds();
+  }
+  return true;
 }
 
 OpenWatch::OpenWatch(const std::filesystem::path& file) : file_(file) {
@@ -125,6 +137,16 @@ bool FolderWatch::waitFor(const std::string& name,
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+bool FolderWatch::waitUntil(const std::function<bool()>& holds,
+                            std::chrono::steady_clock::time_point deadline) {
+  if (descriptor_ < 0) return false;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline) return holds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 OpenWatch::OpenWatch(const std::filesystem::path& file) : file_(file) {}

@@ -1,5 +1,5 @@
 // Waiting on files as the kernel tells of them, not by polling: a file
-// coming into a folder, a process opening a file.  On Linux the kernel's
+// coming into a folder or growing there, a process opening a file.  On Linux the kernel's
 // inotify tells; elsewhere a folder is looked at every 2 ms and an opening
 // cannot be watched.
 #pragma once
@@ -8,13 +8,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
 namespace bbs::testing {
 
-/// Watches one folder for files created or moved into it, from the moment
-/// it is made, so that no creation between the watch and the wait is lost.
+/// Watches one folder for files created, moved into it or written there,
+/// from the moment it is made, so that no change between the watch and the
+/// wait is lost.
 class FolderWatch {
  public:
   /// Watches the folder; a failed watch fails the test that waits on it.
@@ -26,6 +28,12 @@ class FolderWatch {
   /// Waits until a file of the name is in the folder (empty name: any new
   /// file), or until the deadline; true when it came in time.
   bool waitFor(const std::string& name, std::chrono::steady_clock::time_point deadline);
+
+  /// Waits, looking again at each file created, moved in or written in the
+  /// folder, until `holds` is true, or until the deadline; true when it
+  /// held in time.
+  bool waitUntil(const std::function<bool()>& holds,
+                 std::chrono::steady_clock::time_point deadline);
 
  private:
   std::filesystem::path folder_;
