@@ -134,11 +134,12 @@ check-packages:
 	@tools/install-deps chroot
 	@tools/check-packages
 
-# Every C++ source the repository holds laid out by .clang-format, in place.
+# Every C++ source git tracks (never a build folder's) laid out by
+# .clang-format, in place.
 format:
 	@command -v clang-format >/dev/null || { echo "make format: clang-format is missing" \
 	  "(the Debian package clang-format)." >&2; exit 1; }
-	git ls-files -z '*.cc' '*.h' | xargs -0 clang-format -i
+	git ls-files -z '*.cc' '*.h' | xargs -0 -r clang-format -i
 
 # Every build folder, the sanitized and release ones too, whichever of them
 # BUILD names.

@@ -35,6 +35,13 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   bbs::catform::DirListingCounts counts;
+  // Converts the requested listing, counting what it writes for the
+  // summary; it ends as the dialogue does.
+  const auto convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
+                           bbs::ChannelTable& channels) {
+    bbs::catform::convertListingFile(request.listingFile, request.listingType, counts, console,
+                                     channels);
+  };
   bbs::CommandLineProgram program{
       .name = "catform",
       .moduleName = "CATFORM ",
@@ -42,13 +49,8 @@ int main(int argc, char** argv) {
       .version = BBS_VERSION,
       .takesListingType = true,
       .listingReadings = 1,
-      .dialogue = [](bbs::Console& console,
-                     bbs::ChannelTable& channels) { bbs::catform::runDialogue(console, channels); },
-      .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
-                     bbs::ChannelTable& channels) {
-        bbs::catform::convertListingFile(request.listingFile, request.listingType, counts, console,
-                                         channels);
-      },
+      .dialogue = bbs::catform::runDialogue,
+      .convert = convert,
       .summary = [&] { return bbs::catform::summaryLine(counts); },
   };
   return bbs::programMain(argc, argv, program);

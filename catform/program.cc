@@ -90,8 +90,8 @@ void runDialogue(Console& console, ChannelTable& channels) {
   drawMenuScreen(console);
   const Text listingName = askListingName(console);
   DirListingCounts counts;
-  convertNamedListing(listingName, [&] { return askListingType(console); }, counts,
-                      console, channels);
+  const auto chooseType = [&] { return askListingType(console); };
+  convertNamedListing(listingName, chooseType, counts, console, channels);
 }
 
 void convertNamedListing(const FileName& listing, const std::function<int()>& chooseType,
@@ -121,7 +121,8 @@ void convertListingFile(const FileName& listing, int listingType, DirListingCoun
   // leaves no file behind.
   channels.openForInput(kListingChannel, listing);
   channels.closeChannel(kListingChannel);
-  convertNamedListing(listing, [=] { return listingType; }, counts, console, channels);
+  const auto givenType = [=] { return listingType; };
+  convertNamedListing(listing, givenType, counts, console, channels);
 }
 
 Text summaryLine(const DirListingCounts& counts) {

@@ -188,11 +188,12 @@ TEST_F(ProgramEndTest, FromTheCommandLineEndsSayWhyOnTheErrorStreamWithTheirStat
     ASSERT_NE(errors, nullptr);
     // The progress line goes before the message, never between its pieces.
     const CommandLineEnds ends{"catform", errors, [&] { std::fputs("<wiped>", errors); }};
-    const int exitCode = runProgram("CATFORM ", console, table, [&] {
+    const auto body = [&] {
       table.openForOutput(2, "temp.$$$");
       table.writeLine(2, "kept");
       c.ending(table);
-    }, &ends);
+    };
+    const int exitCode = runProgram("CATFORM ", console, table, body, &ends);
     std::rewind(errors);
     std::string written;
     for (int ch = std::fgetc(errors); ch != EOF; ch = std::fgetc(errors)) {

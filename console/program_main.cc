@@ -36,7 +36,8 @@ int StartedRun::runOnChannels(Console& console, FileSystem& files, const Channel
   ChannelTable channels(files);
   if (rules.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
   if (!rules.countedFile.empty()) channels.countReadsOf(rules.countedFile, rules.countRead);
-  return runProgram(moduleName_, console, channels, [&] { body(channels); }, commandLine);
+  const auto runBody = [&] { body(channels); };
+  return runProgram(moduleName_, console, channels, runBody, commandLine);
 }
 
 int runStartedProgram(const char* moduleName, NameSource names,

@@ -72,8 +72,10 @@ TEST(ProgressLine, ChannelsCountTheListingsReadsOnly) {
   disk.addFile("OTHER.BBS", std::string(700, 'y') + "\r\n");
   std::chrono::steady_clock::time_point now{};
   std::string written;
-  ProgressLine line("l", 2604, [&](std::string_view bytes) { written = bytes; },
-                    [&] { return now += 1s; });
+  // Each reading of the clock moves it on by a second.
+  const auto write = [&](std::string_view bytes) { written = bytes; };
+  const auto clock = [&] { return now += 1s; };
+  ProgressLine line("l", 2604, write, clock);
   ChannelTable channels(disk);
   channels.countReadsOf("/WORK/LIST.BBS", [&line](std::uint64_t bytes) { line.advance(bytes); });
   channels.openForInput(1, "OTHER.BBS");

@@ -63,7 +63,7 @@ TEST(InputText, RedoFromStart) {
 }
 
 TEST(InputText, BreakAndEndOfInput) {
-  TestConsole console("abc\x03" "after\r");
+  TestConsole console("abc\003after\r");
   console.locate(2, 1);
   EXPECT_TRUE(endsWithBreak([&] { console.inputText("Name"); }));
   EXPECT_EQ(console.screen().cursorRow(), 2);

@@ -44,6 +44,26 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   std::unique_ptr<bbs::namefit::ConversionState> state;
   bbs::Text convertedListing;
+  // Converts the requested listing and keeps the name the summary gives
+  // the converted listing; it ends as the dialogue does.
+  const auto convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
+                           bbs::ChannelTable& channels) {
+    state = std::make_unique<bbs::namefit::ConversionState>();
+    const bbs::Text converted =
+        bbs::namefit::convertedListingFor(request.listingName, request.besideListing);
+    // The summary names the converted listing as the user finds it.
+    convertedListing = converted;
+    // The folder as typed, then a separator of the system's unless it
+    // ends in one (or, on Windows, is a drive: "D:").
+    if (!request.outputFolder.empty()) {
+      const bool endsInSeparator =
+          bbs::systemPathNameStart(request.outputFolder) == request.outputFolder.size();
+      const char* separator = endsInSeparator ? "" : bbs::kSystemPathsHaveDrives ? "\\" : "/";
+      convertedListing = request.outputFolder + separator + converted;
+    }
+    bbs::namefit::convertListingFile(request.listingFile, request.listingName, converted, *state,
+                                     console, channels);
+  };
   bbs::CommandLineProgram program{
       .name = "namefit",
       .moduleName = "NAMEFIT ",
@@ -53,27 +73,8 @@ int main(int argc, char** argv) {
       .takesListingName = true,
       // Once to claim the names the fold leaves alone, once to convert.
       .listingReadings = 2,
-      .dialogue = [](bbs::Console& console,
-                     bbs::ChannelTable& channels) { bbs::namefit::runDialogue(console, channels); },
-      .convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
-                     bbs::ChannelTable& channels) {
-        state = std::make_unique<bbs::namefit::ConversionState>();
-        const bbs::Text converted =
-            bbs::namefit::convertedListingFor(request.listingName, request.besideListing);
-        // The summary names the converted listing as the user finds it.
-        convertedListing = converted;
-        // The folder as typed, then a separator of the system's unless it
-        // ends in one (or, on Windows, is a drive: "D:").
-        if (!request.outputFolder.empty()) {
-          const bool endsInSeparator = bbs::systemPathNameStart(request.outputFolder) ==
-                                       request.outputFolder.size();
-          convertedListing = request.outputFolder +
-                             (endsInSeparator ? "" : bbs::kSystemPathsHaveDrives ? "\\" : "/") +
-                             converted;
-        }
-        bbs::namefit::convertListingFile(request.listingFile, request.listingName, converted,
-                                         *state, console, channels);
-      },
+      .dialogue = bbs::namefit::runDialogue,
+      .convert = convert,
       .summary = [&] { return bbs::namefit::summaryLine(*state, convertedListing); },
   };
   return bbs::programMain(argc, argv, program);

@@ -66,9 +66,12 @@ TEST(FoldLineHead, ReplacesExactlyTheTwentyThreeCharacters) {
   const std::string kept = "_.,;:<>|\"09AZaz\t\x7f\x80\xdd\xff";
   const FoldCase everyCharacter = {
       "every replaced and some kept characters in the third stretch",
-      "N a b " + replaced + kept + " end", "N a b " +
-          std::string(replaced.size(), '_') + kept + " end",
-      "N", "N", static_cast<long>(replaced.size())};
+      "N a b " + replaced + kept + " end",
+      "N a b " + std::string(replaced.size(), '_') + kept + " end",
+      "N",
+      "N",
+      static_cast<long>(replaced.size()),
+  };
   expectFold(everyCharacter);
 
   int count = 0;

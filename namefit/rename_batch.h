@@ -36,9 +36,9 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
 /// "Rname.txt" with the progress block on row 18, closes every channel,
 /// deletes the change list, shows "Directory Processed ........." on row
 /// 20 and the names made unique and the entries left out on rows 21 and
-/// 22, and ends the program; it never returns.  Called with every channel closed.  A failure to open,
-/// read or write ends the program with the failure report and leaves the
-/// change list on disk.
+/// 22, and ends the program; it never returns.  Called with every channel
+/// closed.  A failure to open, read or write ends the program with the
+/// failure report and leaves the change list on disk.
 [[noreturn]] void writeRenameBatch(ConversionState& state, Console& console,
                                    ChannelTable& channels);
 

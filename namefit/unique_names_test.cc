@@ -46,9 +46,11 @@ constexpr auto kUnique = NameOutcome::MadeUnique;
 constexpr auto kNone = NameOutcome::NoNameFree;
 
 TEST(UniqueNames, ClaimsInListingOrder) {
-  expectClaims("two names fold to one", {{"A~B.TXT", "A_B.TXT", kFolded},
-                                         {"A!B.TXT", "A_0.TXT", kUnique},
-                                         {"A@B.TXT", "A_1.TXT", kUnique}});
+  // clang-format off
+  expectClaims("two names fold to one",
+               {{"A~B.TXT", "A_B.TXT", kFolded},
+                {"A!B.TXT", "A_0.TXT", kUnique},
+                {"A@B.TXT", "A_1.TXT", kUnique}});
   expectClaims("names that differ only in case collide",
                {{"h~i.zip", "h_i.zip", kFolded}, {"H!I.ZIP", "H_0.ZIP", kUnique}});
   expectClaims("the same old name keeps its name",
@@ -70,8 +72,8 @@ TEST(UniqueNames, ClaimsInListingOrder) {
   expectClaims("a full name part loses its last character",
                {{"ABCDEFG~.TXT", "ABCDEFG_.TXT", kFolded},
                 {"ABCDEFG!.TXT", "ABCDEFG0.TXT", kUnique}});
-  expectClaims("a name without a dot", {{"READ~ME", "READ_ME", kFolded},
-                                        {"READ!ME", "READ_M0", kUnique}});
+  expectClaims("a name without a dot",
+               {{"READ~ME", "READ_ME", kFolded}, {"READ!ME", "READ_M0", kUnique}});
   expectClaims("the extension is what follows the last dot",
                {{"A.B~C.T", "A.B_C.T", kFolded}, {"A.B!C.T", "A.B_0.T", kUnique}});
   expectClaims("a later fold meets a name made unique",
@@ -82,6 +84,7 @@ TEST(UniqueNames, ClaimsInListingOrder) {
   expectClaims("nothing before the dot leaves no room for a number: the old name stays",
                {{".~X", "._X", kFolded}, {".!X", ".!X", kNone}, {".!X", ".!X", kNone}});
   expectClaims("an empty name is no name", {{"", "", kFolded}, {"", "", kFolded}});
+  // clang-format on
 }
 
 TEST(UniqueNames, NamesClaimedLaterAreClaimedAsAtOnce) {

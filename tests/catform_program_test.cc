@@ -59,6 +59,7 @@ std::vector<ConversionCase> conversionCases() {
       "CR1.ZIP CR1.ZIP 'System' " + crlf + "CR2.ZIP CR2.ZIP 'System' " + crlf;
   const Bytes last = "LAST.ZIP LAST.ZIP 'System' " + crlf;
   return {
+      // clang-format off
       {"fields by column", fields + crlf,
        {"FOO.ZIP FOO.ZIP 'System' C34 rest" + crlf,
         "FOO.ZIP FOO.ZIP 'System' C20-----------C34 rest" + crlf,
@@ -134,8 +135,9 @@ std::vector<ConversionCase> conversionCases() {
        {"END.ZIP END.ZIP 'System' " + crlf, "END.ZIP END.ZIP 'System' " + crlf,
         "END.ZIP END.ZIP 'System' end" + crlf},
        true},
-      {"Ctrl-Z ends the listing", "LAST.ZIP last\r\n\x1A" "GHOST.ZIP never\r\n",
+      {"Ctrl-Z ends the listing", "LAST.ZIP last\r\n\032GHOST.ZIP never\r\n",
        {last, last, last}, true},
+      // clang-format on
   };
 }
 
@@ -169,7 +171,7 @@ TEST(CatformProgram, ListingsThatGiveAnEmptyDirListing) {
   } cases[] = {
       {"empty listing", ""},
       {"empty lines only", "\r\n\r\n\r\n"},
-      {"Ctrl-Z first", "\x1A" "FOO.ZIP x\r\n"},
+      {"Ctrl-Z first", "\032FOO.ZIP x\r\n"},
       {"every line indented", " A.ZIP\r\n   B.ZIP x\r\n" + blanks(33) + "text\r\n"},
   };
   for (const auto& c : cases) {

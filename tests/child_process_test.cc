@@ -58,6 +58,13 @@ TEST(ChildProcess, GetsItsArgumentsEnvironmentFolderAndInput) {
     EXPECT_EQ(run.errors, c.expectedErrors);
   }
   ::unsetenv("BBS_CHILD_GONE");
+  // A name set twice: the later setting counts, and is the only entry (of
+  // two, a program's getenv would take the first).
+  ChildStart twice;
+  twice.arguments = {"printenv", "BBS_CHILD_SET"};
+  twice.settings = {"BBS_CHILD_SET=earlier", "BBS_CHILD_SET=later"};
+  twice.output = ChildStream::Pipe;
+  EXPECT_EQ(runChild(twice, seconds(60)).output, "later\n");
 }
 
 TEST(ChildProcess, ProgramsThatCannotRun) {
@@ -113,6 +120,93 @@ TEST(ChildProcess, AKillTakesWhatTheChildStartedToo) {
   pollfd watched{handle, POLLIN, 0};
   EXPECT_EQ(::poll(&watched, 1, 60000), 1) << "the grandchild still runs";
   ::close(handle);
+}
+
+TEST(ChildProcess, AHeldInputIsReadAsTheTestWritesItAndEndsWhenClosed) {
+  ChildStart start;
+  start.arguments = {"sh", "-c", "read line; echo \"got $line\"; cat; echo end"};
+  start.input = ChildStream::Held;
+  start.output = ChildStream::Pipe;
+  ChildProcess child(start);
+  ASSERT_TRUE(child.started());
+  const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+  ASSERT_TRUE(child.sendInput("first\n"));
+  ASSERT_TRUE(child.waitForOutput("got first\n", deadline));
+  EXPECT_FALSE(child.ended()) << "the child waits on the input still open";
+  ASSERT_TRUE(child.sendInput("more"));
+  child.closeInput();
+  ASSERT_TRUE(child.waitUntil(deadline));
+  EXPECT_EQ(child.exitCode(), 0);
+  EXPECT_EQ(child.output(), "got first\nmoreend\n");
+  EXPECT_FALSE(child.sendInput("x")) << "the input is closed";
+}
+
+TEST(ChildProcess, InputToAChildThatHasGoneFailsWithoutEndingTheTest) {
+  ChildStart start;
+  start.arguments = {"true"};
+  start.input = ChildStream::Held;
+  ChildProcess child(start);
+  ASSERT_TRUE(child.waitUntil(std::chrono::steady_clock::now() + seconds(60)));
+  EXPECT_FALSE(child.sendInput("nobody reads this"));
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the broken pipe's signal was taken";
+}
+
+TEST(ChildProcess, OnATerminalOfItsOwnItLeadsASessionAndIsTypedTo) {
+  ChildStart start;
+  // What it reads comes from the terminal, and it can open the terminal
+  // as /dev/tty: it is its controlling terminal.
+  start.arguments = {"sh", "-c",
+                     "stty size; test -t 0 && test -t 1 && test -t 2 && echo all three; "
+                     ": </dev/tty && echo controlling; printf '? '; read a; printf '? '; read b; "
+                     "echo \"got $a $b\"; exit 4"};
+  start.terminal = TerminalSize{100, 30};
+  ChildProcess child(start);
+  ASSERT_TRUE(child.started());
+  const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+  ASSERT_TRUE(child.waitForOutput("? ", deadline));
+  EXPECT_EQ(::getsid(child.processId()), child.processId());
+  EXPECT_EQ(::getpgid(child.processId()), child.processId());
+  const std::size_t firstPrompt = child.output().find("? ") + 2;
+  ASSERT_TRUE(child.sendInput("one\r"));
+  // The second prompt, after the first: the offset skips what came before.
+  ASSERT_TRUE(child.waitForOutput("? ", deadline, firstPrompt));
+  ASSERT_TRUE(child.sendInput("two\r"));
+  ASSERT_TRUE(child.waitUntil(deadline));
+  EXPECT_EQ(child.exitCode(), 4);
+  const std::string& shown = child.output();
+  EXPECT_EQ(shown.rfind("30 100\r\nall three\r\ncontrolling\r\n? ", 0), 0u) << shown;
+  EXPECT_NE(shown.find("one\r\n? two\r\n"), std::string::npos) << "the terminal echoes";
+  EXPECT_NE(shown.find("got one two\r\n"), std::string::npos) << shown;
+}
+
+TEST(ChildProcess, AFunctionRunsInTheForkedProcessWithItsStreams) {
+  int inParent = 0;
+  ChildStart start;
+  // It reads its input to the end, which comes only when no process holds
+  // the pipe's writing end: the child closes what an exec would.
+  start.work = [&inParent] {
+    inParent = 1;  // the child's own copy
+    char bytes[16] = {'<'};
+    std::size_t size = 1;
+    for (ssize_t got; size < sizeof bytes - 1 && (got = ::read(0, bytes + size, 1)) != 0;) {
+      if (got < 0) return 1;
+      size += static_cast<std::size_t>(got);
+    }
+    bytes[size++] = '>';
+    return ::write(1, bytes, size) == static_cast<ssize_t>(size) ? 5 : 2;
+  };
+  start.input = ChildStream::Held;
+  start.output = ChildStream::Pipe;
+  ChildProcess child(start);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.sendInput("key"));
+  child.closeInput();
+  ASSERT_TRUE(child.waitUntil(std::chrono::steady_clock::now() + seconds(60)));
+  EXPECT_EQ(child.exitCode(), 5);
+  EXPECT_EQ(child.output(), "<key>");
+  EXPECT_EQ(inParent, 0);
 }
 
 TEST(ChildProcess, TheDeadlineKillsAChildThatDoesNotEnd) {

@@ -4,13 +4,13 @@
 // alone, failures under find -execdir that name their folder, and manual
 // pages that mention every option the usage text gives.
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -88,6 +88,7 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
     std::string folder;   // the output folder it names
     std::string summary;  // how standard output begins
   } cases[] = {
+      // clang-format off
       {"catform, -o", "catform", "FILES.BBS", filesBbs(), {"-t", "1"}, {"-o", "out"}, "out",
        "NEW.DIR: "},
       {"catform, --output-dir= a folder with a blank", "catform", "FILES.BBS", filesBbs(),
@@ -96,6 +97,7 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
        "out/LIST.NEW: "},
       {"namefit, --output-dir", "namefit", "List.dir", dirListing(), {}, {"--output-dir", "out/"},
        "out", "out/LIST.NEW: "},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,11 +188,13 @@ TEST(CommandLineStreams, StandardInputFromAPipeGivesTheNamedListingsFiles) {
     Files files;
     std::string summaryStart;
   } cases[] = {
+      // clang-format off
       {"catform", "catform", filesBbs(), {"-t", "1", "-"}, catformNamed, "NEW.DIR: "},
       {"namefit", "namefit", dir, {"-"}, namefitAsStdin, "STDIN.NEW: "},
       {"namefit --name", "namefit", dir, {"--name=FILES.DIR", "-"}, namefitNamed, "FILES.NEW: "},
       {"namefit --name -o", "namefit", dir, {"--name", "FILES.DIR", "-o", "out", "-"}, namefitInOut,
        "out/FILES.NEW: "},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,34 +218,23 @@ TEST(CommandLineStreams, StopSignalWhileStandardInputIsReadLeavesNoCopy) {
   const fs::path temporary = directory.path() / "tmp";
   fs::create_directory(temporary);
   FolderWatch watch(temporary);
-  int input[2];
-  ASSERT_EQ(::pipe(input), 0);
-  const std::string program = programPath("catform");
-  const std::string tmpdir = "TMPDIR=" + temporary.string();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(input[0], 0);
-    ::close(input[0]);
-    ::close(input[1]);
-    const int none = ::open("/dev/null", O_WRONLY);
-    ::dup2(none, 1);
-    ::dup2(none, 2);
-    if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
-    ::putenv(const_cast<char*>(tmpdir.c_str()));
-    ::execl(program.c_str(), program.c_str(), "-t", "1", "-", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(input[0]);
+  ChildStart start;
+  start.arguments = {programPath("catform"), "-t", "1", "-"};
+  start.settings = {"TMPDIR=" + temporary.string()};
+  start.folder = directory.path();
+  start.input = ChildStream::Held;
+  start.output = ChildStream::Nothing;
+  start.errors = ChildStream::Nothing;
+  ChildProcess child(start);
+  ASSERT_TRUE(child.started());
   // Part of a listing, and the pipe kept open: the program waits for more.
-  const std::string part = "A.ZIP 1 a" + crlf;
-  ASSERT_EQ(::write(input[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  ASSERT_TRUE(child.sendInput("A.ZIP 1 a" + crlf));
   ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(20)))
       << "the copy is made";
-  ::kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(input[1]);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  ::kill(child.processId(), SIGTERM);
+  ASSERT_TRUE(child.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  child.closeInput();
+  EXPECT_EQ(child.endSignal(), SIGTERM) << child.exitCode();
   EXPECT_TRUE(fs::is_empty(temporary));
   EXPECT_FALSE(fs::exists(directory.path() / "NEW.DIR"));
 }

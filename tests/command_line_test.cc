@@ -63,6 +63,7 @@ TEST(CommandLine, OptionsAndUsageErrorsGiveTheirStatusAndStreams) {
     std::string outputStart;  // what standard output begins with
     std::string errors;       // standard error, whole
   } cases[] = {
+      // clang-format off
       {"catform", {"--help"}, 0, "Usage: catform", ""},
       {"catform", {"-h"}, 0, "Usage: catform", ""},
       {"catform", {"-t", "1", "LIST.BBS", "--help"}, 0, "Usage: catform", ""},
@@ -89,21 +90,28 @@ TEST(CommandLine, OptionsAndUsageErrorsGiveTheirStatusAndStreams) {
        "catform: one listing at a time: 'OTHER.BBS' is one too many\n" + tryCatform},
       {"catform", {"-t", "1", "--", "LIST.BBS", "--help"}, 2, "",
        "catform: one listing at a time: '--help' is one too many\n" + tryCatform},
-      {"namefit", {"--type=1", "LIST.DIR"}, 2, "", "namefit: unknown option '--type'\n" + tryNamefit},
+      {"namefit", {"--type=1", "LIST.DIR"}, 2, "",
+       "namefit: unknown option '--type'\n" + tryNamefit},
       {"namefit", {"-t", "1", "LIST.DIR"}, 2, "", "namefit: unknown option '-t'\n" + tryNamefit},
       {"namefit", {"LIST.DIR", "MORE.DIR"}, 2, "",
        "namefit: one listing at a time: 'MORE.DIR' is one too many\n" + tryNamefit},
       {"namefit", {"--"}, 2, "", "namefit: no listing named\n" + tryNamefit},
-      {"catform", {"-t1", "L.BBS", "-o"}, 2, "", "catform: option '-o' needs a folder\n" + tryCatform},
+      {"catform", {"-t1", "L.BBS", "-o"}, 2, "",
+       "catform: option '-o' needs a folder\n" + tryCatform},
       {"namefit", {"L.DIR", "--output-dir"}, 2, "",
        "namefit: option '--output-dir' needs a folder\n" + tryNamefit},
-      {"namefit", {"--output-dir=", "L.DIR"}, 2, "", "namefit: the output folder is empty\n" + tryNamefit},
+      {"namefit", {"--output-dir=", "L.DIR"}, 2, "",
+       "namefit: the output folder is empty\n" + tryNamefit},
       {"namefit", {"-", "--name"}, 2, "", "namefit: option '--name' needs a name\n" + tryNamefit},
       {"namefit", {"--name=", "-"}, 2, "",
        "namefit: the name for standard input is empty\n" + tryNamefit},
-      {"catform", {"--name=X.BBS", "-t1", "-"}, 2, "", "catform: unknown option '--name'\n" + tryCatform},
-      {"catform", {"--lf=yes", "-t1", "L.BBS"}, 2, "", "catform: option '--lf' takes no value\n" + tryCatform},
-      {"namefit", {"-", "-"}, 2, "", "namefit: one listing at a time: '-' is one too many\n" + tryNamefit},
+      {"catform", {"--name=X.BBS", "-t1", "-"}, 2, "",
+       "catform: unknown option '--name'\n" + tryCatform},
+      {"catform", {"--lf=yes", "-t1", "L.BBS"}, 2, "",
+       "catform: option '--lf' takes no value\n" + tryCatform},
+      {"namefit", {"-", "-"}, 2, "",
+       "namefit: one listing at a time: '-' is one too many\n" + tryNamefit},
+      // clang-format on
   };
   const Files listings = {{"LIST.BBS", "A.ZIP 1 one\r\n"}, {"LIST.DIR", "A.ZIP A.ZIP 'System' \r\n"}};
   for (const Case& c : cases) {
@@ -161,7 +169,7 @@ std::vector<std::pair<std::string, std::string>> catformFixtures() {
       {"NUL, code page 437 and a 300-character line",
        std::string("NUL\0.ZIP", 8) + blanks(7) + "nul text" + crlf + "\xB0\xB1\xB2\xDB Enhanced" +
            crlf + "LONG.ZIP " + std::string(291, 'd') + crlf},
-      {"Ctrl-Z ends the listing", "LAST.ZIP last\r\n\x1A" "GHOST.ZIP never\r\n"},
+      {"Ctrl-Z ends the listing", "LAST.ZIP last\r\n\032GHOST.ZIP never\r\n"},
       {"empty listing", ""},
   };
 }
@@ -265,6 +273,7 @@ TEST(CommandLine, SummariesCountWhatWasWritten) {
     std::vector<std::string> arguments;
     std::string summary;
   } cases[] = {
+      // clang-format off
       {"entries and extended lines", "catform",
        {{"L.BBS", "A.ZIP 1 a" + crlf + marker + "more" + crlf + " indented" + crlf + "B.ZIP 2 b" +
                       crlf}},
@@ -279,6 +288,7 @@ TEST(CommandLine, SummariesCountWhatWasWritten) {
        "L.NEW: 5 lines, 3 names changed, 1 made unique, 1 left out (see RNAME.TXT)\n"},
       {"nothing to rename", "namefit", {{"L.DIR", "PLAIN.TXT w" + crlf}}, {"L.DIR"},
        "L.NEW: 1 line, 0 names changed, 0 made unique, 0 left out\n"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,8 +340,9 @@ TEST(CommandLine, ListingIsALongPathWithFoldersAndBlanksTakenAsItIs) {
     const Files files = {{folder + "/Listing-Of-1994.dir", dirListing}};
     const CommandRun run = fromCommandLine("namefit", files, {folder + "/Listing-Of-1994.dir"});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.errors;
-    EXPECT_EQ(run.result.output, folder + "/LISTING-OF-1994.NEW: 2 lines, 1 name changed, "
-                                          "0 made unique, 0 left out\n");
+    EXPECT_EQ(
+        run.result.output,
+        folder + "/LISTING-OF-1994.NEW: 2 lines, 1 name changed, 0 made unique, 0 left out\n");
     Files expected = files;
     expected[folder + "/LISTING-OF-1994.NEW"] = inPlace.at("LIST.NEW");
     expected["RNAME.BAT"] = inPlace.at("RNAME.BAT");
@@ -356,6 +367,7 @@ TEST(CommandLine, FailuresGiveStatusOneAMessageAndTheDialoguesFiles) {
     std::string dialogueKeys;  // the same run as a dialogue; "" for none
     std::string errors;  // without the folder the run works in, named after it
   } cases[] = {
+      // clang-format off
       {"a missing listing", "catform", {}, {"-t", "1", "NONE.BBS"}, "",
        "catform: File not found: NONE.BBS"},
       {"a missing listing", "namefit", {}, {"NONE.DIR"}, "NONE.DIR\r",
@@ -369,6 +381,7 @@ TEST(CommandLine, FailuresGiveStatusOneAMessageAndTheDialoguesFiles) {
       {"a file name that gives no converted listing's name", "namefit",
        {{".hidden.dir", "A~B.TXT x\r\n"}}, {".hidden.dir"}, "",
        "namefit: Bad file name: .hidden.dir"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + ": " + c.name);

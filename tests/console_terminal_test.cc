@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sanitizer_report.h"
 #include "tests/support/tmux_terminal.h"
@@ -168,17 +168,20 @@ TEST_F(ConsoleTerminalTest, TooSmallTerminalIsRefusedBeforeAnything) {
 TEST(ConsoleStream, RedirectedOutputIsThePrintedCharacters) {
   ScratchDirectory directory;
   SanitizerReports reports("console_demo");
-  const std::string command = "cd '" + directory.path().string() + "' && printf 'Bxo\\bb\\r' | " +
-                              reports.shellPrefix() + programPath("console_demo") + " model.txt";
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[65536];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    output.append(buffer, got);
-  }
-  EXPECT_EQ(::pclose(pipe), 0);
+  ChildStart start;
+  start.arguments = {programPath("console_demo"), "model.txt"};
+  start.settings = reports.settings();
+  start.folder = directory.path();
+  start.input = ChildStream::Held;  // keys from a pipe, ended when they are all there
+  start.output = ChildStream::Pipe;
+  ChildProcess demo(start);
+  ASSERT_TRUE(demo.started());
+  EXPECT_TRUE(demo.sendInput("Bxo\bb\r"));
+  demo.closeInput();
+  ASSERT_TRUE(demo.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  EXPECT_EQ(demo.exitCode(), 0);
   reports.check();
+  const std::string& output = demo.output();
   EXPECT_EQ(output.find('\x1b'), std::string::npos);
   EXPECT_EQ(output.rfind("\xe2\x95\x94\xe2\x95\x90", 0), 0u);  // the box's corner, in UTF-8
   const std::string ending =
@@ -191,10 +194,14 @@ TEST(ConsoleStream, ReaderGoingAwayDoesNotStopTheProgram) {
   ScratchDirectory directory;
   // The pipeline's status is head's: the sanitizer's report is what tells.
   SanitizerReports reports("console_demo");
-  const std::string command = "cd '" + directory.path().string() + "' && printf 'Bob\\r' | " +
-                              reports.shellPrefix() + programPath("console_demo") +
-                              " model.txt | head -c 10 >/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  // The reader reads ten bytes and goes, while the program still writes.
+  ChildStart start;
+  start.arguments = {"sh", "-c",
+                     "printf 'Bob\\r' | " + reports.shellPrefix() + programPath("console_demo") +
+                         " model.txt | head -c 10 >/dev/null"};
+  start.folder = directory.path();
+  const ChildRun run = runChild(start, std::chrono::seconds(60));
+  EXPECT_EQ(run.exitCode, 0);
   reports.check();
   EXPECT_TRUE(directory.has("model.txt"));
 }

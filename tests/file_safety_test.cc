@@ -187,9 +187,11 @@ TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
     Bytes keys;
     std::map<Bytes, Bytes> left;  // the files written out, with the link
   } cases[] = {
+      // clang-format off
       {"catform", "ZERO.BBS", "ZERO.BBS\r3\r",
        {{"TEMP.$$$", ""}, {"ZERO.BBS", "link to /dev/zero"}}},
       {"namefit", "ZERO.DIR", "ZERO.DIR\r", {{"ZERO.DIR", "link to /dev/zero"}}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);

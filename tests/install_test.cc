@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 
 namespace bbs::testing {
@@ -18,33 +19,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Runs the shell command; returns its exit status and, in `output`, what
-/// it printed on both streams.
-int shell(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    output.append(buffer, got);
-  }
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+/// Runs the program with its arguments, without the named settings of the
+/// environment; returns its exit code (-1 when it did not end by itself
+/// within ten minutes, longer than any build here takes) and, in
+/// `output`, what it printed on both streams.
+int run(const std::vector<std::string>& arguments, std::string& output,
+        const std::vector<std::string>& unset = {}) {
+  ChildStart start;
+  start.arguments = arguments;
+  start.unset = unset;
+  start.output = ChildStream::Pipe;
+  start.errors = ChildStream::LikeOutput;
+  const ChildRun child = runChild(start, std::chrono::minutes(10));
+  output = child.output;
+  return child.exitCode;
 }
 
-bool found(const char* tool) {
-  std::string ignored;
-  return shell(std::string("command -v ") + tool, ignored) == 0;
-}
+/// True when the tool is a program on the PATH.
+bool found(const char* tool) { return !findOnPath(tool).empty(); }
 
-/// `make TARGET` in the source folder over this build, with a make of its
-/// own: the settings of a make that runs the tests are left out.  The
-/// release build that install ships lives inside this build's folder.
-std::string makeCommand(const std::string& arguments) {
+/// `make TARGET SETTINGS...` in the source folder over this build, with a
+/// make of its own: the settings of a make that runs the tests are left
+/// out.  The release build that install ships lives inside this build's
+/// folder.  Its exit code, and what it printed in `output`.
+int make(const std::vector<std::string>& arguments, std::string& output) {
   const std::string build = fs::path(PROGRAM_DIR).parent_path().string();
-  return "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C '" + std::string(SOURCE_DIR) +
-         "' BUILD='" + build + "' RELEASE_BUILD='" + build + "/release-install' JOBS=4 " +
-         arguments;
+  // clang-format off
+  std::vector<std::string> command = {"make", "-s", "-C", SOURCE_DIR, "BUILD=" + build,
+                                      "RELEASE_BUILD=" + build + "/release-install", "JOBS=4"};
+  // clang-format on
+  for (const std::string& argument : arguments) {
+    if (!argument.empty()) command.push_back(argument);
+  }
+  return run(command, output, {"MAKEFLAGS", "MFLAGS", "MAKELEVEL"});
 }
 
 /// Every folder and file below `root`, one a line, a file with its bytes'
@@ -83,9 +90,9 @@ std::string changelogVersion() {
 /// that uninstall leaves them alone and takes the rest.
 void expectUninstallKeepsToWhatInstallWrites() {
   ScratchDirectory stage;
-  const std::string settings = "DESTDIR='" + stage.path().string() + "' PREFIX=/usr";
+  const std::string destdir = "DESTDIR=" + stage.path().string();
   std::string output;
-  ASSERT_EQ(shell(makeCommand("install " + settings), output), 0) << output;
+  ASSERT_EQ(make({"install", destdir, "PREFIX=/usr"}, output), 0) << output;
   fs::create_directories(stage.path() / "etc");
   const fs::path foreign = stage.path() / "etc/passwd";
   std::FILE* file = std::fopen(foreign.c_str(), "w");
@@ -95,7 +102,7 @@ void expectUninstallKeepsToWhatInstallWrites() {
   ASSERT_NE(file, nullptr);
   std::fputs("file /etc/passwd\nfolder /etc\n", file);
   std::fclose(file);
-  ASSERT_EQ(shell(makeCommand("uninstall " + settings), output), 0) << output;
+  ASSERT_EQ(make({"uninstall", destdir, "PREFIX=/usr"}, output), 0) << output;
   EXPECT_TRUE(fs::exists(foreign));
   EXPECT_NE(output.find("Left alone: /etc/passwd"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(stage.path() / "usr"));
@@ -109,10 +116,12 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
     const char* prefix;
     std::vector<const char*> before;  // folders, and files (no trailing '/'), there already
   } cases[] = {
+      // clang-format off
       {"default prefix, empty staging folder", "", "usr/local", {}},
       {"a folder the prefix names, made by install", "PREFIX=/opt/bbs", "opt/bbs", {"opt/"}},
       {"system prefix beside other packages' files", "PREFIX=/usr", "usr",
        {"usr/bin/", "usr/bin/other-program", "usr/share/man/man1/", "usr/share/man/man1/other.1"}},
+      // clang-format on
   };
   const char* installed[] = {"bin/catform", "bin/namefit", "share/man/man1/catform.1",
                              "share/man/man1/namefit.1"};
@@ -133,12 +142,11 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
       }
     }
     const std::string before = treeListing(stage.path());
-    const std::string destdir = "DESTDIR='" + stage.path().string() + "'";
+    const std::string destdir = "DESTDIR=" + stage.path().string();
     std::string output;
     // Twice: a second install over the first changes nothing uninstall undoes.
     for (int round = 0; round < 2; ++round) {
-      ASSERT_EQ(shell(makeCommand("install " + destdir + " " + c.prefixSetting), output), 0)
-          << output;
+      ASSERT_EQ(make({"install", destdir, c.prefixSetting}, output), 0) << output;
     }
     const fs::path root = stage.path() / c.prefix;
     for (const char* file : installed) {
@@ -155,19 +163,17 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
     struct stat status {};
     ASSERT_EQ(::stat((root / "bin/namefit").c_str(), &status), 0);
     EXPECT_TRUE(status.st_mode & S_IXOTH) << "everyone may run it";
-    ASSERT_EQ(shell("'" + (root / "bin/catform").string() + "' --version", output), 0);
+    ASSERT_EQ(run({(root / "bin/catform").string(), "--version"}, output), 0);
     EXPECT_EQ(output, "catform " + version + "\n");
     if (found("readelf")) {
       for (const char* program : {"bin/catform", "bin/namefit"}) {
-        ASSERT_EQ(shell("readelf -S -W '" + (root / program).string() + "'", output), 0)
-            << output;
+        ASSERT_EQ(run({"readelf", "-S", "-W", (root / program).string()}, output), 0) << output;
         EXPECT_EQ(output.find(".debug"), std::string::npos) << program << ": " << output;
         EXPECT_EQ(output.find(".symtab"), std::string::npos) << program << " is stripped";
       }
     }
 
-    ASSERT_EQ(shell(makeCommand("uninstall " + destdir + " " + c.prefixSetting), output), 0)
-        << output;
+    ASSERT_EQ(make({"uninstall", destdir, c.prefixSetting}, output), 0) << output;
     EXPECT_EQ(treeListing(stage.path()), before);
   }
   // In the same test: the tests of install share one release build, which
@@ -185,7 +191,7 @@ TEST(ManualPages, RenderWithoutWarningsAndHoldEverySection) {
     SCOPED_TRACE(page);
     const fs::path path = fs::path(SOURCE_DIR) / "man" / page;
     std::string output;
-    EXPECT_EQ(shell("groff -man -ww -z '" + path.string() + "'", output), 0);
+    EXPECT_EQ(run({"groff", "-man", "-ww", "-z", path.string()}, output), 0);
     EXPECT_EQ(output, "") << "groff's warnings";
     const std::string text = fileBytes(path);
     for (const char* section : sections) {

@@ -30,6 +30,12 @@ std::string roomOf(const std::string& path) {
 TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
   const std::set<std::string> platform = {"base", "screen", "files", "terminal", "windows",
                                           "console"};
+  // The rooms a program's sources may include: the platform's and its own.
+  const auto platformAnd = [&](const char* program) {
+    auto rooms = platform;
+    rooms.insert(program);
+    return rooms;
+  };
   const std::map<std::string, std::set<std::string>> allowed = {
       {"base", {"base"}},
       {"screen", {"base", "screen"}},
@@ -37,8 +43,8 @@ TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
       {"terminal", {"base", "screen", "terminal"}},
       {"windows", {"base", "screen", "terminal", "windows"}},
       {"console", platform},
-      {"catform", [&] { auto rooms = platform; rooms.insert("catform"); return rooms; }()},
-      {"namefit", [&] { auto rooms = platform; rooms.insert("namefit"); return rooms; }()},
+      {"catform", platformAnd("catform")},
+      {"namefit", platformAnd("namefit")},
   };
   const fs::path source = SOURCE_DIR;
   const std::regex include("^\\s*#\\s*include\\s+\"([^\"]+)\"");

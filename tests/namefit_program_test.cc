@@ -160,7 +160,7 @@ TEST(NamefitProgram, ReadsTheListingByTheLineEndRulesOfTextFiles) {
   ScratchDirectory directory;
   // A lone carriage return ends a line; a Ctrl-Z ends the listing; the last
   // line before it needs no line end.
-  directory.write("ENDS.DIR", "A~1 x\rB~2 y\r\nC~3 z\x1a" "D~4 never read\r\n");
+  directory.write("ENDS.DIR", "A~1 x\rB~2 y\r\nC~3 z\032D~4 never read\r\n");
 
   const ProgramResult result = runNamefit(directory, "ENDS.DIR\r");
 

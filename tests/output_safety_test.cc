@@ -118,12 +118,14 @@ struct ListingRun {
   std::vector<Bytes> outputs;      // the files that stay after a run
 };
 
+// clang-format off
 const ListingRun catformRun{"catform", "LIST.BBS", "LIST.BBS\r1\r", {"-t", "1", "LIST.BBS"},
                             {"NEW.DIR"}};
 const ListingRun catformTypeThreeRun{"catform", "LIST.BBS", "LIST.BBS\r3\r",
                                      {"-t", "3", "LIST.BBS"}, {"NEW.DIR"}};
 const ListingRun namefitRun{"namefit", "LIST.DIR", "LIST.DIR\r", {"LIST.DIR"},
                             {"LIST.NEW", "RNAME.BAT", "RNAME.SH", "RNAME.TXT"}};
+// clang-format on
 
 /// A listing for the run, of about `lines` lines.
 Bytes listingFor(const ListingRun& run, int lines, const Bytes& tag = "A file numbered ") {
@@ -142,15 +144,11 @@ TEST(OutputSafety, TwoRunsFromDifferentFoldersOnOneListing) {
   ScratchDirectory top;
   for (const char* name : {"A", "B", "C"}) fs::create_directory(top.path() / name);
   const Bytes listing = dirListing(200000);
-  {
-    std::ofstream(top.path() / "A" / "LIST.DIR", std::ios::binary) << listing;
-  }
+  std::ofstream(top.path() / "A" / "LIST.DIR", std::ios::binary) << listing;
   // What a run alone leaves, in the listing's folder and its own.
   ScratchDirectory aloneTop;
   for (const char* name : {"A", "B"}) fs::create_directory(aloneTop.path() / name);
-  {
-    std::ofstream(aloneTop.path() / "A" / "LIST.DIR", std::ios::binary) << listing;
-  }
+  std::ofstream(aloneTop.path() / "A" / "LIST.DIR", std::ios::binary) << listing;
   ASSERT_EQ(runCommandIn(aloneTop.path() / "B", "namefit", {"../A/LIST.DIR"}).exitCode, 0);
   const Folder aloneInA = folderState(aloneTop.path() / "A");
   const Folder aloneInB = folderState(aloneTop.path() / "B");
@@ -435,9 +433,7 @@ TEST(OutputSafety, LinesAddedDuringNamefitsSecondPassAreNotRead) {
   RunningProgram running(folder.path(), "namefit", "LIST.DIR\r");
   // The converted listing is written in the second pass alone.
   ASSERT_TRUE(waitForReplacement(folder.path(), "LIST.NEW", 1));
-  {
-    std::ofstream(folder.path() / "LIST.DIR", std::ios::app | std::ios::binary) << added;
-  }
+  std::ofstream(folder.path() / "LIST.DIR", std::ios::app | std::ios::binary) << added;
   EXPECT_EQ(running.wait(60000).exitCode, 0);
   const Bytes converted = folder.read("LIST.NEW");
   std::set<Bytes> names;

@@ -75,6 +75,7 @@ void expectSafeInTheModel(const Scenario& scenario, const std::string& batch) {
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> all = {
+      // clang-format off
       {"two names fold to one",
        {"A~B.TXT 1 first", "A!B.TXT 2 second", "A@B.TXT 3 third"},
        {{"A~B.TXT", "1"}, {"A!B.TXT", "2"}, {"A@B.TXT", "3"}},
@@ -124,15 +125,15 @@ const std::vector<Scenario>& scenarios() {
        {"A<B~.TXT 1", "A>B~.TXT 2", "A|B~.TXT 3", "A\"B~.TXT 4", "A*B~.TXT 5",
         "A?B.TXT 6", "A:B~.TXT 7", "A+B.TXT 8", "A,B~.TXT 9", "A;B~.TXT 10",
         "A=B.TXT 11", "A[B].TXT 12", "A/B.TXT 13", "A\\B.TXT 14", "A\tB~.TXT 15",
-        "A\x01" "B~.TXT 16", "OK~.TXT 17"},
+        "A\001B~.TXT 16", "OK~.TXT 17"},
        {{"A<B~.TXT", "1"}, {"A>B~.TXT", "2"}, {"A|B~.TXT", "3"}, {"A\"B~.TXT", "4"},
         {"A*B~.TXT", "5"}, {"A?B.TXT", "6"}, {"A:B~.TXT", "7"}, {"A+B.TXT", "8"},
         {"A,B~.TXT", "9"}, {"A=B.TXT", "11"}, {"A[B].TXT", "12"}, {"A\\B.TXT", "14"},
-        {"A\tB~.TXT", "15"}, {"A\x01" "B~.TXT", "16"}, {"OK~.TXT", "17"}},
+        {"A\tB~.TXT", "15"}, {"A\001B~.TXT", "16"}, {"OK~.TXT", "17"}},
        {{"A<B~.TXT", "1"}, {"A>B~.TXT", "2"}, {"A|B~.TXT", "3"}, {"A\"B~.TXT", "4"},
         {"A*B~.TXT", "5"}, {"A?B.TXT", "6"}, {"A:B~.TXT", "7"}, {"A+B.TXT", "8"},
         {"A,B~.TXT", "9"}, {"A=B.TXT", "11"}, {"A[B].TXT", "12"}, {"A\\B.TXT", "14"},
-        {"A\tB~.TXT", "15"}, {"A\x01" "B~.TXT", "16"}, {"OK_.TXT", "17"}},
+        {"A\tB~.TXT", "15"}, {"A\001B~.TXT", "16"}, {"OK_.TXT", "17"}},
        false},
       {"device names are left out, and numbers make none",
        {"NUL.~XT 1", "COM~ 2", "COM! 3", "LPT~.TXT 4", "LPT!.TXT 5"},
@@ -164,6 +165,7 @@ const std::vector<Scenario>& scenarios() {
        {{"ABC_D.ZIP", "1"}, {"FO_O.ZIP", "2"}, {"README.TXT", "3"}, {"my_1_.zip", "4"},
         {"READ_ME", "5"}, {"X_Y.ZIP", "6"}, {"LONG_1.ZIP", "7"}, {"A_B.TXT", "8"},
         {"lower_.txt", "9"}}},
+      // clang-format on
   };
   return all;
 }
@@ -232,6 +234,7 @@ TEST(RenameBatchSafety, NumberedNamesAreNoDevicesAndNoFileIsNamedTwice) {
     int madeUnique;
     int leftOut;
   } cases[] = {
+      // clang-format off
       {"a form whose numbers run out: 0 to 9, then the old name stays",
        {"~.T x", "!.T x", "@.T x", "#.T x", "$.T x", "%.T x", "`.T x", "'.T x", "-.T x",
         "{.T x", "}.T x", "(.T x", "(.T again"},
@@ -245,6 +248,7 @@ TEST(RenameBatchSafety, NumberedNamesAreNoDevicesAndNoFileIsNamedTwice) {
        {"COM_.ZIP 1", "COM0.ZIP 2", "CO10.ZIP 3"}, {}, 2, 0},
       {"LPT! beside LPT_ makes no LPT1", {"LPT! 1", "LPT_ 2", "lpt~ 3"},
        {"LPT0 1", "LPT_ 2", "lp10 3"}, {}, 2, 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

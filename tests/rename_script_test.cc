@@ -178,6 +178,7 @@ struct Scenario {
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> all = {
+      // clang-format off
       {"plain renames",
        {"ABC~D.ZIP 1024 Text", "README.TXT 12 nothing to fold", "X~Y.ZIP 7 x",
         "!>extended ~ text", "my(1).zip 5 m"},
@@ -247,8 +248,9 @@ const std::vector<Scenario>& scenarios() {
        {"CAF\x82~.TXT 1", "NA\x8b~VE.TXT 2", "caf\x82!.txt 3", "B\x81\\C%.TXT 4"},
        {{kCafeUtf8 + "~.TXT", "utf8"}, {"NA\x8b~VE.TXT", "cp437"}, {"caf\x82!.txt", "cp437"},
         {"B\x81\\C%.TXT", "cp437 and a backslash"}},
-       {{kCafeUtf8 + "_.TXT", "utf8"}, {"NA\x8b_VE.TXT", "cp437"}, {"caf\x82" "0.txt", "cp437"},
+       {{kCafeUtf8 + "_.TXT", "utf8"}, {"NA\x8b_VE.TXT", "cp437"}, {"caf\2020.txt", "cp437"},
         {"B\x81_C_.TXT", "cp437 and a backslash"}}},
+      // clang-format on
   };
   return all;
 }

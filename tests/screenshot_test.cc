@@ -4,12 +4,12 @@
 // which holds the text and the colours of every cell.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -36,18 +36,17 @@ std::string firstDifference(const std::string& committed, const std::string& dra
 
 TEST(Screenshots, TheCommittedPicturesAreWhatTheProgramsDrawToday) {
   if (!tmuxAvailable()) GTEST_SKIP() << "no tmux";
-  if (std::system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  if (findOnPath("python3").empty()) GTEST_SKIP() << "no python3";
   ScratchDirectory out;
-  const std::string command = "'" + std::string(SOURCE_DIR) + "/tools/screenshot' '" +
-                              std::string(PROGRAM_DIR) + "' '" + out.path().string() + "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[1024];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    output.append(buffer, got);
-  }
-  ASSERT_EQ(::pclose(pipe), 0) << output;
+  ChildStart start;
+  start.arguments = {std::string(SOURCE_DIR) + "/tools/screenshot", PROGRAM_DIR,
+                     out.path().string()};
+  start.output = ChildStream::Pipe;
+  start.errors = ChildStream::LikeOutput;
+  // Two runs of the programs in tmux, each waiting on its prompts: well
+  // within minutes, however loaded the machine.
+  const ChildRun run = runChild(start, std::chrono::minutes(5));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
   for (const char* picture : {"catform.svg", "namefit.svg"}) {
     SCOPED_TRACE(picture);
     const std::string committed = fileBytes(fs::path(SOURCE_DIR) / "doc" / picture);

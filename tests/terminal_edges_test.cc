@@ -7,10 +7,8 @@
 // shell sees.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -354,7 +352,7 @@ TEST_F(TerminalEdges, SequencesSplitBySlowLinksAreDecodedWhole) {
   } cases[] = {
       {"Left split after its Esc", "ABCD", "\x1b", "[D", "x", "Convert ? ABCx  "},
       {"Left split inside", "ABCD", "\x1b[", "D", "x", "Convert ? ABCx  "},
-      {"a UTF-8 letter split", "AB", "\xc3", "\xa9", "C", "Convert ? AB\xc3\xa9" "C"},
+      {"a UTF-8 letter split", "AB", "\xc3", "\xa9", "C", "Convert ? AB\xc3\251C"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -398,88 +396,44 @@ class PseudoTerminalRun {
   /// the environment's other settings (LANG=C.UTF-8 unless told).
   PseudoTerminalRun(const fs::path& directory, const std::string& program,
                     const std::string& terminalType,
-                    const std::vector<std::pair<std::string, std::string>>& settings = {}) {
-    typing_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(typing_, 0);
-    EXPECT_EQ(::grantpt(typing_), 0);
-    EXPECT_EQ(::unlockpt(typing_), 0);
-    const std::string terminalName = ::ptsname(typing_);
-    const std::string path = programPath(program);
-    process_ = ::fork();
-    if (process_ == 0) {
-      ::setsid();
-      const int terminal = ::open(terminalName.c_str(), O_RDWR);
-      winsize size{};
-      size.ws_col = 80;
-      size.ws_row = 25;
-      ::ioctl(terminal, TIOCSWINSZ, &size);
-      for (int descriptor = 0; descriptor <= 2; ++descriptor) ::dup2(terminal, descriptor);
-      if (::chdir(directory.c_str()) != 0) ::_exit(127);
-      ::setenv("TERM", terminalType.c_str(), 1);
-      ::setenv("LANG", "C.UTF-8", 1);
-      for (const auto& [name, value] : settings) ::setenv(name.c_str(), value.c_str(), 1);
-      ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~PseudoTerminalRun() {
-    if (process_ > 0 && !ended_) {
-      ::kill(process_, SIGKILL);
-      ::waitpid(process_, nullptr, 0);
-    }
-    ::close(typing_);
+                    const std::vector<std::pair<std::string, std::string>>& settings = {})
+      : process_([&] {
+          ChildStart start;
+          start.arguments = {programPath(program)};
+          start.settings = {"TERM=" + terminalType, "LANG=C.UTF-8"};
+          for (const auto& [name, value] : settings) start.settings.push_back(name + "=" + value);
+          start.folder = directory;
+          start.terminal = TerminalSize{80, 25};
+          return start;
+        }()) {
+    EXPECT_TRUE(process_.started());
   }
 
-  /// Reads what the program writes until the text has come (true) or the
-  /// terminal has closed or 20 seconds have passed (false).
+  /// Reads what the program writes until the text has come after what
+  /// the last wait found (true) or the terminal has closed or 20 seconds
+  /// have passed (false).
   bool readUntil(const std::string& text) {
-    for (int waits = 0; waits < 200; ++waits) {
-      if (output_.find(text, searchedUpTo_) != std::string::npos) {
-        searchedUpTo_ = output_.find(text, searchedUpTo_) + text.size();
-        return true;
-      }
-      pollfd waiting{typing_, POLLIN, 0};
-      if (::poll(&waiting, 1, 100) <= 0) continue;
-      char bytes[65536];
-      const ssize_t got = ::read(typing_, bytes, sizeof bytes);
-      if (got <= 0) return false;  // EIO: the program has closed the terminal
-      output_.append(bytes, static_cast<std::size_t>(got));
-    }
-    return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    if (!process_.waitForOutput(text, deadline, searchedUpTo_)) return false;
+    searchedUpTo_ = process_.output().find(text, searchedUpTo_) + text.size();
+    return true;
   }
   /// Types the bytes.
-  void type(const std::string& bytes) {
-    EXPECT_EQ(::write(typing_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  void type(const std::string& bytes) { EXPECT_TRUE(process_.sendInput(bytes)); }
   /// Reads everything up to the program's end; its exit code, or -1 when
   /// it did not end within 20 seconds (it is then killed).
   int finish() {
-    while (readUntil("\x01never\x02")) {
-    }
-    // The terminal closes as the program exits: its end follows at once.
-    int status = 0;
-    bool reaped = false;
-    for (int tries = 0; tries < 2000 && !reaped; ++tries) {
-      reaped = ::waitpid(process_, &status, WNOHANG) == process_;
-      if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!reaped) {
-      ::kill(process_, SIGKILL);
-      ::waitpid(process_, &status, 0);
-      ended_ = true;
+    if (!process_.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(20))) {
+      process_.kill();
       return -1;
     }
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return process_.exitCode();
   }
-  pid_t processId() const { return process_; }
-  const std::string& output() const { return output_; }
+  pid_t processId() const { return process_.processId(); }
+  const std::string& output() const { return process_.output(); }
 
  private:
-  int typing_ = -1;
-  pid_t process_ = -1;
-  bool ended_ = false;
-  std::string output_;
+  ChildProcess process_;
   std::size_t searchedUpTo_ = 0;
 };
 
@@ -524,8 +478,10 @@ TEST(LineModeAndRedirectedOutput, ALongListingCostsAboutWhatTheScreenDoes) {
 TEST(Locales, AnEightBitLocaleTypesAndShowsItsOwnCharacters) {
   ScratchDirectory locales;
   ChildStart make;
+  // clang-format off
   make.arguments = {"localedef", "-c", "-i", "fr_FR", "-f", "ISO-8859-1",
                     (locales.path() / "fr_FR.ISO-8859-1").string()};
+  // clang-format on
   make.errors = ChildStream::Nothing;
   if (findOnPath("localedef").empty() || runChild(make, std::chrono::seconds(60)).exitCode != 0) {
     GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale";

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -27,6 +27,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// Runs the shell command line with the test's own streams, as
+/// std::system would; its exit code, or -1 when it did not exit by itself
+/// within ten minutes (its process group is then killed).
+int shell(const std::string& commandLine) {
+  ChildStart start;
+  start.arguments = {"sh", "-c", commandLine};
+  start.input = ChildStream::Inherited;
+  start.output = ChildStream::Inherited;
+  return runChild(start, std::chrono::minutes(10)).exitCode;
+}
+
 /// Why the tests cannot run here; empty when they can.
 std::string whyNotRunnable() {
   const char* programs = std::getenv("BBS_WINDOWS_PROGRAMS");
@@ -34,7 +45,7 @@ std::string whyNotRunnable() {
     return "BBS_WINDOWS_PROGRAMS is not set: make test-windows runs these";
   }
   if (std::getenv("WINEPREFIX") == nullptr) return "no WINEPREFIX given";
-  if (std::system("command -v wine >/dev/null 2>&1") != 0) return "Wine is not installed";
+  if (findOnPath("wine").empty()) return "Wine is not installed";
   if (!tmuxAvailable()) return "no tmux";
   return "";
 }
@@ -185,7 +196,7 @@ TEST(WindowsPrograms, NamefitAsOnLinuxAndCmdCarriesOutItsBatch) {
   }
   const std::string command = "cd " + quoted(folder.path().string()) +
                               " && wine cmd /c RNAME.BAT > ../cmd-output.txt 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << fileBytes(folder.path().parent_path() /
+  ASSERT_EQ(shell(command), 0) << fileBytes(folder.path().parent_path() /
                                                           "cmd-output.txt");
   // cmd shows none of the batch's own lines, only what its renames say.
   EXPECT_EQ(fileBytes(folder.path().parent_path() / "cmd-output.txt").find("Windows_NT"),
@@ -263,7 +274,7 @@ TEST(WindowsPrograms, PipedKeysGiveTheStreamAndFilesOfLinux) {
                                   quoted((outside.path() / "keys").string()) + " | " +
                                   programCommand(c.program, windows) + " > " +
                                   quoted((outside.path() / "stream").string());
-      EXPECT_EQ(std::system(command.c_str()), 0);
+      EXPECT_EQ(shell(command), 0);
       results[windows] = directory.files();
       results[windows]["(the stream)"] = outside.read("stream");
     }
@@ -316,8 +327,7 @@ CommandLineRun runFromCommandLine(const std::string& program, bool windows,
                               " < /dev/null > " + quoted((outside.path() / "out").string()) +
                               " 2> " + quoted((outside.path() / "err").string());
   CommandLineRun run;
-  const int status = std::system(command.c_str());
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = shell(command);
   run.output = outside.read("out");
   run.errors = outside.read("err");
   run.tree = treeOf(root.path());
@@ -399,13 +409,16 @@ TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
     const char* arguments;  // spelt with "/"; Windows gets "\\"
     int status;
   } cases[] = {
+      // clang-format off
       {"catform, Kaese", "catform", "-t 1 'K\xC3\xA4se/FILES.BBS'", 0},
       {"namefit, Nihon", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
-      {"catform, Nihon, from below", "catform", "-t 3 '../work/\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
+      {"catform, Nihon, from below", "catform",
+       "-t 3 '../work/\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
       {"namefit into an output folder", "namefit",
        "-o 'K\xC3\xA4se' '\xE6\x97\xA5\xE6\x9C\xAC/list.dir'", 0},
       {"a missing listing named", "catform", "-t 1 'K\xC3\xA4se/NONE.BBS'", 1},
       {"a missing folder named", "namefit", "'\xE6\x97\xA5\xE6\x9C\xAC/no/list.dir'", 1},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -442,7 +455,7 @@ TEST(WindowsPrograms, TypedNamesAreCreatedUpperCasedAccentsAndAll) {
   const std::string command = "cd " + quoted(directory.path().string()) + " && " +
                               programCommand("namefit", true) + " < " +
                               quoted((outside.path() / "keys").string()) + " > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(shell(command), 0);
   EXPECT_TRUE(directory.has("\xC3\x89T\xC3\x89.NEW"));  // ÉTÉ.NEW
   EXPECT_FALSE(directory.has("\xC3\xA9T\xC3\xA9.NEW"));  // not éTé.NEW
 }
@@ -596,6 +609,7 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
     std::string arguments;  // for sh, after the program
     std::string input;      // a file of the folder piped in; "" for none
   } cases[] = {
+      // clang-format off
       {"catform from a pipe", "catform", {{"FILES.BBS", filesBbs}}, "-t 1 -", "FILES.BBS"},
       {"namefit from a pipe, named", "namefit", {{"LIST.DIR", kDirListing}}, "--name=LIST.DIR -",
        "LIST.DIR"},
@@ -603,6 +617,7 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
        "-o out cd/LIST.DIR", ""},
       {"catform with --lf", "catform", {{"FILES.BBS", "A.ZIP 1 one\nB.ZIP 2 two\n"}},
        "-t 3 --lf FILES.BBS", ""},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -618,7 +633,7 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
       const std::string command = "cd " + quoted(directory.path().string()) + " && " + input +
                                   programCommand(c.program, windows) + " " + c.arguments + " > " +
                                   quoted((outside.path() / "stream").string());
-      EXPECT_EQ(std::system(command.c_str()), 0);
+      EXPECT_EQ(shell(command), 0);
       results[windows] = directory.files();
       for (const char* folder : {"cd", "out"}) {
         if (!fs::is_directory(directory.path() / folder)) continue;

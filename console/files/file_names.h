@@ -12,13 +12,14 @@
 //     accepted and ignored on Unix: it has one tree, and the name goes on
 //     from there.  On Windows the current directory starts with its drive
 //     ("/C:/BBS"): a name on another drive goes from that drive's root, and
-//     ".." stops at a drive's root.  Both "\" and "/" separate directories; doubled separators count
-//     as one.  A name that starts with a separator is taken from the root of
-//     the file system ("\DATA\FILES.BBS" is /DATA/FILES.BBS, found as
-//     /data/files.bbs if that is how it is spelt); any other name from the
-//     current directory.  "." stays and ".." goes up one directory (not above
-//     the root).  The current directory keeps its own spelling; only the
-//     components of the given name are upper-cased and cut.
+//     ".." stops at a drive's root.  Both "\" and "/" separate directories;
+//     doubled separators count as one.  A name that starts with a separator
+//     is taken from the root of the file system ("\DATA\FILES.BBS" is
+//     /DATA/FILES.BBS, found as /data/files.bbs if that is how it is spelt);
+//     any other name from the current directory.  "." stays and ".." goes up
+//     one directory (not above the root).  The current directory keeps its
+//     own spelling; only the components of the given name are upper-cased
+//     and cut.
 //  3. 8.3.  Within one component, a part before the dot longer than 8
 //     characters is read as its first 8 characters, a dot, and the rest:
 //     ABCDEFGHIJK names ABCDEFGH.IJK.  An extension keeps its first 3

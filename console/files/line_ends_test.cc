@@ -46,7 +46,7 @@ TEST(LineEndCount, CountsTheLinesTheChannelsReadEitherWay) {
       {"LF CR LF CR", "a\n\r\n\rb\r\n", true},
       {"NUL inside an LF run", std::string("a\n\0\rb", 5), true},
       {"NUL alone", std::string("\0", 1), false},
-      {"Ctrl-Z hides what follows", "a\r\n\x1a" "b\nc\n", false},
+      {"Ctrl-Z hides what follows", "a\r\n\032b\nc\n", false},
       {"Ctrl-Z after LF lines", "a\nb\n\x1a", true},
   };
   for (const Case& c : cases) {
@@ -77,7 +77,7 @@ TEST(LineEndCount, ChannelsReadALineFeedAloneAsALineEndWhenTold) {
       {"mixed", "a\nb\r\nc\rd", {"a", "b", "c", "d"}},
       {"empty LF lines", "\n\na\n", {"", "", "a"}},
       {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
-      {"Ctrl-Z still ends all", "a\n\x1a" "b\n", {"a"}},
+      {"Ctrl-Z still ends all", "a\n\032b\n", {"a"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,10 +8,10 @@
 #include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "console/files/text_channel.h"
+#include "tests/support/child_process.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/program_run.h"
 #include "tests/support/small_disk.h"
@@ -327,33 +328,32 @@ TEST_F(PosixFileSystemTest, LockHeldByAnotherProcess) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(done[1]);
-      const int fd = ::open(at("locked.txt").c_str(), O_RDWR);
+    // The lock's owner says on standard output whether it has the lock,
+    // then holds it until its standard input is closed.
+    const Text path = at("locked.txt");
+    testing::ChildStart start;
+    start.work = [&] {
+      const int fd = ::open(path.c_str(), O_RDWR);
       struct flock lock {};
       lock.l_type = c.lockType;
       lock.l_whence = SEEK_SET;
-      const char status = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-      (void)!::write(ready[1], &status, 1);
+      const char* status = ::fcntl(fd, F_SETLK, &lock) == 0 ? "y\n" : "n\n";
+      (void)!::write(1, status, 2);
       char ignored;
-      (void)!::read(done[0], &ignored, 1);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(done[0]);
-    char status = 'n';
-    ASSERT_EQ(::read(ready[0], &status, 1), 1);
-    EXPECT_EQ(status, 'y');
+      (void)!::read(0, &ignored, 1);
+      return 0;
+    };
+    start.input = testing::ChildStream::Held;
+    start.output = testing::ChildStream::Pipe;
+    testing::ChildProcess owner(start);
+    ASSERT_TRUE(owner.started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ASSERT_TRUE(owner.waitForOutput("\n", deadline));
+    EXPECT_EQ(owner.output(), "y\n");
     EXPECT_EQ(openFailure(at("LOCKED.TXT"), false), c.inputFailure);
     EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), c.outputFailure);
-    ::close(done[1]);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
+    owner.closeInput();
+    EXPECT_TRUE(owner.waitUntil(deadline));
   }
   EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), testing::kNoFailure) << "the lock went with its owner";
 }
@@ -436,11 +436,13 @@ TEST_F(PosixFileSystemTest, SameFileByWhatIsOnDisk) {
     Text other;
     bool same;
   } cases[] = {
+      // clang-format off
       {"itself in another case", at("a.txt"), true},
       {"a link to it", at("LINK.TXT"), true},
       {"a second name of it", at("HARD.TXT"), true},
       {"another file alike", at("B.TXT"), false},
       {"a missing file", at("NONE.TXT"), false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -619,10 +621,11 @@ TEST_F(PosixFileSystemTest, OnlyARegularFileIsReplaced) {
 }
 
 TEST_F(PosixFileSystemTest, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
-  const pid_t ended = ::fork();
-  if (ended == 0) ::_exit(0);
-  ::waitpid(ended, nullptr, 0);
-  const std::string gone = std::to_string(ended);
+  testing::ChildStart start;
+  start.work = [] { return 0; };
+  testing::ChildProcess ended(start);
+  ASSERT_TRUE(ended.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  const std::string gone = std::to_string(ended.processId());
   const std::string running = std::to_string(::getppid());
   scratch.write(".~NEW.DIR." + gone + ".0a1b2c.new", "left by a killed run");
   scratch.write(".~LIST.NEW." + gone + ".ffffff.new", "left by a killed run");

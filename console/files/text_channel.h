@@ -4,8 +4,8 @@
 // output written in blocks of up to 512 bytes, so memory stays the same
 // whatever the size of a file.  The channels of a scan, of the work files
 // and of gathered output use blocks of kLargeBlockSize instead, for fewer
-// system calls; lines read and files written are byte for byte the same.  Every failure ends the program through
-// raiseFailure.
+// system calls; lines read and files written are byte for byte the same.
+// Every failure ends the program through raiseFailure.
 #pragma once
 
 #include <array>

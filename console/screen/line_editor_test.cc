@@ -61,6 +61,7 @@ TEST(LineEditor, EveryKey) {
     bool insertMode;
     unsigned beeps;
   } cases[] = {
+      // clang-format off
       {"typing", "abc", "abc", 3, false, 0},
       {"overwrite in the middle", "abc{Left}{Left}X", "aXc", 2, false, 0},
       {"insert in the middle", "abc{Left}{Left}{Ins}X", "aXbc", 2, true, 0},
@@ -83,8 +84,10 @@ TEST(LineEditor, EveryKey) {
       {"Ctrl-Left twice", "one two three{CtrlLeft}{CtrlLeft}", "one two three", 4, false, 0},
       {"Ctrl-Left from inside a word", "one two{Left}{CtrlLeft}", "one two", 4, false, 0},
       {"Ctrl-B is Ctrl-Left", "one two\x02", "one two", 4, false, 0},
-      {"Ctrl-Right to the next word", "one two three{Home}{CtrlRight}", "one two three", 4, false, 0},
-      {"Ctrl-Right from the last word to the end", "one two{Left}{CtrlRight}", "one two", 7, false, 0},
+      {"Ctrl-Right to the next word",
+       "one two three{Home}{CtrlRight}", "one two three", 4, false, 0},
+      {"Ctrl-Right from the last word to the end",
+       "one two{Left}{CtrlRight}", "one two", 7, false, 0},
       {"Ctrl-F is Ctrl-Right", "a.b{Home}\x06", "a.b", 2, false, 0},
       {"word keys switch insert mode off", "ab cd{Ins}{CtrlLeft}", "ab cd", 3, false, 0},
       {"Home", "abc{Home}", "abc", 0, false, 0},
@@ -105,6 +108,7 @@ TEST(LineEditor, EveryKey) {
       {"other keys beep", "a{Up}{Down}{PgUp}{CtrlHome}{ShiftTab}{AltX}", "a", 1, false, 6},
       {"Ctrl-G, Ctrl-L, Ctrl-^, Ctrl-_ beep", "a\x07\x0c\x1e\x1f", "a", 1, false, 4},
       {"unlisted control characters are typed", "a\x01\x19\x1a", "a\x01\x19\x1a", 4, false, 0},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -165,7 +165,7 @@ void Screen::writeCharacter(unsigned char code) {
     case 7:
       beep();
       return;
-    case 9:
+    case 9:  // a tab: blanks up to the next of the stops 8 columns apart
       do {
         writeCharacter(' ');
       } while ((cursorColumn_ - 1) % 8 != 0);

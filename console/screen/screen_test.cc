@@ -81,7 +81,7 @@ TEST(CharacterRule, DrawsGlyphsAndActsOnControls) {
   EXPECT_EQ(screen.rowText(1).substr(0, 5), std::string("\x01\x08\x1b\x7f\xdd", 5));
 
   screen.placeCursor(2, 1);
-  screen.writeCharacters("a\ab\x1c" "c");
+  screen.writeCharacters("a\ab\034c");
   EXPECT_EQ(screen.rowText(2).substr(0, 5), "ab c ");
   EXPECT_EQ(screen.beepCount(), 1u);
 
@@ -245,6 +245,7 @@ TEST(TabTo, Targets) {
     int column, target;
     int expectedRowStep, expectedColumn;
   } cases[] = {
+      // clang-format off
       {"forward on the row", 1, 21, 0, 21},
       {"already there", 21, 21, 0, 21},
       {"behind the cursor: next row", 30, 21, 1, 21},
@@ -252,6 +253,7 @@ TEST(TabTo, Targets) {
       {"beyond 80 wraps around", 1, 100, 0, 20},
       {"81 is column 1", 1, 81, 0, 1},
       {"below 1 is column 1", 10, -5, 1, 1},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -98,8 +98,9 @@ class Transcript {
   void noteReplyRows(std::size_t end);
 
   const Screen* screen_ = nullptr;
-  std::string characters_;                // the stream not yet taken
-  std::array<std::string, kRows + 1> given_{};  // by row from 1: its text as last given
+  std::string characters_;  // the stream not yet taken
+  // By row from 1: the row's text as last given.
+  std::array<std::string, kRows + 1> given_{};
   int lastRowGiven_ = 0;   // the row whose line went out last; 0 for none
   bool lineOpen_ = false;  // the stream's last line has no line end yet
   int openRow_ = 0;        // the row that line tells, while it can go on; 0 for none

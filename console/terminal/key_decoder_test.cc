@@ -37,6 +37,7 @@ TEST(KeyDecoder, Decoding) {
     std::string bytes;
     std::vector<Key> keys;
   } cases[] = {
+      // clang-format off
       {"letters", "ab", {character('a'), character('b')}},
       {"Enter is CR", "\r", {character(13)}},
       {"Ctrl-J stays LF", "\n", {character(10)}},
@@ -100,6 +101,7 @@ TEST(KeyDecoder, Decoding) {
                                                         character('z'),
                                                         named(KeyName::Unassigned)}},
       {"an overlong form is no character", "\xe0\x80\xaf", {named(KeyName::Unassigned)}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,8 +125,8 @@ TEST(KeyDecoder, HomeAndEndInEverySpellingWhateverTheTerminal) {
 
 TEST(KeyDecoder, TheTerminalsOwnKeyStringsComeFirst) {
   TerminalKeyDecoder decoder(true, {{"\x1b[A", named(KeyName::Home)},  // an odd terminal
-                                    {"\x1b" "A", named(KeyName::Up)}});
-  EXPECT_EQ(decode(decoder, "\x1b[A\x1b" "A\x1b[D"),
+                                    {"\033A", named(KeyName::Up)}});
+  EXPECT_EQ(decode(decoder, "\033[A\033A\033[D"),
             (std::vector<Key>{named(KeyName::Home), named(KeyName::Up), named(KeyName::Left)}));
   EXPECT_TRUE(terminfoKeyStrings(nullptr).empty());
   EXPECT_TRUE(terminfoKeyStrings("").empty());
@@ -133,7 +135,7 @@ TEST(KeyDecoder, TheTerminalsOwnKeyStringsComeFirst) {
 
 TEST(KeyDecoder, RawBytesWithoutUtf8) {
   EXPECT_EQ(decode("\xe9", false), std::vector<Key>{character(0xe9)});
-  EXPECT_EQ(decode("\x9b" "D\x8fH", false),
+  EXPECT_EQ(decode("\233D\x8fH", false),
             (std::vector<Key>{named(KeyName::Left), named(KeyName::Home)}));
 }
 
@@ -148,7 +150,7 @@ TEST(KeyDecoder, BytesOfAnEightBitLocaleAreItsCharacters) {
   TerminalKeyDecoder decoder(false);
   decoder.useEightBitCharacters(latin1());
   // é, Ä and the pound sign are in code page 437; the currency sign is not.
-  EXPECT_EQ(decode(decoder, "\xe9\xc4\xa3\xa4" "A"),
+  EXPECT_EQ(decode(decoder, "\xe9\xc4\xa3\244A"),
             (std::vector<Key>{character(130), character(142), character(156),
                               Key::named(KeyName::Unassigned), character('A')}));
   // The sequences still come through whole.
@@ -181,6 +183,7 @@ TEST(KeyDecoder, SequencesThatAreNoKeyGiveNoneAndSpareWhatFollows) {
     bool utf8;
     std::vector<Key> keys;
   } cases[] = {
+      // clang-format off
       {"intermediate byte", "\x1b[)Fz", true, {character('z')}},
       {"blank as intermediate", "\x1b[1 Az", true, {character('z')}},
       {"initial byte", "\x1b[?Az", true, {character('z')}},
@@ -200,6 +203,7 @@ TEST(KeyDecoder, SequencesThatAreNoKeyGiveNoneAndSpareWhatFollows) {
       {"Alt-P beeps and leaves the keyboard alive", "\x1bPz", true,
        {named(KeyName::Unassigned), character('z')}},
       {"Alt-] too", "\x1b]z", true, {named(KeyName::Unassigned), character('z')}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -72,6 +72,7 @@ ExpectedReading readByTheRules(std::string_view file) {
         default:
           line += byte;
           afterLineFeeds = false;
+          break;
       }
       if (line.size() > kLongestLine) {
         reading.endsTooLong = true;

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #if __has_include(<sys/syscall.h>)
 #include <sys/syscall.h>  // SYS_pidfd_open, where the system has it
 #endif
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,20 +46,26 @@ bool isProgram(const std::string& path) {
          !S_ISDIR(status.st_mode);
 }
 
+/// The name of an environment entry "NAME=value".
+std::string entryName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
 /// The test's environment with the names taken out and the settings laid
-/// over it.
+/// over it, a later setting of a name over an earlier one.
 std::vector<std::string> childEnvironment(const ChildStart& start) {
   std::vector<std::string> names = start.unset;
-  for (const std::string& setting : start.settings) {
-    names.push_back(setting.substr(0, setting.find('=')));
-  }
+  for (const std::string& setting : start.settings) names.push_back(entryName(setting));
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
-    const std::string name = text.substr(0, text.find('='));
-    if (std::find(names.begin(), names.end(), name) == names.end()) entries.push_back(text);
+    if (std::find(names.begin(), names.end(), entryName(text)) == names.end()) {
+      entries.push_back(text);
+    }
   }
-  entries.insert(entries.end(), start.settings.begin(), start.settings.end());
+  for (auto setting = start.settings.begin(); setting != start.settings.end(); ++setting) {
+    const std::string name = entryName(*setting);
+    const auto sameName = [&](const std::string& later) { return entryName(later) == name; };
+    if (std::none_of(setting + 1, start.settings.end(), sameName)) entries.push_back(*setting);
+  }
   return entries;
 }
 
@@ -70,12 +78,18 @@ int unlinkedFile() {
   return descriptor;
 }
 
-/// Writes all the bytes at the descriptor's offset; false when it cannot.
+/// Writes all the bytes at the descriptor's offset, waiting for room where
+/// it does not block; false when it cannot.
 bool writeAll(int descriptor, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room{descriptor, POLLOUT, 0};
+      ::poll(&room, 1, -1);
+      continue;
+    }
     if (wrote <= 0) return false;
     done += static_cast<std::size_t>(wrote);
   }
@@ -107,16 +121,43 @@ void closeOnce(int& descriptor) {
 struct StreamEnds {
   int child[3] = {-1, -1, -1};  // what becomes descriptor 0, 1, 2 (-1: see the kinds)
   int nothing = -1;             // /dev/null
+  int terminal = -1;            // the pseudo-terminal's child side, for all three
   int pipeRead[3] = {-1, -1, -1};
   int file[3] = {-1, -1, -1};   // the parent's end of a captured file
+  int held = -1;                // the parent's end of a held input, or the terminal's master
 
   ~StreamEnds() {
     for (int i = 0; i < 3; ++i) {
-      if (child[i] != nothing) closeOnce(child[i]);
+      if (child[i] != nothing && child[i] != terminal) closeOnce(child[i]);
       closeOnce(pipeRead[i]);
       closeOnce(file[i]);
     }
     closeOnce(nothing);
+    closeOnce(terminal);
+    closeOnce(held);
+  }
+
+  /// Makes a pseudo-terminal of the size for all three streams: its master
+  /// read as standard output and written as the input; false when none
+  /// can be had.
+  bool prepareTerminal(const TerminalSize& size) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) return false;
+    pipeRead[1] = master;
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
+    const char* name = ::ptsname(master);
+    if (name == nullptr) return false;
+    terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) return false;
+    winsize window{};
+    window.ws_col = static_cast<unsigned short>(size.columns);
+    window.ws_row = static_cast<unsigned short>(size.rows);
+    ::ioctl(terminal, TIOCSWINSZ, &window);
+    for (int& stream : child) stream = terminal;
+    held = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+    return held >= 0;
   }
 
   /// Makes the child's descriptor for stream 0, 1 or 2; false when it
@@ -151,6 +192,13 @@ struct StreamEnds {
         if (child[stream] < 0) child[stream] = ::dup(file[stream]);
         return child[stream] >= 0;
       }
+      case ChildStream::Held: {
+        int ends[2];
+        if (!closeOnExecPipe(ends)) return false;
+        child[stream] = ends[0];
+        held = ends[1];
+        return true;
+      }
       case ChildStream::Pipe:
       case ChildStream::ReaderGone: {
         int ends[2];
@@ -169,20 +217,35 @@ struct StreamEnds {
   }
 };
 
-/// In the child after the fork: puts a stream in place; only calls that
-/// are safe between fork and exec.
+/// In the child after the fork: puts a stream in place, the source
+/// descriptor made before the fork where there is one; only calls that are
+/// safe between fork and exec.
 void placeStream(int stream, ChildStream kind, int source) {
   if (kind == ChildStream::Closed) {
     ::close(stream);
   } else if (kind == ChildStream::LikeOutput) {
     ::dup2(1, stream);
-  } else if (kind != ChildStream::Inherited) {
+  } else if (source >= 0) {
     if (source == stream) {
       ::fcntl(stream, F_SETFD, 0);  // kept across the exec
     } else {
       ::dup2(source, stream);
     }
   }
+}
+
+/// The test's descriptors past the standard three that an exec would close
+/// (close-on-exec): what a child that runs a function closes itself, so
+/// that it holds no other child's pipe, nor the test's end of its own.
+std::vector<int> closedOnExec() {
+  std::vector<int> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/dev/fd", error)) {
+    const int descriptor = std::atoi(entry.path().filename().c_str());
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (descriptor > 2 && flags >= 0 && (flags & FD_CLOEXEC) != 0) found.push_back(descriptor);
+  }
+  return found;
 }
 
 }  // namespace
@@ -203,9 +266,12 @@ std::string findOnPath(const std::string& program) {
 }
 
 ChildProcess::ChildProcess(const ChildStart& start) {
-  if (start.arguments.empty()) return;
-  const std::string program = findOnPath(start.arguments.front());
-  if (program.empty()) return;
+  std::string program;
+  if (!start.work) {
+    if (start.arguments.empty()) return;
+    program = findOnPath(start.arguments.front());
+    if (program.empty()) return;
+  }
   // Everything the child needs is made before the fork: after it, the
   // child only places descriptors and carries the program out.
   std::vector<std::string> words = start.arguments;
@@ -217,17 +283,30 @@ ChildProcess::ChildProcess(const ChildStart& start) {
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
   const std::string folder = start.folder.string();
-  const ChildStream kinds[3] = {start.input, start.output, start.errors};
+  ChildStream kinds[3] = {start.input, start.output, start.errors};
   StreamEnds ends;
-  for (int stream = 0; stream < 3; ++stream) {
-    if (!ends.prepare(stream, kinds[stream], start.inputBytes)) return;
+  if (start.terminal) {
+    if (!ends.prepareTerminal(*start.terminal)) return;
+    for (ChildStream& kind : kinds) kind = ChildStream::Inherited;  // replaced by the terminal
+  } else {
+    for (int stream = 0; stream < 3; ++stream) {
+      if (!ends.prepare(stream, kinds[stream], start.inputBytes)) return;
+    }
   }
   const rlimit limit{static_cast<rlim_t>(start.dataLimit), static_cast<rlim_t>(start.dataLimit)};
+  const std::vector<int> toClose = start.work ? closedOnExec() : std::vector<int>();
 
   const pid_t child = ::fork();
   if (child < 0) return;
   if (child == 0) {
-    ::setpgid(0, 0);
+    if (start.terminal) {
+      // A session of its own, and with it a group, whose controlling
+      // terminal is the new one.
+      ::setsid();
+      ::ioctl(ends.terminal, TIOCSCTTY, 0);
+    } else {
+      ::setpgid(0, 0);
+    }
     // A child starts with the usual dispositions, even when the tests run
     // where SIGINT and SIGQUIT are ignored (a background job of a shell):
     // a shell cannot trap a signal ignored when it starts.
@@ -237,12 +316,18 @@ ChildProcess::ChildProcess(const ChildStart& start) {
       placeStream(stream, kinds[stream], ends.child[stream]);
     }
     if (start.dataLimit > 0 && ::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(126);
+    if (start.work) {
+      for (const int descriptor : toClose) ::close(descriptor);
+      environ = envp.data();
+      ::_exit(start.work());
+    }
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   // Both sides put the child in its group, so that a kill right after the
-  // start already reaches it.
-  ::setpgid(child, child);
+  // start already reaches it.  A session leader makes its group itself:
+  // its setsid() would fail in a group already made.
+  if (!start.terminal) ::setpgid(child, child);
   process_ = child;
 #ifdef SYS_pidfd_open
   processHandle_ = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
@@ -251,11 +336,13 @@ ChildProcess::ChildProcess(const ChildStart& start) {
   std::swap(errorPipe_, ends.pipeRead[2]);
   std::swap(outputFile_, ends.file[1]);
   std::swap(errorFile_, ends.file[2]);
+  std::swap(inputEnd_, ends.held);
 }
 
 ChildProcess::~ChildProcess() {
   kill();
   closeOnce(processHandle_);
+  closeOnce(inputEnd_);
   closeOnce(outputPipe_);
   closeOnce(errorPipe_);
   closeOnce(outputFile_);
@@ -299,21 +386,42 @@ void ChildProcess::finish() {
 }
 
 bool ChildProcess::waitUntil(std::chrono::steady_clock::time_point deadline) {
-  return waitFor(deadline, nullptr) && ended_;
+  return waitFor(deadline, nullptr, 0) && ended_;
 }
 
 bool ChildProcess::waitForOutput(const std::string& text,
-                                 std::chrono::steady_clock::time_point deadline) {
-  return waitFor(deadline, &text) && output_.find(text) != std::string::npos;
+                                 std::chrono::steady_clock::time_point deadline, std::size_t from) {
+  return waitFor(deadline, &text, from) && output_.find(text, from) != std::string::npos;
 }
 
+bool ChildProcess::sendInput(const std::string& bytes) {
+  if (inputEnd_ < 0) return false;
+  // A child that has closed its end makes the write fail with EPIPE; the
+  // signal that comes with it is held back and taken, so that it cannot
+  // end the test.
+  sigset_t brokenPipe, before, pending;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
+  const bool sent = writeAll(inputEnd_, bytes);
+  sigpending(&pending);
+  if (!sent && sigismember(&pending, SIGPIPE) && !sigismember(&before, SIGPIPE)) {
+    int taken;
+    sigwait(&brokenPipe, &taken);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return sent;
+}
+
+void ChildProcess::closeInput() { closeOnce(inputEnd_); }
+
 /// Waits until the child has ended or, when a text is given, its output
-/// holds it; false at the deadline.
+/// holds it at or after `from`; false at the deadline.
 bool ChildProcess::waitFor(std::chrono::steady_clock::time_point deadline,
-                           const std::string* text) {
+                           const std::string* text, std::size_t from) {
   if (!started()) return false;
   for (;;) {
-    if (text != nullptr && output_.find(*text) != std::string::npos) return true;
+    if (text != nullptr && output_.find(*text, from) != std::string::npos) return true;
     if (ended_) return true;
     if (!reaped_ && processHandle_ < 0) reap(false);
     if (reaped_ && outputPipe_ < 0 && errorPipe_ < 0) {

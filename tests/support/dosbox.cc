@@ -38,9 +38,14 @@ bool runUnderDosbox(const fs::path& directory, const std::string& batchName,
   if (dosbox.empty()) return false;
   const std::string conf = configuration().string();
   const std::string home = dosboxHome().string();
+  // clang-format off
   const std::vector<std::string> arguments = {
-      dosbox, "-conf", conf, "-c", "mount c \"" + directory.string() + "\"", "-c", "c:",
-      "-c", "call " + batchName, "-c", "exit"};
+      dosbox, "-conf", conf,
+      "-c", "mount c \"" + directory.string() + "\"",
+      "-c", "c:",
+      "-c", "call " + batchName,
+      "-c", "exit"};
+  // clang-format on
   ChildStart start;
   start.arguments = arguments;
   start.settings = {"HOME=" + home, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};

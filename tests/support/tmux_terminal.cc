@@ -58,7 +58,10 @@ void expectTerminalModesRestored(const std::filesystem::path& directory) {
 }
 
 bool tmuxAvailable() {
-  return std::system("tmux -V >/dev/null 2>&1") == 0;
+  ChildStart start;
+  start.arguments = {"tmux", "-V"};
+  start.errors = ChildStream::Nothing;
+  return runChild(start, std::chrono::minutes(1)).exitCode == 0;
 }
 
 TmuxTerminal::TmuxTerminal(const std::string& shellCommand,
