@@ -30,9 +30,6 @@ class BufferFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> openExisting(const Text&, FailureCode*) override {
     return std::make_unique<BufferFile>(bytes_);
   }
-  std::unique_ptr<DiskFile> openOrCreate(const Text&, FailureCode*) override {
-    return std::make_unique<BufferFile>(bytes_);
-  }
   std::unique_ptr<DiskFile> openExistingNoFollow(const Text&, FailureCode*) override {
     return std::make_unique<BufferFile>(bytes_);
   }

@@ -312,9 +312,6 @@ class OutputFolderFileSystem : public FileSystem {
                                                  FailureCode* failure) override {
     return files_.openExistingNoFollow(path, failure);
   }
-  std::unique_ptr<DiskFile> openOrCreate(const Text& path, FailureCode* failure) override {
-    return files_.openOrCreate(path, failure);
-  }
   std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override {
     return files_.createAfresh(path, failure);
   }

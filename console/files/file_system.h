@@ -89,14 +89,6 @@ class FileSystem {
   virtual std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
                                                          FailureCode* failure) = 0;
 
-  /// Opens a file for writing without cutting it, creating it empty (with
-  /// the path's upper-case last component) when it does not exist; null with
-  /// the failure.  Never writes through a link: a link of that name, or one
-  /// that names no file, is refused ("Path/File access error") and neither
-  /// it nor what it names is touched.
-  virtual std::unique_ptr<DiskFile> openOrCreate(const Text& path,
-                                                 FailureCode* failure) = 0;
-
   /// Creates the file anew for writing, a file of its own that no other
   /// name shares: a regular file of that name is removed first; a link or
   /// anything else there is refused ("Path/File access error"), as is a

@@ -298,34 +298,31 @@ class PosixReplacementFile : public PosixDiskFile {
   std::uint64_t flushStart_ = 0;  // the first byte the disk was not asked to write
 };
 
-/// Opens the located file and wraps it; null with the failure.  Output is
-/// never written through a link; input is read through one unless
-/// `noFollow`.
-std::unique_ptr<DiskFile> openLocated(const Text& path, bool utf8Names, bool forOutput,
-                                      FailureCode* failure, bool noFollow = false) {
+/// Opens the located file for reading and wraps it; null with the failure.
+/// The file is read through a link unless `noFollow`.
+std::unique_ptr<DiskFile> openLocated(const Text& path, bool utf8Names, bool noFollow,
+                                      FailureCode* failure) {
   const DiskLocation location = locateOnDisk(path, utf8Names);
   if (!location.ok) {
     *failure = location.failure;
     return nullptr;
   }
-  if (!location.exists && !forOutput) {
+  if (!location.exists) {
     *failure = FailureCode::FileNotFound;
     return nullptr;
   }
-  // A listing may be read through a link; nothing is written through one.
-  const int flags = forOutput ? (O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC)
-                              : (O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+  const int flags = O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
   int fd;
   // Opening a named pipe waits for its other end; a stop signal ends that
   // wait as it ends a read.
   for (;;) {
-    fd = ::open(location.diskPath.c_str(), flags, 0666);
+    fd = ::open(location.diskPath.c_str(), flags);
     if (fd != -1 || errno != EINTR) break;
     stopIfSignalled();
   }
   if (fd == -1) {
     *failure = errno == ELOOP && noFollow ? FailureCode::PathFileAccessError
-                                          : failureForOpenError(errno, forOutput);
+                                          : failureForOpenError(errno, false);
     return nullptr;
   }
   struct stat status {};
@@ -336,7 +333,7 @@ std::unique_ptr<DiskFile> openLocated(const Text& path, bool utf8Names, bool for
     *failure = FailureCode::PathFileAccessError;
     return nullptr;
   }
-  if (lockedByAnother(fd, forOutput)) {
+  if (lockedByAnother(fd, false)) {
     ::close(fd);
     *failure = FailureCode::PermissionDenied;
     return nullptr;
@@ -609,11 +606,6 @@ std::unique_ptr<DiskFile> PosixFileSystem::openExisting(const Text& path,
 
 std::unique_ptr<DiskFile> PosixFileSystem::openExistingNoFollow(const Text& path,
                                                                 FailureCode* failure) {
-  return openLocated(path, utf8Names_, false, failure, true);
-}
-
-std::unique_ptr<DiskFile> PosixFileSystem::openOrCreate(const Text& path,
-                                                        FailureCode* failure) {
   return openLocated(path, utf8Names_, true, failure);
 }
 

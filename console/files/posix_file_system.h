@@ -45,15 +45,10 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
                                                  FailureCode* failure) override;
 
-  /// Opens or creates the file for writing (mode 0666 less the umask),
-  /// with O_NOFOLLOW; refuses a file that another process holds under any
-  /// lock.
-  std::unique_ptr<DiskFile> openOrCreate(const Text& path,
-                                         FailureCode* failure) override;
-
   /// Unlinks a regular file of that name (any case of letters) and creates
-  /// the upper-case name with O_EXCL and O_NOFOLLOW; a file there that is
-  /// read-only or locked is refused as openOrCreate refuses it, and is kept.
+  /// the upper-case name with O_EXCL and O_NOFOLLOW (mode 0666 less the
+  /// umask); a file there that may not be written, or that another process
+  /// holds under any lock, is refused and kept.
   std::unique_ptr<DiskFile> createAfresh(const Text& path,
                                          FailureCode* failure) override;
 

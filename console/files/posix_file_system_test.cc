@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/program_run.h"
+#include "tests/support/small_disk.h"
 
 namespace bbs {
 namespace {
@@ -46,21 +48,56 @@ class ScratchFileSystem : public PosixFileSystem {
   Text directory_;
 };
 
+/// A way of opening a file of the real disk.
+using Opening = std::unique_ptr<DiskFile> (PosixFileSystem::*)(const Text&, FailureCode*);
+
+/// The ways the programs make a file to write: an output file replaced
+/// whole at its close, a work file created afresh.
+const struct {
+  const char* name;
+  Opening open;
+} kWritingWays[] = {
+    {"replaced", &PosixFileSystem::createReplacement},
+    {"created afresh", &PosixFileSystem::createAfresh},
+};
+
+/// The names in the folder that begin with ".~": replacements not yet in
+/// place, or left by a run that was killed.
+std::vector<std::string> replacementsIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".~")) names.push_back(name);
+  }
+  return names;
+}
+
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   /// The path inside the scratch directory.
   Text at(const Text& name) const { return scratch.path().string() + "/" + name; }
 
-  /// The failure of opening the path, or 0 when it opens.
-  FailureCode openFailure(const Text& path, bool forOutput) {
+  /// The failure of opening the path the one way, or 0 when it opens (a
+  /// file made for writing is then closed, so put in place).
+  FailureCode openFailure(const Text& path, Opening open) {
     FailureCode failure = FailureCode::IllegalFunctionCall;
-    auto file = forOutput ? files.openOrCreate(path, &failure)
-                          : files.openExisting(path, &failure);
+    auto file = (files.*open)(path, &failure);
     if (file) {
       file->close(&failure);
       return testing::kNoFailure;
     }
     return failure;
+  }
+
+  /// The failure of opening the path for reading, or for writing as the
+  /// programs write (a replacement, then a work file created afresh, which
+  /// must be refused alike); 0 when it opens.
+  FailureCode openFailure(const Text& path, bool forOutput) {
+    if (!forOutput) return openFailure(path, &PosixFileSystem::openExisting);
+    const FailureCode replacing = openFailure(path, &PosixFileSystem::createReplacement);
+    EXPECT_EQ(openFailure(path, &PosixFileSystem::createAfresh), replacing)
+        << "a work file is refused as a replacement is";
+    return replacing;
   }
 
   /// Everything the file at the path holds, read through the file system.
@@ -120,50 +157,43 @@ TEST_F(PosixFileSystemTest, Utf8LocalesFindAndCreateTheUtf8Spelling) {
   fs::remove(scratch.path() / utf8);
   EXPECT_NE(utf8Files.openExisting(at(typed), &failure), nullptr) << "then the bytes";
 
-  auto created = utf8Files.openOrCreate(at("\x82T\x82.NEW"), &failure);  // éTé.NEW
+  auto created = utf8Files.createReplacement(at("\x82T\x82.NEW"), &failure);  // éTé.NEW
   ASSERT_NE(created, nullptr);
-  created->close(&failure);
+  EXPECT_TRUE(created->close(&failure));
   EXPECT_TRUE(fs::exists(scratch.path() / "\xc3\xa9T\xc3\xa9.NEW"));
 }
 
-TEST_F(PosixFileSystemTest, CreatesTheUpperCaseNameOrWritesTheExistingFile) {
-  FailureCode failure;
-  auto created = files.openOrCreate(at("NEW.DIR"), &failure);
-  ASSERT_NE(created, nullptr);
-  EXPECT_TRUE(created->write("abc", 3, &failure));
-  EXPECT_TRUE(created->close(&failure));
-  EXPECT_EQ(scratch.read("NEW.DIR"), "abc");
-
-  scratch.write("rname.bat", "old contents");
-  auto existing = files.openOrCreate(at("RNAME.BAT"), &failure);
-  ASSERT_NE(existing, nullptr);
-  EXPECT_EQ(scratch.read("rname.bat"), "old contents") << "opening cuts nothing";
-  EXPECT_TRUE(existing->truncate(&failure));
-  EXPECT_TRUE(existing->write("new", 3, &failure));
-  EXPECT_TRUE(existing->close(&failure));
-  EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{
-                                 {"NEW.DIR", "abc"}, {"rname.bat", "new"}}));
-}
-
-TEST_F(PosixFileSystemTest, CutOfAnEmptyOrShortenedFileStartsItAfresh) {
-  FailureCode failure;
-  auto created = files.openOrCreate(at("EMPTY.TXT"), &failure);
-  ASSERT_NE(created, nullptr);
-  EXPECT_TRUE(created->truncate(&failure));
-  EXPECT_TRUE(created->write("abc", 3, &failure));
-  EXPECT_TRUE(created->close(&failure));
-  EXPECT_EQ(scratch.read("EMPTY.TXT"), "abc");
-
-  // A file that another writer emptied after it was opened: cut or not, the
-  // bytes go to its start.
-  scratch.write("long.txt", "old contents");
-  auto existing = files.openOrCreate(at("LONG.TXT"), &failure);
-  ASSERT_NE(existing, nullptr);
-  scratch.write("long.txt", "");
-  EXPECT_TRUE(existing->truncate(&failure));
-  EXPECT_TRUE(existing->write("new", 3, &failure));
-  EXPECT_TRUE(existing->close(&failure));
-  EXPECT_EQ(scratch.read("long.txt"), "new");
+TEST_F(PosixFileSystemTest, TheFirstCutStartsAFileBeingWrittenAfresh) {
+  const struct {
+    const char* name;
+    const char* putThere;  // by another writer before the cut; null: nothing
+  } cases[] = {
+      {"still empty", nullptr},
+      {"written by another since", "old contents"},
+      {"written by another and emptied since", ""},
+  };
+  for (const auto& way : kWritingWays) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+      ScratchDirectory folder;
+      FailureCode failure = FailureCode::IllegalFunctionCall;
+      auto file = (files.*way.open)(folder.path().string() + "/NEW.DIR", &failure);
+      ASSERT_NE(file, nullptr);
+      if (c.putThere != nullptr) {
+        // The file as another writer finds it: by its name, a replacement
+        // by the name it bears until its close.
+        const auto beside = replacementsIn(folder.path());
+        const fs::path there = folder.path() / (beside.empty() ? "NEW.DIR" : beside[0]);
+        std::ofstream(there, std::ios::binary) << "old contents";
+        std::ofstream(there, std::ios::binary) << c.putThere;
+      }
+      EXPECT_TRUE(file->truncate(&failure));
+      EXPECT_TRUE(file->write("abc", 3, &failure));
+      EXPECT_TRUE(file->close(&failure));
+      EXPECT_EQ(folder.files(), (std::map<std::string, std::string>{{"NEW.DIR", "abc"}}))
+          << "the upper-case name, the bytes from its start";
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, RefusalsMapToFailures) {
@@ -208,14 +238,61 @@ TEST_F(PosixFileSystemTest, NoPermissionIsAnAccessError) {
             FailureCode::PathFileAccessError);
 }
 
+/// Holds the process's file size limit at `bytes`, the signal of a write
+/// beyond it ignored (so that the write fails with EFBIG instead), until
+/// dropped.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved_;
+    tight.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit saved_ {};
+  void (*signal_)(int) = SIG_DFL;
+};
+
 TEST_F(PosixFileSystemTest, FullDiskWhenWriting) {
-  FailureCode failure = FailureCode::IllegalFunctionCall;
-  auto full = files.openOrCreate("/DEV/FULL", &failure);
-  ASSERT_NE(full, nullptr) << "no /dev/full here";
-  EXPECT_TRUE(full->truncate(&failure)) << "a device needs no cut";
-  EXPECT_FALSE(full->write("x", 1, &failure));
-  EXPECT_EQ(failure, FailureCode::DiskFull);
-  full->close(&failure);
+  // The bytes that fit go in; the write that finds no more room fails.
+  const Text bytes(256 * 1024, 'x');
+  const auto writeFailure = [&](const Text& path, Opening open) {
+    FailureCode failure = FailureCode::IllegalFunctionCall;
+    auto file = (files.*open)(path, &failure);
+    if (!file) return FailureCode::IllegalFunctionCall;
+    EXPECT_TRUE(file->truncate(&failure));
+    const bool written = file->write(bytes.data(), bytes.size(), &failure);
+    file->abandon();
+    return written ? testing::kNoFailure : failure;
+  };
+  for (const auto& way : kWritingWays) {
+    SCOPED_TRACE(way.name);
+    {
+      SCOPED_TRACE("a file larger than the process may make");
+      FileSizeLimit limit(16 * 1024);
+      EXPECT_EQ(writeFailure(at("BIG.DIR"), way.open), FailureCode::DiskFull);
+    }
+    SCOPED_TRACE("a disk with no room left");
+    fs::create_directories(scratch.path() / "small");
+    testing::SmallDisk disk(scratch.path() / "small", 64 * 1024);
+    if (!disk.mounted()) {
+      std::printf("%s: not tried\n", disk.why().c_str());
+      continue;
+    }
+    EXPECT_EQ(writeFailure(at("SMALL/FULL.DIR"), way.open), FailureCode::DiskFull);
+    if (way.open == &PosixFileSystem::createReplacement) {
+      EXPECT_TRUE(fs::is_empty(scratch.path() / "small")) << "nothing left of a replacement";
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, TooManyOpenFiles) {
@@ -295,12 +372,11 @@ TEST_F(PosixFileSystemTest, NothingIsWrittenOrReadBackThroughALink) {
       {"a link to no file", outside.path() / "none.txt", "LINK.TXT"},
       {"a link to a directory", outside.path() / "dir", "LINK.TXT"},
   };
-  using Open = std::unique_ptr<DiskFile> (PosixFileSystem::*)(const Text&, FailureCode*);
   const struct {
     const char* name;
-    Open open;
+    Opening open;
   } ways[] = {
-      {"opened for output", &PosixFileSystem::openOrCreate},
+      {"replaced", &PosixFileSystem::createReplacement},
       {"created afresh", &PosixFileSystem::createAfresh},
       {"read back", &PosixFileSystem::openExistingNoFollow},
   };
@@ -453,17 +529,6 @@ TEST_F(PosixFileSystemTest, ChannelsOnTheRealDisk) {
                                  {"new.dir", "one\r\ntwo\r\n"},
                                  {"CHANGE.TMP", "one" + Text(11, ' ') + "two" +
                                                     Text(11, ' ')}}));
-}
-
-/// The names in the folder that begin with ".~": replacements not yet in
-/// place, or left by a run that was killed.
-std::vector<std::string> replacementsIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".~")) names.push_back(name);
-  }
-  return names;
 }
 
 TEST_F(PosixFileSystemTest, AReplacementTakesItsNameWholeAtItsClose) {

@@ -50,7 +50,6 @@ class WindowsFileSystem : public FileSystem {
   /// openExisting, the name itself opened and a link refused.
   std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
                                                  FailureCode* failure) override;
-  std::unique_ptr<DiskFile> openOrCreate(const Text& path, FailureCode* failure) override;
   /// Deletes a file of that name (never a folder, a link or a read-only
   /// file) and creates the name anew with CREATE_NEW.
   std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;

@@ -226,18 +226,18 @@ bool isLink(DWORD attributes) {
          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-/// How a file is opened.
-enum class Opening { Read, ReadNoFollow, Write };
+/// How a file is opened for reading: through a link, or never through one.
+enum class Opening { Read, ReadNoFollow };
 
+/// Opens the existing file for reading; null with the failure.
 std::unique_ptr<DiskFile> openFile(const std::u16string& path, Opening opening,
                                    FailureCode* failure) {
   const std::wstring name = wide(path);
-  const bool forOutput = opening == Opening::Write;
   // A directory's name opens nothing without FILE_FLAG_BACKUP_SEMANTICS, and
-  // is refused as access denied: "Path/File access error".  For writing,
-  // and for reading back a file of the program's own, the name itself is
-  // opened, never what a link names, and a link is refused.
-  const bool noFollow = opening != Opening::Read;
+  // is refused as access denied: "Path/File access error".  For reading
+  // back a file of the program's own, the name itself is opened, never
+  // what a link names, and a link is refused.
+  const bool noFollow = opening == Opening::ReadNoFollow;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   // A listing is read whoever else holds it open, as it would be on Unix:
   // an editor or a board program that keeps it open, even for writing,
@@ -246,13 +246,10 @@ std::unique_ptr<DiskFile> openFile(const std::u16string& path, Opening opening,
   const DWORD readSharing = opening == Opening::Read
                                 ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
                                 : FILE_SHARE_READ;
-  const HANDLE handle =
-      forOutput ? CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags,
-                              nullptr)
-                : CreateFileW(name.c_str(), GENERIC_READ, readSharing, nullptr,
-                              OPEN_EXISTING, flags, nullptr);
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, readSharing, nullptr,
+                                    OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    *failure = failureForWindowsOpenError(GetLastError(), forOutput);
+    *failure = failureForWindowsOpenError(GetLastError(), false);
     return nullptr;
   }
   if (noFollow) {
@@ -334,11 +331,6 @@ std::unique_ptr<DiskFile> WindowsFileSystem::openExisting(const Text& path,
 std::unique_ptr<DiskFile> WindowsFileSystem::openExistingNoFollow(const Text& path,
                                                                   FailureCode* failure) {
   return openFile(windowsPath(path, current_, utf8Names_), Opening::ReadNoFollow, failure);
-}
-
-std::unique_ptr<DiskFile> WindowsFileSystem::openOrCreate(const Text& path,
-                                                          FailureCode* failure) {
-  return openFile(windowsPath(path, current_, utf8Names_), Opening::Write, failure);
 }
 
 std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,

@@ -97,10 +97,6 @@ class ShortReadFileSystem : public bbs::FileSystem {
     if (!file || step_ == 0) return file;
     return std::make_unique<ShortReadFile>(std::move(file), step_);
   }
-  std::unique_ptr<bbs::DiskFile> openOrCreate(const bbs::Text& path,
-                                              bbs::FailureCode* failure) override {
-    return disk_.openOrCreate(path, failure);
-  }
   std::unique_ptr<bbs::DiskFile> openExistingNoFollow(const bbs::Text& path,
                                                       bbs::FailureCode* failure) override {
     return openExisting(path, failure);

@@ -193,21 +193,6 @@ std::unique_ptr<DiskFile> MemoryFileSystem::openExisting(const Text& path,
   return std::make_unique<MemoryDiskFile>(*this, found->second, path);
 }
 
-std::unique_ptr<DiskFile> MemoryFileSystem::openOrCreate(const Text& path,
-                                                         FailureCode* failure) {
-  const Text key = upperCaseLetters(path);
-  auto found = files_.find(key);
-  log_.push_back((found == files_.end() ? "create " : "open-output ") + path);
-  if (auto refusal = refusalFor(key)) {
-    *failure = *refusal;
-    return nullptr;
-  }
-  if (found == files_.end()) {
-    found = files_.emplace(key, std::make_shared<Entry>(Entry{path, Text()})).first;
-  }
-  return std::make_unique<MemoryDiskFile>(*this, found->second, path);
-}
-
 std::unique_ptr<DiskFile> MemoryFileSystem::openExistingNoFollow(const Text& path,
                                                                  FailureCode* failure) {
   return openExisting(path, failure);

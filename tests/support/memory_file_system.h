@@ -4,10 +4,11 @@
 // failure for opening one path, a disk that fills after a number of bytes, a
 // failure when a file is closed, a limit on open files.
 //
-// Log lines: "open NAME" (input), "create NAME" / "open-output NAME",
-// "create-afresh NAME", "read NAME N" (N bytes delivered), "truncate NAME",
-// "write NAME N", "close NAME", "drop NAME", "rewind NAME", "remove NAME",
-// "lock NAME", "remove-leftovers NAME", where NAME is the path as given.
+// Log lines: "open NAME" (input), "create NAME" / "open-output NAME" (a
+// replacement under a new name / of an existing file), "create-afresh NAME",
+// "read NAME N" (N bytes delivered), "truncate NAME", "write NAME N",
+// "close NAME", "drop NAME", "rewind NAME", "remove NAME", "lock NAME",
+// "remove-leftovers NAME", where NAME is the path as given.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +53,7 @@ class MemoryFileSystem : public FileSystem {
   /// The spelling the file was created or added with; empty when absent.
   Text spelling(const Text& name) const;
 
-  /// Every later openExisting or openOrCreate of this path fails so.
+  /// Every later opening of this path, for reading or for writing, fails so.
   void refuseOpening(const Text& name, FailureCode failure);
 
   /// Writes may place this many more bytes in all; the write that goes
@@ -74,16 +75,14 @@ class MemoryFileSystem : public FileSystem {
   Text currentDirectory() override { return currentDirectory_; }
   std::unique_ptr<DiskFile> openExisting(const Text& path,
                                          FailureCode* failure) override;
-  std::unique_ptr<DiskFile> openOrCreate(const Text& path,
-                                         FailureCode* failure) override;
   /// The same as openExisting: this disk has no symbolic links.
   std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
                                                  FailureCode* failure) override;
   std::unique_ptr<DiskFile> createAfresh(const Text& path,
                                          FailureCode* failure) override;
-  /// Opens a new entry that takes the name at its close (logged as
-  /// openOrCreate is, "create" or "open-output"); until then the earlier
-  /// bytes stay, and a drop ("drop NAME") keeps them.
+  /// Opens a new entry that takes the name at its close (logged "create"
+  /// for a new name, "open-output" over an existing file); until then the
+  /// earlier bytes stay, and a drop ("drop NAME") keeps them.
   std::unique_ptr<DiskFile> createReplacement(const Text& path,
                                               FailureCode* failure) override;
   /// False ("Path/File access error") for a directory's name.
