@@ -53,7 +53,7 @@ bool holdsOpen(pid_t process, const std::filesystem::path& file) {
 FolderWatch::FolderWatch(const std::filesystem::path& folder) : folder_(folder) {
   descriptor_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (descriptor_ >= 0 &&
-      ::inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY) < 0) {
+      ::inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
     ::close(descriptor_);
     descriptor_ = -1;
   }
@@ -82,7 +82,13 @@ bool FolderWatch::waitFor(const std::string& name,
 
 bool FolderWatch::waitUntil(const std::function<bool()>& holds,
                             std::chrono::steady_clock::time_point deadline) {
-  if (descriptor_ < 0) return false;
+  // Writes are heard from here on, before the first look, so that none
+  // after it is missed; a watch that only waits for files coming in never
+  // hears them, and so never has its queue of notices filled by them.
+  if (descriptor_ < 0 ||
+      ::inotify_add_watch(descriptor_, folder_.c_str(), IN_MODIFY | IN_MASK_ADD) < 0) {
+    return false;
+  }
   alignas(inotify_event) char notices[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
   while (!holds()) {
     // A full queue of notices is a notice too: each wakes a look.

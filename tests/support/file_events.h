@@ -1,7 +1,7 @@
 // Waiting on files as the kernel tells of them, not by polling: a file
-// coming into a folder or growing there, a process opening a file.  On Linux the kernel's
-// inotify tells; elsewhere a folder is looked at every 2 ms and an opening
-// cannot be watched.
+// coming into a folder or written there, a process opening a file.  On
+// Linux the kernel's inotify tells; elsewhere a folder is looked at every
+// 2 ms and an opening cannot be watched.
 #pragma once
 
 #include <sys/types.h>
@@ -14,9 +14,9 @@
 
 namespace bbs::testing {
 
-/// Watches one folder for files created, moved into it or written there,
-/// from the moment it is made, so that no change between the watch and the
-/// wait is lost.
+/// Watches one folder for files created or moved into it, from the moment
+/// it is made, so that no creation between the watch and the wait is lost;
+/// and, once waitUntil is called, for writes to its files too.
 class FolderWatch {
  public:
   /// Watches the folder; a failed watch fails the test that waits on it.
