@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/sample_listing.h"
-#include "namefit/program.h"
 #include "namefit/name_folding.h"
+#include "namefit/program.h"
 
 namespace bbs {
 namespace {

@@ -3,9 +3,9 @@
 // few cells of the counters and of the progress bar changed).
 #include <benchmark/benchmark.h>
 
-#include "tests/support/xterm_capabilities.h"
-#include "console/terminal/renderer.h"
 #include "console/screen/screen.h"
+#include "console/terminal/renderer.h"
+#include "tests/support/xterm_capabilities.h"
 
 namespace bbs {
 namespace {

@@ -28,18 +28,15 @@ std::vector<std::string> sampleListingLines(int lines) {
   // The size is worked out in 64 bits: from file 271182 on the product
   // overflows an int, where the awk generator's is exact.
   for (int file = 1; static_cast<int>(listing.size()) < lines; ++file) {
-    const std::string name = "F" + std::string(1, kPunctuation[file % 10]) +
-                             base36(file) + ".ZIP";
-    std::snprintf(line, sizeof line,
-                  "%-13s%7d  %02d-%02d-%02d  Archive %d of the test file base",
+    const std::string name = "F" + std::string(1, kPunctuation[file % 10]) + base36(file) + ".ZIP";
+    std::snprintf(line, sizeof line, "%-13s%7d  %02d-%02d-%02d  Archive %d of the test file base",
                   name.c_str(), static_cast<int>(file * 7919LL % 9999999), file % 12 + 1,
                   file % 28 + 1, 90 + file % 10, file);
     listing.emplace_back(line);
-    for (int extended = 0;
-         extended < file % 3 && static_cast<int>(listing.size()) < lines;
+    for (int extended = 0; extended < file % 3 && static_cast<int>(listing.size()) < lines;
          ++extended) {
-      std::snprintf(line, sizeof line, "%sMore on archive %d, line %d",
-                    marker.c_str(), file, extended + 1);
+      std::snprintf(line, sizeof line, "%sMore on archive %d, line %d", marker.c_str(), file,
+                    extended + 1);
       listing.emplace_back(line);
     }
   }

@@ -7,12 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tests/support/xterm_capabilities.h"
-#include "tests/support/test_console.h"
 #include "console/terminal/terminal_display.h"
 #include "namefit/conversion_state.h"
 #include "namefit/program.h"
 #include "namefit/progress_bar.h"
+#include "tests/support/test_console.h"
+#include "tests/support/xterm_capabilities.h"
 
 namespace bbs {
 namespace {

@@ -9,8 +9,7 @@ namespace bbs::catform {
 namespace {
 
 /// What listing type 1 shows on row 22 before the number of the line.
-constexpr std::string_view kLineNumberLabel =
-    "Currently Converting Line Number  :";
+constexpr std::string_view kLineNumberLabel = "Currently Converting Line Number  :";
 
 }  // namespace
 

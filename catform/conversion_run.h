@@ -17,7 +17,7 @@ namespace bbs::catform {
 /// listing hands over to finishConversion, which ends the program and
 /// counts the DIR listing's lines in `counts`.  A failure to read or write
 /// ends the program with the failure report.
-[[noreturn]] void runConversion(int listingType, Console& console,
-                                ChannelTable& channels, DirListingCounts& counts);
+[[noreturn]] void runConversion(int listingType, Console& console, ChannelTable& channels,
+                                DirListingCounts& counts);
 
 }  // namespace bbs::catform

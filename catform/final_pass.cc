@@ -1,14 +1,12 @@
 #include "catform/final_pass.h"
 
 #include "catform/channels.h"
-#include "console/command.h"
 #include "console/base/ends.h"
+#include "console/command.h"
 
 namespace bbs::catform {
 
-std::vector<FileName> filesWritten() {
-  return {Text(kWorkListingName), Text(kDirListingName)};
-}
+std::vector<FileName> filesWritten() { return {Text(kWorkListingName), Text(kDirListingName)}; }
 
 bool keepsLine(std::string_view line) {
   // Blanks are common and apostrophes rare: find the pattern's tail,
@@ -24,8 +22,7 @@ bool keepsLine(std::string_view line) {
   return true;
 }
 
-void finishConversion(Console& console, ChannelTable& channels,
-                      DirListingCounts& counts) {
+void finishConversion(Console& console, ChannelTable& channels, DirListingCounts& counts) {
   // The display catches up with the screen at its own pace, and this pass
   // prints nothing for as long as it copies: show the last line number now.
   console.flush();

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "console/base/text.h"
+#include "console/console.h"
 #include "console/files/text_channel.h"
 
 namespace bbs::catform {

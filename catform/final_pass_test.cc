@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "catform/conversion_run.h"
-#include "tests/support/memory_file_system.h"
 #include "console/program_end.h"
-#include "tests/support/test_console.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/test_console.h"
 
 namespace bbs::catform {
 namespace {
@@ -26,8 +26,7 @@ TEST(FinalPass, KeepsLinesWithoutTwoBlanksBeforeTheSystemTag) {
       {"one blank only", "X 'System'", true},
       {"at the very end", "FOO.ZIP FOO.ZIP  'System'", false},
       {"the tag without its closing apostrophe", "  'System", true},
-      {"a first tag with one blank, a later with two",
-       "A 'System' then  'System'", false},
+      {"a first tag with one blank, a later with two", "A 'System' then  'System'", false},
       {"apostrophes around the tag", "A ''System'' B", true},
       {"a blank and an apostrophe before the tag", " ''System'", true},
       {"an extended line", "!>More on archive 1", true},

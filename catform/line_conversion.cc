@@ -4,20 +4,16 @@ namespace bbs::catform {
 
 long descriptionColumn(int listingType) {
   switch (listingType) {
-    case 1:
-      return 34;
-    case 2:
-      return 20;
-    default:
-      return 15;
+    case 1: return 34;
+    case 2: return 20;
+    default: return 15;
   }
 }
 
 std::string_view nameWord(std::string_view line) {
   const auto examined = line.substr(0, kNameColumns);
   const auto blank = examined.find(' ');
-  return blank == std::string_view::npos ? examined
-                                         : line.substr(0, blank + 1);
+  return blank == std::string_view::npos ? examined : line.substr(0, blank + 1);
 }
 
 bool isExtendedLine(std::string_view line) {
@@ -26,16 +22,14 @@ bool isExtendedLine(std::string_view line) {
   constexpr std::size_t kBlanksBefore = kExtendedMarker.size() - 2;
   for (auto bar = line.find('|', kBlanksBefore); bar != std::string_view::npos;
        bar = line.find('|', bar + 1)) {
-    if (line.substr(bar - kBlanksBefore, kExtendedMarker.size()) ==
-        kExtendedMarker) {
+    if (line.substr(bar - kBlanksBefore, kExtendedMarker.size()) == kExtendedMarker) {
       return true;
     }
   }
   return false;
 }
 
-DirLineKind convertLine(std::string_view line, int listingType,
-                        Text& dirLine) {
+DirLineKind convertLine(std::string_view line, int listingType, Text& dirLine) {
   dirLine.clear();
   if (isExtendedLine(line)) {
     dirLine += kExtendedPrefix;

@@ -19,8 +19,7 @@ namespace bbs::catform {
 
 /// 31 blanks, the bar and a blank: a line holding it anywhere is an
 /// extended-description line.
-inline constexpr std::string_view kExtendedMarker =
-    "                               | ";
+inline constexpr std::string_view kExtendedMarker = "                               | ";
 
 /// Where the text of an extended-description line is taken from.
 inline constexpr long kExtendedTextColumn = 34;

@@ -81,12 +81,9 @@ TEST(ConvertLine, Cases) {
   } cases[] = {
       {"empty line", "", 1, "<none>"},
       {"empty line, type 3", "", 3, "<none>"},
-      {"type 1 from column 34", listed, 1,
-       "FOO.ZIP FOO.ZIP 'System' C34 rest"},
-      {"type 2 from column 20", listed, 2,
-       "FOO.ZIP FOO.ZIP 'System' C20-----------C34 rest"},
-      {"type 3 from column 15", listed, 3,
-       "FOO.ZIP FOO.ZIP 'System' C15--C20-----------C34 rest"},
+      {"type 1 from column 34", listed, 1, "FOO.ZIP FOO.ZIP 'System' C34 rest"},
+      {"type 2 from column 20", listed, 2, "FOO.ZIP FOO.ZIP 'System' C20-----------C34 rest"},
+      {"type 3 from column 15", listed, 3, "FOO.ZIP FOO.ZIP 'System' C15--C20-----------C34 rest"},
       {"13 characters, no blank, type 1", "ABCDEFGHI.ZIP", 1,
        "ABCDEFGHI.ZIPABCDEFGHI.ZIP'System' "},
       {"13 characters, no blank, type 3", "ABCDEFGHI.ZIP", 3,
@@ -95,26 +92,20 @@ TEST(ConvertLine, Cases) {
        "ABCDEFGHIJKLMABCDEFGHIJKLM'System' tail"},
       {"12-character name and its blank", "ABCDEFGH.ZIP  description", 3,
        "ABCDEFGH.ZIP ABCDEFGH.ZIP 'System' description"},
-      {"shorter than the description column", "FOO.ZIP 1", 1,
-       "FOO.ZIP FOO.ZIP 'System' "},
+      {"shorter than the description column", "FOO.ZIP 1", 1, "FOO.ZIP FOO.ZIP 'System' "},
       {"exactly reaching the description column", "FOO.ZIP abcdefX", 3,
        "FOO.ZIP FOO.ZIP 'System' X"},
       {"leading blanks kept in the description", "A" + blanks(20) + "x", 3,
        "A A 'System' " + blanks(7) + "x"},
       {"marker alone", marker, 2, "!>"},
       {"marker and text", marker + "More on it", 1, "!>More on it"},
-      {"marker after text: column 34 inside the marker",
-       "FOO.ZIP" + marker + "more", 1, "!>" + blanks(5) + "| more"},
-      {"40 blanks, bar, blank, word", blanks(40) + "| word", 3,
-       "!>" + blanks(7) + "| word"},
-      {"fewer than 31 blanks before the bar", blanks(4) + "| text", 1,
-       "  'System' "},
-      {"fewer than 31 blanks, type 3 description", blanks(12) + "| text", 3,
-       "  'System' text"},
-      {"indented line without marker", blanks(33) + "2all v1.00", 1,
-       "  'System' 2all v1.00"},
-      {"tab first", "\tFOO.ZIP" + blanks(6) + "text", 3,
-       "\tFOO.ZIP \tFOO.ZIP 'System' text"},
+      {"marker after text: column 34 inside the marker", "FOO.ZIP" + marker + "more", 1,
+       "!>" + blanks(5) + "| more"},
+      {"40 blanks, bar, blank, word", blanks(40) + "| word", 3, "!>" + blanks(7) + "| word"},
+      {"fewer than 31 blanks before the bar", blanks(4) + "| text", 1, "  'System' "},
+      {"fewer than 31 blanks, type 3 description", blanks(12) + "| text", 3, "  'System' text"},
+      {"indented line without marker", blanks(33) + "2all v1.00", 1, "  'System' 2all v1.00"},
+      {"tab first", "\tFOO.ZIP" + blanks(6) + "text", 3, "\tFOO.ZIP \tFOO.ZIP 'System' text"},
       {"drop pattern in a description", "FOO.ZIP" + blanks(26) + "  'System' x", 1,
        "FOO.ZIP FOO.ZIP 'System'   'System' x"},
       {"code page 437 bytes unchanged", "\xB0\xB1\xB2\xDB Enhanced \xDB\xB2", 3,
@@ -136,8 +127,7 @@ TEST(ConvertLine, KindsAndLongLines) {
   // A 300-character line is converted whole, never cut at 255.
   const Text longLine = "LONG.ZIP " + Text(291, 'd');
   ASSERT_EQ(longLine.size(), 300u);
-  EXPECT_EQ(converted(longLine, 3),
-            "LONG.ZIP LONG.ZIP 'System' " + Text(286, 'd'));
+  EXPECT_EQ(converted(longLine, 3), "LONG.ZIP LONG.ZIP 'System' " + Text(286, 'd'));
   // The longest line a channel delivers still converts whole, although
   // the DIR line is longer than a text may be.
   const Text longest = "BIG.ZIP " + Text(32758, 'e');

@@ -95,8 +95,7 @@ void runDialogue(Console& console, ChannelTable& channels) {
 }
 
 void convertNamedListing(const FileName& listing, const std::function<int()>& chooseType,
-                         DirListingCounts& counts, Console& console,
-                         ChannelTable& channels) {
+                         DirListingCounts& counts, Console& console, ChannelTable& channels) {
   // Before any file is created: a listing that is one of the files the run
   // writes would be lost to it, and a second run in this folder would
   // write the same files.

@@ -30,8 +30,7 @@ void drawMenuScreen(Console& console);
 /// Runs CATFORM from the cleared screen to its end; it ends only through one
 /// of the program ends (the regular one after the conversion or the reply
 /// "x", the failure report, the break).
-[[noreturn]] void runDialogue(Console& console,
-                                      ChannelTable& channels);
+[[noreturn]] void runDialogue(Console& console, ChannelTable& channels);
 
 /// The run from the work listing's creation on, the same for the dialogue
 /// and the command line: creates the work listing and says so on row 7,

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/memory_file_system.h"
-#include "console/program_end.h"
-#include "tests/support/test_console.h"
 #include "console/files/text_channel.h"
+#include "console/program_end.h"
 #include "tests/support/catform_screen.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/test_console.h"
 
 namespace bbs::catform {
 namespace {
@@ -34,8 +34,7 @@ struct CatformRun {
 
   void start() {
     ChannelTable channels(disk);
-    exitCode = runProgram("CATFORM ", console, channels,
-                          [&] { runDialogue(console, channels); });
+    exitCode = runProgram("CATFORM ", console, channels, [&] { runDialogue(console, channels); });
   }
   /// The row's 80 characters without trailing blanks.
   std::string row(int number) const {
@@ -164,8 +163,8 @@ TEST(CatformDialogue, PromptsAndWhereRepliesGo) {
   const std::string typePrompt = std::string(22, ' ') + "SELECT NUMBER FOR FILES.BBS TYPE :? ";
   EXPECT_NE(printed.find("This program will create a file named: temp.$$$\n"), std::string::npos)
       << printed;
-  EXPECT_NE(printed.find(typePrompt + "4\n" + typePrompt + "0\n" + typePrompt + "\n" +
-                         typePrompt + "3\n"),
+  EXPECT_NE(printed.find(typePrompt + "4\n" + typePrompt + "0\n" + typePrompt + "\n" + typePrompt +
+                         "3\n"),
             std::string::npos)
       << printed;
   EXPECT_LT(printed.find("LIST.BBS"), printed.find("SELECT NUMBER")) << printed;
@@ -209,12 +208,10 @@ TEST(CatformDialogue, FinalPassOrderOfFileOperations) {
     }
   }
   const std::vector<std::string> expected = {
-      "lock /WORK",                   "remove-leftovers /WORK",
-      "create-afresh /WORK/TEMP.$$$", "open /WORK/LIST.BBS",
-      "close /WORK/TEMP.$$$",  "close /WORK/LIST.BBS",
-      "create /WORK/NEW.DIR",  "open /WORK/TEMP.$$$",
-      "close /WORK/TEMP.$$$",  "close /WORK/NEW.DIR",
-      "remove /WORK/TEMP.$$$",
+      "lock /WORK",           "remove-leftovers /WORK", "create-afresh /WORK/TEMP.$$$",
+      "open /WORK/LIST.BBS",  "close /WORK/TEMP.$$$",   "close /WORK/LIST.BBS",
+      "create /WORK/NEW.DIR", "open /WORK/TEMP.$$$",    "close /WORK/TEMP.$$$",
+      "close /WORK/NEW.DIR",  "remove /WORK/TEMP.$$$",
   };
   EXPECT_EQ(opens, expected);
 }

@@ -27,8 +27,7 @@ std::vector<Text> wordsOf(const Text& command) {
 
 }  // namespace
 
-void runCommand(const Text& command, FileSystem& files, Console& console,
-                const CallSite& site) {
+void runCommand(const Text& command, FileSystem& files, Console& console, const CallSite& site) {
   // The command's own output would appear at the cursor; deleting prints
   // nothing, so the console is left as it is.
   (void)console;

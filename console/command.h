@@ -5,10 +5,10 @@
 // line ever reaches a shell.
 #pragma once
 
-#include "console/console.h"
 #include "console/base/failure.h"
-#include "console/files/file_system.h"
 #include "console/base/text.h"
+#include "console/console.h"
+#include "console/files/file_system.h"
 
 namespace bbs {
 

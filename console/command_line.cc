@@ -133,9 +133,7 @@ bool sayOnErrors(const char* programName, const std::string& text) {
 
 /// What a failed write to standard output is reported with: the cause,
 /// "No space left on device" when the system gives none.
-std::string writeFailureCause() {
-  return std::strerror(errno != 0 ? errno : ENOSPC);
-}
+std::string writeFailureCause() { return std::strerror(errno != 0 ? errno : ENOSPC); }
 
 /// "1 line", "152 lines".
 std::string countOf(std::uint64_t n, const char* one, const char* many) {
@@ -237,8 +235,8 @@ class StandardInputCopy {
     return copy->close(&failure);
 #else
     const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                          "/bbs-stdin-XXXXXX";
+    std::string pattern =
+        std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/bbs-stdin-XXXXXX";
     const int copy = ::mkstemp(pattern.data());
     if (copy == -1) return false;
     path_ = pattern;
@@ -258,7 +256,8 @@ class StandardInputCopy {
         return closeFailed(copy);
       }
       for (ssize_t put = 0; put < got;) {
-        const ssize_t wrote = ::write(copy, block.data() + put, static_cast<std::size_t>(got - put));
+        const ssize_t wrote =
+            ::write(copy, block.data() + put, static_cast<std::size_t>(got - put));
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) return closeFailed(copy);
         put += wrote;
@@ -308,8 +307,7 @@ class OutputFolderFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override {
     return files_.openExisting(path, failure);
   }
-  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
-                                                 FailureCode* failure) override {
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path, FailureCode* failure) override {
     return files_.openExistingNoFollow(path, failure);
   }
   std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override {
@@ -326,8 +324,7 @@ class OutputFolderFileSystem : public FileSystem {
   bool sameFile(const Text& first, const Text& second) override {
     return files_.sameFile(first, second);
   }
-  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
-                                         FailureCode* failure) override {
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override {
     return files_.lockFolder(directory, failure);
   }
   bool remove(const Text& path) override { return files_.remove(path); }
@@ -376,8 +373,8 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     if (!standardInput.make()) {
       standardInput.remove();
       if (stopSignalNoted() != 0) passOnStopSignal();
-      sayOnErrors(program.name, "standard input could not be read: " +
-                                    std::string(std::strerror(errno)));
+      sayOnErrors(program.name,
+                  "standard input could not be read: " + std::string(std::strerror(errno)));
       return 1;
     }
     request.listingFile = FileName::systemPath(standardInput.pathForChannels());
@@ -416,16 +413,15 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   }
 
   const bool showProgress = isConsoleStream(stderr);
-  ProgressLine progress(
-      std::string(program.name) + ": " +
-          shortened(request.listingFile.shown(), kLongestShownListing),
-      showProgress ? listingSize(listingPath, here) *
-                         static_cast<std::uint64_t>(program.listingReadings)
-                   : 0,
-      [&errorsLost](std::string_view bytes) {
-        // The run goes on without the line, but ends with status 1.
-        if (!writeStandardText(stderr, bytes)) errorsLost = true;
-      });
+  ProgressLine progress(std::string(program.name) + ": " +
+                            shortened(request.listingFile.shown(), kLongestShownListing),
+                        showProgress ? listingSize(listingPath, here) *
+                                           static_cast<std::uint64_t>(program.listingReadings)
+                                     : 0,
+                        [&errorsLost](std::string_view bytes) {
+                          // The run goes on without the line, but ends with status 1.
+                          if (!writeStandardText(stderr, bytes)) errorsLost = true;
+                        });
   std::optional<OutputFolderFileSystem> outputFolder;
   FileSystem* underneath = &disk;
   if (!outputDirectory.empty()) underneath = &outputFolder.emplace(disk, outputDirectory);
@@ -466,8 +462,8 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
 
 }  // namespace
 
-CommandLine readCommandLine(const std::vector<std::string>& arguments,
-                            bool takesListingType, bool takesListingName) {
+CommandLine readCommandLine(const std::vector<std::string>& arguments, bool takesListingType,
+                            bool takesListingName) {
   if (arguments.empty()) return {};
   // getopt_long wants writable C strings, and a name in front.
   std::vector<std::string> copies = arguments;
@@ -506,12 +502,8 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
     const int option = getopt_long(argc, argv.data(), shortOptions, longOptions.data(), nullptr);
     if (option == -1) break;
     switch (option) {
-      case 'h':
-        line.action = CommandLine::Action::Help;
-        return line;
-      case kVersionOption:
-        line.action = CommandLine::Action::Version;
-        return line;
+      case 'h': line.action = CommandLine::Action::Help; return line;
+      case kVersionOption: line.action = CommandLine::Action::Version; return line;
       case 't': {
         const std::string type = optarg;
         if (type != "1" && type != "2" && type != "3") {
@@ -524,9 +516,7 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
         if (*optarg == '\0') return usageError("the output folder is empty");
         line.request.outputFolder = optarg;
         break;
-      case kLineFeedOption:
-        line.request.lineFeedEndsLine = true;
-        break;
+      case kLineFeedOption: line.request.lineFeedEndsLine = true; break;
       case kNameOption:
         if (*optarg == '\0') return usageError("the name for standard input is empty");
         line.request.standardInputName = optarg;
@@ -559,7 +549,9 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments,
   }
   const int operands = argc - optind;
   if (operands == 0) return usageError("no listing named");
-  if (operands > 1) return usageError("one listing at a time: '" + std::string(argv[optind + 1]) + "' is one too many");
+  if (operands > 1)
+    return usageError("one listing at a time: '" + std::string(argv[optind + 1]) +
+                      "' is one too many");
   line.request.listing = argv[optind];
   if (takesListingType && line.request.listingType == 0) {
     return usageError("no listing type: give --type=1, 2 or 3");
@@ -594,17 +586,15 @@ int runCommandLine(const CommandLine& line, const CommandLineProgram& program) {
       return 1;
     }
     case CommandLine::Action::UsageError:
-      sayOnErrors(program.name, line.problem + "\nTry '" + program.name +
-                                    " --help' for more information.");
+      sayOnErrors(program.name,
+                  line.problem + "\nTry '" + program.name + " --help' for more information.");
       return kUsageErrorStatus;
     case CommandLine::Action::Dialogue:
-    case CommandLine::Action::Convert:
-      break;
+    case CommandLine::Action::Convert: break;
   }
-  return runStartedProgram(program.moduleName, NameSource::CommandLine,
-                           [&](const StartedRun& run) {
-                             return runConversion(program, line.request, run);
-                           });
+  return runStartedProgram(program.moduleName, NameSource::CommandLine, [&](const StartedRun& run) {
+    return runConversion(program, line.request, run);
+  });
 }
 
 }  // namespace

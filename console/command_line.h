@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "console/base/text.h"
+#include "console/console.h"
 #include "console/files/text_channel.h"
 
 namespace bbs {
@@ -83,8 +83,8 @@ struct CommandLine {
 /// is the dialogue; a program that takes a listing type needs one with its
 /// listing, any other program refuses the option; --name is refused
 /// likewise by a program that names no file after its listing.
-CommandLine readCommandLine(const std::vector<std::string>& arguments,
-                            bool takesListingType, bool takesListingName = false);
+CommandLine readCommandLine(const std::vector<std::string>& arguments, bool takesListingType,
+                            bool takesListingName = false);
 
 /// What a program's main() gives programMain.
 struct CommandLineProgram {

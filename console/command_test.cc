@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "console/files/posix_file_system.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/memory_file_system.h"
-#include "console/files/posix_file_system.h"
-#include "tests/support/test_console.h"
 #include "tests/support/program_run.h"
+#include "tests/support/test_console.h"
 
 namespace bbs {
 namespace {

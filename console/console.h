@@ -35,8 +35,7 @@ class Console {
 
   /// Moves the cursor; fails with "Illegal function call" for a row outside
   /// 1-24 (25 while the soft-key line is hidden) or a column outside 1-80.
-  virtual void locate(int row, int column,
-                      const CallSite& site = CallSite::current()) = 0;
+  virtual void locate(int row, int column, const CallSite& site = CallSite::current()) = 0;
 
   /// Prints the text by the fit rule; the cursor stays behind it.
   virtual void printText(const Text& text) = 0;

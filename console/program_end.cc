@@ -30,14 +30,12 @@ void closeAllIgnoringFailures(ChannelTable& channels) {
 }
 
 /// The report line, from the start of the next row.
-void writeReport(Console& console, const char* moduleName,
-                 const Failure& failure) {
+void writeReport(Console& console, const char* moduleName, const Failure& failure) {
   Text module = moduleName;
   module.resize(8, ' ');
   console.lineEnd();
-  console.writeCharacters(Text(failureMessage(static_cast<int>(failure.code))) +
-                          " in " + "module " + module + " at address " +
-                          failure.address);
+  console.writeCharacters(Text(failureMessage(static_cast<int>(failure.code))) + " in " +
+                          "module " + module + " at address " + failure.address);
   console.lineEnd();
 }
 
@@ -60,9 +58,8 @@ void finishAbnormalEnd(Console& console, ChannelTable& channels) {
 
 }  // namespace
 
-int runProgram(const char* moduleName, Console& console,
-               ChannelTable& channels, const std::function<void()>& body,
-               const CommandLineEnds* commandLine) {
+int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
+               const std::function<void()>& body, const CommandLineEnds* commandLine) {
   std::optional<Failure> failure;
   bool isBreak = false;
   bool isStop = false;
@@ -85,8 +82,7 @@ int runProgram(const char* moduleName, Console& console,
   } catch (const Failure& raised) {
     failure = raised;
   } catch (const std::bad_alloc&) {
-    failure = Failure{FailureCode::OutOfStringSpace,
-                      callSiteAddress(CallSite::current())};
+    failure = Failure{FailureCode::OutOfStringSpace, callSiteAddress(CallSite::current())};
   }
   if (commandLine != nullptr) {
     // No one waits at a screen: the channels closed, one line says why.

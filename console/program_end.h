@@ -40,8 +40,7 @@ struct CommandLineEnds {
 /// line (commandLine given) 0 after the regular end, 1 after a failure or a
 /// break.  moduleName is the 8-character name shown in the failure report
 /// ("CATFORM ", "NAMEFIT ").  The channels are closed after every end.
-int runProgram(const char* moduleName, Console& console,
-               ChannelTable& channels, const std::function<void()>& body,
-               const CommandLineEnds* commandLine = nullptr);
+int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
+               const std::function<void()>& body, const CommandLineEnds* commandLine = nullptr);
 
 }  // namespace bbs

@@ -63,10 +63,9 @@ TEST_F(ProgramEndTest, FailureReportWithoutKeyWait) {
     console.writeCharacters("never");
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_THAT(console.transcript(),
-              FullyMatches("Name\\? list\n"
-                           "File not found in module CATFORM  at address "
-                           "[0-9A-F]{4}:[0-9A-F]{4}\n"));
+  EXPECT_THAT(console.transcript(), FullyMatches("Name\\? list\n"
+                                                 "File not found in module CATFORM  at address "
+                                                 "[0-9A-F]{4}:[0-9A-F]{4}\n"));
   EXPECT_EQ(console.keyWaits(), 0);
   EXPECT_EQ(files.contents("TEMP.$$$"), "kept\r\n");
   EXPECT_EQ(files.openFiles(), 0);
@@ -76,10 +75,9 @@ TEST_F(ProgramEndTest, FailureReportWithoutKeyWait) {
 TEST_F(ProgramEndTest, FailureReportWithKeyWait) {
   console.setInteractive(true);
   EXPECT_EQ(run([] { raiseFailure(FailureCode::DiskFull); }, "NAMEFIT "), 0);
-  EXPECT_THAT(console.transcript(),
-              FullyMatches("\nDisk full in module NAMEFIT  at address "
-                           "[0-9A-F]{4}:[0-9A-F]{4}\n"
-                           "\nHit any key to return to system<key>\n"));
+  EXPECT_THAT(console.transcript(), FullyMatches("\nDisk full in module NAMEFIT  at address "
+                                                 "[0-9A-F]{4}:[0-9A-F]{4}\n"
+                                                 "\nHit any key to return to system<key>\n"));
   EXPECT_EQ(console.keyWaits(), 1);
 }
 
@@ -90,19 +88,17 @@ TEST_F(ProgramEndTest, MessagesOfTheReport) {
     const char* message;
   } cases[] = {
       {"text memory exhausted", [] { throw std::bad_alloc(); }, "Out of string space"},
-      {"code without a message",
-       [] { raiseFailure(static_cast<FailureCode>(99)); }, "Unprintable error"},
-      {"text too long", [] { textConcat(Text(32767, 'a'), "b"); },
-       "Illegal function call"},
+      {"code without a message", [] { raiseFailure(static_cast<FailureCode>(99)); },
+       "Unprintable error"},
+      {"text too long", [] { textConcat(Text(32767, 'a'), "b"); }, "Illegal function call"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FakeConsole fresh;
     EXPECT_EQ(runProgram("CATFORM ", fresh, channels, c.body), 0);
-    EXPECT_THAT(fresh.transcript(),
-                FullyMatches(std::string("\n") + c.message +
-                             " in module CATFORM  at address "
-                             "[0-9A-F]{4}:[0-9A-F]{4}\n"));
+    EXPECT_THAT(fresh.transcript(), FullyMatches(std::string("\n") + c.message +
+                                                 " in module CATFORM  at address "
+                                                 "[0-9A-F]{4}:[0-9A-F]{4}\n"));
   }
 }
 
@@ -115,8 +111,7 @@ TEST_F(ProgramEndTest, BreakAtTheCursor) {
     endOnBreak();
   });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(console.transcript(),
-            "Name? ab*Break*\nHit any key to return to system<key>\n");
+  EXPECT_EQ(console.transcript(), "Name? ab*Break*\nHit any key to return to system<key>\n");
   EXPECT_EQ(files.contents("TEMP.$$$"), "part");
   EXPECT_EQ(files.openFiles(), 0);
 }
@@ -155,8 +150,7 @@ TEST_F(ProgramEndTest, FailureWhileClosingAfterAReportIsIgnored) {
 }
 
 TEST_F(ProgramEndTest, OtherExceptionsPassThrough) {
-  EXPECT_THROW(run([] { throw std::runtime_error("unforeseen"); }),
-               std::runtime_error);
+  EXPECT_THROW(run([] { throw std::runtime_error("unforeseen"); }), std::runtime_error);
 }
 
 TEST_F(ProgramEndTest, FromTheCommandLineEndsSayWhyOnTheErrorStreamWithTheirStatus) {

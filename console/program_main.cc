@@ -7,9 +7,9 @@
 
 #include <memory>
 
+#include "console/base/stop_signals.h"
 #include "console/files/system_file_system.h"
 #include "console/program_end.h"
-#include "console/base/stop_signals.h"
 #include "console/system_console.h"
 #ifndef _WIN32
 #include "console/terminal/terminal.h"
@@ -59,8 +59,7 @@ int runStartedProgram(const char* moduleName, NameSource names,
   return exitCode;
 }
 
-int runMain(const char* moduleName,
-            const std::function<void(Console&, ChannelTable&)>& body) {
+int runMain(const char* moduleName, const std::function<void(Console&, ChannelTable&)>& body) {
   return runStartedProgram(moduleName, NameSource::TypedInDialogue, [&](const StartedRun& run) {
     std::unique_ptr<Console> console = openSystemConsole();
     if (!console) return 1;

@@ -75,7 +75,6 @@ int runStartedProgram(const char* moduleName, NameSource names,
 /// (exit code 1, with nothing touched, when the terminal is too small), and
 /// the body run on channels over the disk.  Returns the exit code: 0 after
 /// every end of the program itself.
-int runMain(const char* moduleName,
-            const std::function<void(Console&, ChannelTable&)>& body);
+int runMain(const char* moduleName, const std::function<void(Console&, ChannelTable&)>& body);
 
 }  // namespace bbs

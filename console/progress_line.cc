@@ -4,8 +4,7 @@
 
 namespace bbs {
 
-ProgressLine::ProgressLine(std::string label, std::uint64_t total, Writer write,
-                           Clock clock)
+ProgressLine::ProgressLine(std::string label, std::uint64_t total, Writer write, Clock clock)
     : label_(std::move(label)),
       total_(total),
       write_(std::move(write)),
@@ -18,8 +17,7 @@ void ProgressLine::advance(std::uint64_t bytes) {
   const auto now = clock_();
   if (now < nextDraw_) return;
   nextDraw_ = now + kRedraw;
-  const int percent =
-      static_cast<int>(std::min<std::uint64_t>(100, read_ * 100 / total_));
+  const int percent = static_cast<int>(std::min<std::uint64_t>(100, read_ * 100 / total_));
   if (percent != shownPercent_) draw(percent);
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/memory_file_system.h"
 #include "console/files/text_channel.h"
+#include "tests/support/memory_file_system.h"
 
 namespace bbs {
 namespace {
@@ -13,8 +13,9 @@ using namespace std::chrono_literals;
 /// A progress line over a clock the test moves, and what it wrote.
 struct Fixture {
   explicit Fixture(std::uint64_t total)
-      : line("catform: L.BBS", total, [this](std::string_view bytes) { written += bytes; },
-             [this] { return now; }) {}
+      : line(
+            "catform: L.BBS", total, [this](std::string_view bytes) { written += bytes; },
+            [this] { return now; }) {}
 
   std::chrono::steady_clock::time_point now{};
   std::string written;

@@ -1,12 +1,12 @@
 #include "console/screen_console.h"
 
-#include "console/screen/line_editor.h"
 #include "console/base/ends.h"
+#include "console/screen/line_editor.h"
 
 namespace bbs {
 
-ScreenConsole::ScreenConsole(std::unique_ptr<Display> display,
-                             std::unique_ptr<Keyboard> keyboard, Options options)
+ScreenConsole::ScreenConsole(std::unique_ptr<Display> display, std::unique_ptr<Keyboard> keyboard,
+                             Options options)
     : display_(std::move(display)), keyboard_(std::move(keyboard)), options_(options) {
   screen_.setTranscript(display_->transcript());
 }
@@ -72,8 +72,8 @@ Text ScreenConsole::inputText(const Text& prompt) {
     EditOutcome outcome = EditOutcome::More;
     while (outcome == EditOutcome::More) {
       if (transcript != nullptr) transcript->typed(editor.reply(), editor.editPosition());
-      display_->show(screen_, editor.insertMode() ? CursorShape::HalfBlock
-                                                  : CursorShape::Underline);
+      display_->show(screen_,
+                     editor.insertMode() ? CursorShape::HalfBlock : CursorShape::Underline);
       outcome = editor.press(keyboard_->readKey());
     }
     if (transcript != nullptr) transcript->endReply(editor.reply());

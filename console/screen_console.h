@@ -22,8 +22,8 @@ class ScreenConsole : public Console {
   };
 
   /// A console over the display and the keyboard.
-  ScreenConsole(std::unique_ptr<Display> display,
-                std::unique_ptr<Keyboard> keyboard, Options options);
+  ScreenConsole(std::unique_ptr<Display> display, std::unique_ptr<Keyboard> keyboard,
+                Options options);
 
   /// Shows the final screen.
   ~ScreenConsole() override;
@@ -36,8 +36,7 @@ class ScreenConsole : public Console {
   void hideKeyLine() override;
   void setColour(int foreground, int background,
                  const CallSite& site = CallSite::current()) override;
-  void locate(int row, int column,
-              const CallSite& site = CallSite::current()) override;
+  void locate(int row, int column, const CallSite& site = CallSite::current()) override;
   void printText(const Text& text) override;
   void printLine(const Text& text) override;
   void printNumber(float number) override;

@@ -21,8 +21,7 @@ std::wstring wideText(std::string_view text) {
   const int length =
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      length);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   return wide;
 }
 
@@ -70,8 +69,8 @@ bool writeStandardText(std::FILE* stream, std::string_view text) {
   std::size_t done = 0;
   while (done < wide.size()) {
     DWORD wrote = 0;
-    if (!WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(wide.size() - done),
-                       &wrote, nullptr) ||
+    if (!WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(wide.size() - done), &wrote,
+                       nullptr) ||
         wrote == 0) {
       return false;
     }

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "console/screen/keyboard.h"
+#include "console/screen_console.h"
 #include "console/terminal/piped_keyboard.h"
 #include "console/terminal/renderer.h"
-#include "console/screen_console.h"
 #include "console/terminal/stream_display.h"
 #include "console/terminal/terminal.h"
 #include "console/terminal/terminal_display.h"

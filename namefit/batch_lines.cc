@@ -29,9 +29,7 @@ Text leftOutLine(const Text& oldName, const Text& newName, const Text& reason) {
   return zoned(zoned(oldName) + newName) + reason;
 }
 
-Text noNameFreeReason() {
-  return "every unique name of the new name's form is taken";
-}
+Text noNameFreeReason() { return "every unique name of the new name's form is taken"; }
 
 std::array<Text, 2> batchRenameLines(const Text& oldName, const Text& newName) {
   const Text oldForm = batchForm(oldName);

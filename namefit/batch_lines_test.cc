@@ -14,8 +14,7 @@ TEST(BatchLines, EachEntryGivesADosLineAndACmdLine) {
        "%DOSONLY% if exist ABC~D.ZIP if not exist ABC_D.ZIP Rename ABC~D.ZIP ABC_D.ZIP",
        "if \"%OS%\"==\"Windows_NT\" for %%j in (ABC~D.ZIP*) do if /i \"%%j\"==\"ABC~D.ZIP\" "
        "ren \"%%j\" \"ABC_D.ZIP\""},
-      {"percent: doubled, and a wildcard in the pattern",
-       "P%Q.TXT", "P_Q.TXT",
+      {"percent: doubled, and a wildcard in the pattern", "P%Q.TXT", "P_Q.TXT",
        "%DOSONLY% if exist P%%Q.TXT if not exist P_Q.TXT Rename P%%Q.TXT P_Q.TXT",
        "if \"%OS%\"==\"Windows_NT\" for %%j in (P?Q.TXT*) do if /i \"%%j\"==\"P%%Q.TXT\" "
        "ren \"%%j\" \"P_Q.TXT\""},

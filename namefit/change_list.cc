@@ -9,8 +9,7 @@ constexpr long kOldNameZone = 14;
 
 }  // namespace
 
-void writeChangeEntry(ChannelTable& channels, const Text& oldName,
-                      const Text& newName) {
+void writeChangeEntry(ChannelTable& channels, const Text& oldName, const Text& newName) {
   channels.writeZoned(kChangeListChannel, oldName);
   // A line read back takes a carriage return right after a line feed as
   // part of the line, so a new name ending in a line feed (a listing whose

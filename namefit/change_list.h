@@ -35,8 +35,7 @@ struct ChangeEntry {
 
 /// Writes the entry to the change list on channel 3; channel failures end
 /// the program through raiseFailure.
-void writeChangeEntry(ChannelTable& channels, const Text& oldName,
-                      const Text& newName);
+void writeChangeEntry(ChannelTable& channels, const Text& oldName, const Text& newName);
 
 /// The names of an entry line as writeChangeEntry wrote it.
 ChangeEntry parseChangeEntry(const Text& entryLine);

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/memory_file_system.h"
 #include "console/files/text_channel.h"
+#include "tests/support/memory_file_system.h"
 
 namespace bbs::namefit {
 namespace {
@@ -19,16 +19,13 @@ TEST(ParseChangeEntry, ReadsBothNamesWholeByTheirZones) {
     std::string oldName;
     std::string newName;
   } cases[] = {
-      {"9-character name", "ABC~D.ZIP     ABC_D.ZIP", "ABC~D.ZIP",
-       "ABC_D.ZIP"},
-      {"13-character name", "ABCDEFGH~.ZIP ABCDEFGH_.ZIP", "ABCDEFGH~.ZIP",
-       "ABCDEFGH_.ZIP"},
-      {"14-character name, new name at column 29",
-       "ABCDEFGH~J.ZIP              ABCDEFGH_J.ZIP", "ABCDEFGH~J.ZIP",
-       "ABCDEFGH_J.ZIP"},
+      {"9-character name", "ABC~D.ZIP     ABC_D.ZIP", "ABC~D.ZIP", "ABC_D.ZIP"},
+      {"13-character name", "ABCDEFGH~.ZIP ABCDEFGH_.ZIP", "ABCDEFGH~.ZIP", "ABCDEFGH_.ZIP"},
+      {"14-character name, new name at column 29", "ABCDEFGH~J.ZIP              ABCDEFGH_J.ZIP",
+       "ABCDEFGH~J.ZIP", "ABCDEFGH_J.ZIP"},
       {"empty names", std::string(14, ' '), "", ""},
-      {"a tab takes no column, so the zone has one blank more",
-       "A\tB            A\tB", "A\tB", "A\tB"},
+      {"a tab takes no column, so the zone has one blank more", "A\tB            A\tB", "A\tB",
+       "A\tB"},
       {"14 characters with a tab: the new name starts at column 16",
        "ABCDEFGHIJK\tMN ABCDEFGHIJK\tMN", "ABCDEFGHIJK\tMN", "ABCDEFGHIJK\tMN"},
   };

@@ -14,8 +14,8 @@ enum CharacterKind : unsigned char { kBad, kPlain, kOperator, kDot };
 constexpr std::array<CharacterKind, 256> kCharacterKinds = [] {
   std::array<CharacterKind, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    const bool plain = c >= 128 || (c >= 'A' && c <= 'Z') ||
-                       (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    const bool plain =
+        c >= 128 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     table[c] = plain ? kPlain : kBad;
   }
   for (const char* p = kDosPunctuation; *p != '\0'; ++p) {
@@ -33,16 +33,14 @@ constexpr std::array<CharacterKind, 256> kCharacterKinds = [] {
 bool isDeviceName(std::string_view base) {
   // Every device name has 3, 4, 6 or 7 characters.
   if (base.size() < 3 || base.size() > 7 || base.size() == 5) return false;
-  static constexpr std::array<const char*, 5> kFixed = {"CON", "PRN", "AUX",
-                                                        "NUL", "CLOCK$"};
+  static constexpr std::array<const char*, 5> kFixed = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
   Text name;
   for (char c : base) name += upperCaseLetter(c);
   for (const char* device : kFixed) {
     if (name == device) return true;
   }
   if (name == "CONIN$" || name == "CONOUT$") return true;
-  if (name.size() == 4 && (name.compare(0, 3, "COM") == 0 ||
-                           name.compare(0, 3, "LPT") == 0)) {
+  if (name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0)) {
     const unsigned char last = static_cast<unsigned char>(name[3]);
     return (last >= '1' && last <= '9') || last == 253;
   }
@@ -85,8 +83,7 @@ NameFault batchNameFault(const Text& name) {
   std::size_t where = 0;
   // Characters first: a name with a redirection or a separator in it is
   // refused for that, whatever its length.
-  if (const NameFault fault = characterFault(name, &where);
-      fault == NameFault::BadCharacter) {
+  if (const NameFault fault = characterFault(name, &where); fault == NameFault::BadCharacter) {
     return fault;
   }
   const auto dot = name.find('.');
@@ -112,18 +109,12 @@ bool isDosShortName(const Text& name) {
 Text nameFaultReason(NameFault fault, const Text& name) {
   std::size_t where = 0;
   switch (fault) {
-    case NameFault::None:
-      return Text();
-    case NameFault::Empty:
-      return "has nothing before its dot";
-    case NameFault::NameTooLong:
-      return "has more than 8 characters before its dot";
-    case NameFault::ExtensionTooLong:
-      return "has more than 3 characters after its dot";
-    case NameFault::EmptyExtension:
-      return "ends in a dot";
-    case NameFault::SecondDot:
-      return "has more than one dot";
+    case NameFault::None: return Text();
+    case NameFault::Empty: return "has nothing before its dot";
+    case NameFault::NameTooLong: return "has more than 8 characters before its dot";
+    case NameFault::ExtensionTooLong: return "has more than 3 characters after its dot";
+    case NameFault::EmptyExtension: return "ends in a dot";
+    case NameFault::SecondDot: return "has more than one dot";
     case NameFault::BadCharacter:
       characterFault(name, &where);
       return "holds " + quoted(static_cast<unsigned char>(name[where])) +
@@ -136,8 +127,7 @@ Text nameFaultReason(NameFault fault, const Text& name) {
       characterFault(name, &where);
       return "holds \"" + name.substr(where, 2) +
              "\", which the Windows command interpreter reads as a variable there";
-    case NameFault::DeviceName:
-      return "is a device name";
+    case NameFault::DeviceName: return "is a device name";
   }
   return Text();
 }
@@ -162,8 +152,6 @@ Text batchSearchPattern(const Text& name) {
   return pattern;
 }
 
-bool namesDevice(std::string_view name) {
-  return isDeviceName(name.substr(0, name.find('.')));
-}
+bool namesDevice(std::string_view name) { return isDeviceName(name.substr(0, name.find('.'))); }
 
 }  // namespace bbs::namefit

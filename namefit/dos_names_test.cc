@@ -56,8 +56,7 @@ TEST(DosNames, EveryCharacterOutsideTheDosSetIsRefused) {
   }
   for (int c = 1; c < 32; ++c) {
     SCOPED_TRACE("control code " + std::to_string(c));
-    EXPECT_EQ(batchNameFault(Text("A") + static_cast<char>(c) + "B"),
-              NameFault::BadCharacter);
+    EXPECT_EQ(batchNameFault(Text("A") + static_cast<char>(c) + "B"), NameFault::BadCharacter);
   }
   EXPECT_EQ(batchNameFault(Text("A\0B", 3)), NameFault::BadCharacter);
   EXPECT_EQ(batchNameFault("A\x7f"), NameFault::BadCharacter);
@@ -77,8 +76,7 @@ TEST(DosNames, ReasonsNameTheOffendingCharacter) {
             "holds character 9, which no DOS name may hold");
   EXPECT_EQ(nameFaultReason(batchNameFault("A&B"), "A&B"),
             "holds \"&\", an operator of the Windows command interpreter");
-  EXPECT_EQ(nameFaultReason(batchNameFault("PRN.TXT"), "PRN.TXT"),
-            "is a device name");
+  EXPECT_EQ(nameFaultReason(batchNameFault("PRN.TXT"), "PRN.TXT"), "is a device name");
   EXPECT_EQ(nameFaultReason(NameFault::None, "A"), "");
 }
 

@@ -5,8 +5,8 @@
 #include "namefit/change_list.h"
 #include "namefit/channels.h"
 #include "namefit/conversion_state.h"
-#include "namefit/unique_names.h"
 #include "namefit/progress_bar.h"
+#include "namefit/unique_names.h"
 
 namespace bbs::namefit {
 
@@ -24,9 +24,7 @@ constexpr std::array<bool, 256> kFoldedCharacters = [] {
 
 }  // namespace
 
-std::string_view lineHeadOf(std::string_view line) {
-  return line.substr(0, kLineHeadLength);
-}
+std::string_view lineHeadOf(std::string_view line) { return line.substr(0, kLineHeadLength); }
 
 CharacterFold nameFieldFold() {
   CharacterFold fold{};
@@ -41,8 +39,7 @@ bool isFoldedCharacter(char character) {
 }
 
 std::optional<std::string_view> nameFieldOf(std::string_view lineHead) {
-  const std::size_t nameLength =
-      lineHead.substr(0, kNameFieldColumns).find(' ');
+  const std::size_t nameLength = lineHead.substr(0, kNameFieldColumns).find(' ');
   if (nameLength == std::string_view::npos) return std::nullopt;
   return lineHead.substr(0, nameLength);
 }
@@ -84,8 +81,8 @@ std::optional<FoldedHead> foldLineHead(std::string_view lineHead) {
   return fold;
 }
 
-FoldResult foldLine(std::string_view lineHead, ConversionState& state,
-                    Console& console, ChannelTable& channels) {
+FoldResult foldLine(std::string_view lineHead, ConversionState& state, Console& console,
+                    ChannelTable& channels) {
   std::optional<FoldedHead> fold = foldLineHead(lineHead);
   if (!fold) return FoldResult::NoNameField;
   // The name the file bears in this run: its fold, or a unique name when
@@ -116,8 +113,7 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state,
   // fold->foldedLine.
   state.counters.charsConverted += fold->charsReplaced;
   channels.writeLine(kConvertedListingChannel, fold->foldedLine);
-  advanceFoldProgress(console, state.progress,
-                      static_cast<int>(fold->newName.size()) + 1);
+  advanceFoldProgress(console, state.progress, static_cast<int>(fold->newName.size()) + 1);
   writeChangeEntry(channels, fold->oldName, changeListName);
   return FoldResult::Folded;
 }

@@ -17,8 +17,8 @@
 #include <optional>
 #include <string_view>
 
-#include "console/console.h"
 #include "console/base/text.h"
+#include "console/console.h"
 #include "console/files/text_channel.h"
 #include "namefit/unique_names.h"
 
@@ -72,7 +72,7 @@ enum class FoldResult { Folded, NoNameField };
 /// length plus one.  For a line head without a name field it writes, counts
 /// and shows nothing and returns NoNameField.  Channel failures end the
 /// program through raiseFailure.
-FoldResult foldLine(std::string_view lineHead, ConversionState& state,
-                    Console& console, ChannelTable& channels);
+FoldResult foldLine(std::string_view lineHead, ConversionState& state, Console& console,
+                    ChannelTable& channels);
 
 }  // namespace bbs::namefit

@@ -29,34 +29,25 @@ void expectFold(const FoldCase& c) {
 
 TEST(FoldLineHead, TestsTheNameFieldAndTheStretchAfterTheThirdBlank) {
   const FoldCase cases[] = {
-      {"name, size, text", "ABC~D.ZIP 1024 Text", "ABC_D.ZIP 1024 Text",
-       "ABC~D.ZIP", "ABC_D.ZIP", 1},
-      {"two blanks put the date in the third stretch",
-       "ABC~D.ZIP  1234 01-15-94 Text", "ABC_D.ZIP  1234 01_15_94 Text",
-       "ABC~D.ZIP", "ABC_D.ZIP", 3},
-      {"one blank puts the word after the date there",
-       "ABC~D.ZIP 1234 01-15-94 Te-xt", "ABC_D.ZIP 1234 01-15-94 Te_xt",
-       "ABC~D.ZIP", "ABC_D.ZIP", 2},
-      {"catform entry line: second copy and tag untouched",
-       "FO~O.ZIP FO~O.ZIP 'System' (new) text",
-       "FO_O.ZIP FO~O.ZIP 'System' _new_ text", "FO~O.ZIP", "FO_O.ZIP", 3},
-      {"nothing to replace", "README.TXT 1234", "README.TXT 1234",
-       "README.TXT", "README.TXT", 0},
-      {"lower case stays", "my(1).zip 5", "my_1_.zip 5", "my(1).zip",
-       "my_1_.zip", 2},
-      {"name without a dot", "READ-ME 5", "READ_ME 5", "READ-ME", "READ_ME",
+      {"name, size, text", "ABC~D.ZIP 1024 Text", "ABC_D.ZIP 1024 Text", "ABC~D.ZIP", "ABC_D.ZIP",
        1},
+      {"two blanks put the date in the third stretch", "ABC~D.ZIP  1234 01-15-94 Text",
+       "ABC_D.ZIP  1234 01_15_94 Text", "ABC~D.ZIP", "ABC_D.ZIP", 3},
+      {"one blank puts the word after the date there", "ABC~D.ZIP 1234 01-15-94 Te-xt",
+       "ABC_D.ZIP 1234 01-15-94 Te_xt", "ABC~D.ZIP", "ABC_D.ZIP", 2},
+      {"catform entry line: second copy and tag untouched", "FO~O.ZIP FO~O.ZIP 'System' (new) text",
+       "FO_O.ZIP FO~O.ZIP 'System' _new_ text", "FO~O.ZIP", "FO_O.ZIP", 3},
+      {"nothing to replace", "README.TXT 1234", "README.TXT 1234", "README.TXT", "README.TXT", 0},
+      {"lower case stays", "my(1).zip 5", "my_1_.zip 5", "my(1).zip", "my_1_.zip", 2},
+      {"name without a dot", "READ-ME 5", "READ_ME 5", "READ-ME", "READ_ME", 1},
       {"short line", "A~B 7", "A_B 7", "A~B", "A_B", 1},
-      {"leading blank: empty name, third blank counts from column 1",
-       " a b c~d e~f", " a b c_d e~f", "", "", 1},
-      {"a run of blanks counts once per blank", "A~B  C~D E~F", "A_B  C~D E_F",
-       "A~B", "A_B", 2},
-      {"14-character name, blank in column 15", "ABCDEFGH~J.ZIP 1",
-       "ABCDEFGH_J.ZIP 1", "ABCDEFGH~J.ZIP", "ABCDEFGH_J.ZIP", 1},
-      {"nothing after the fourth blank", "N a b c d ~!@", "N a b c d ~!@", "N",
-       "N", 0},
-      {"name field ends at the line's end blank", "A~B ", "A_B ", "A~B",
-       "A_B", 1},
+      {"leading blank: empty name, third blank counts from column 1", " a b c~d e~f",
+       " a b c_d e~f", "", "", 1},
+      {"a run of blanks counts once per blank", "A~B  C~D E~F", "A_B  C~D E_F", "A~B", "A_B", 2},
+      {"14-character name, blank in column 15", "ABCDEFGH~J.ZIP 1", "ABCDEFGH_J.ZIP 1",
+       "ABCDEFGH~J.ZIP", "ABCDEFGH_J.ZIP", 1},
+      {"nothing after the fourth blank", "N a b c d ~!@", "N a b c d ~!@", "N", "N", 0},
+      {"name field ends at the line's end blank", "A~B ", "A_B ", "A~B", "A_B", 1},
   };
   for (const FoldCase& c : cases) expectFold(c);
 }
@@ -101,7 +92,8 @@ TEST(FoldLineHead, MatchesTheBlankCountingRuleOnRandomLines) {
   for (int round = 0; round < 5000; ++round) {
     std::string line(1 + random() % 60, 'x');
     for (char& c : line) c = alphabet[random() % alphabet.size()];
-    if (line.substr(0, kNameFieldColumns).find(' ') == std::string::npos) line[random() % 15 % line.size()] = ' ';
+    if (line.substr(0, kNameFieldColumns).find(' ') == std::string::npos)
+      line[random() % 15 % line.size()] = ' ';
     SCOPED_TRACE(line);
     long replaced = 0;
     const std::string expected = byTheRule(line, replaced);

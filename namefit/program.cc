@@ -54,7 +54,6 @@ Text askForListingName(Console& console) {
   }
 }
 
-
 /// Gives every listed name that the fold leaves as it is its own name
 /// before any other name is produced, so that no file that already bears a
 /// fitting name is renamed, and no rename has to wait for such a file to
@@ -90,8 +89,8 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
   // A name listed again in other letters gets a unique name in this pass,
   // counted here; its lines then claim it again to learn it.
   state.counters.namesMadeUnique += static_cast<long>(state.producedNames.laterMadeUnique());
-  state.unchangedNamesClaimed = state.producedNames.laterMadeUnique() == 0 &&
-                                state.producedNames.laterWithoutName() == 0;
+  state.unchangedNamesClaimed =
+      state.producedNames.laterMadeUnique() == 0 && state.producedNames.laterWithoutName() == 0;
   channels.readAgain(kListingChannel);
 }
 
@@ -149,8 +148,7 @@ bool isMarkerLine(std::string_view lineHead) {
          lineHead.find(';') != std::string_view::npos;
 }
 
-void foldListing(ConversionState& state, Console& console,
-                    ChannelTable& channels) {
+void foldListing(ConversionState& state, Console& console, ChannelTable& channels) {
   Text line;  // one buffer for every line of the listing
   while (!channels.atEnd(kListingChannel)) {
     channels.readLine(kListingChannel, line);
@@ -160,8 +158,7 @@ void foldListing(ConversionState& state, Console& console,
     if (!copyWhole) {
       // A line without a name field is copied whole too, so that the
       // converted listing loses no line of the listing.
-      copyWhole = foldLine(lineHead, state, console, channels) ==
-                  FoldResult::NoNameField;
+      copyWhole = foldLine(lineHead, state, console, channels) == FoldResult::NoNameField;
     }
     if (copyWhole) channels.writeLine(kConvertedListingChannel, line);
     ++state.counters.linesProcessed;
@@ -188,8 +185,7 @@ void runDialogue(Console& console, ChannelTable& channels) {
 }
 
 void convertNamedListing(const FileName& listing, const FileName& convertedListing,
-                         ConversionState& state, Console& console,
-                         ChannelTable& channels) {
+                         ConversionState& state, Console& console, ChannelTable& channels) {
   // Before any file is created: a listing that is one of the files the run
   // writes would be lost to it, and a second run writing in one of its
   // folders would write the same files.
@@ -239,8 +235,8 @@ Text summaryLine(const ConversionState& state, const Text& convertedListing) {
   auto count = [](long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  Text line = convertedListing + ": " + count(counters.linesProcessed, "line", "lines") +
-              ", " + count(counters.namesChanged, "name changed", "names changed") + ", " +
+  Text line = convertedListing + ": " + count(counters.linesProcessed, "line", "lines") + ", " +
+              count(counters.namesChanged, "name changed", "names changed") + ", " +
               std::to_string(counters.namesMadeUnique) + " made unique, " +
               std::to_string(counters.entriesLeftOut) + " left out";
   if (counters.entriesLeftOut > 0) {

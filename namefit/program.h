@@ -18,19 +18,17 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "console/base/text.h"
+#include "console/console.h"
 #include "console/files/text_channel.h"
 #include "namefit/conversion_state.h"
 
 namespace bbs::namefit {
 
 /// The banner's credit line, row 2 (40 characters).
-inline constexpr std::string_view kCreditLine =
-    "  Harbour Light BBS   (555) 555-0142    ";
+inline constexpr std::string_view kCreditLine = "  Harbour Light BBS   (555) 555-0142    ";
 /// The banner's version line, row 3 (40 characters).
-inline constexpr std::string_view kVersionLine =
-    "  NAMEFIT Name Folder    Version 1.01   ";
+inline constexpr std::string_view kVersionLine = "  NAMEFIT Name Folder    Version 1.01   ";
 
 /// True when a reply names a listing NAMEFIT accepts: 1 to 12 characters,
 /// with its first "." in positions 1 to 8.
@@ -57,8 +55,7 @@ bool isMarkerLine(std::string_view lineHead);
 /// channels opened (the listing, the converted listing, the change list),
 /// the counter labels, the conversion pass and the rename batch, which ends
 /// the program.
-[[noreturn]] void convertNamedListing(const FileName& listing,
-                                      const FileName& convertedListing,
+[[noreturn]] void convertNamedListing(const FileName& listing, const FileName& convertedListing,
                                       ConversionState& state, Console& console,
                                       ChannelTable& channels);
 
@@ -68,8 +65,7 @@ bool isMarkerLine(std::string_view lineHead);
 /// then ".NEW": "dir/Listing-Of-1994.bbs" gives "dir/LISTING-OF-1994.NEW".
 /// Where paths have drives (withDrives), "\" separates folders too and a
 /// drive's colon ends one: "Z:\v1.2\new.dir" gives "Z:\v1.2\NEW.NEW".
-Text convertedListingPath(const Text& listingPath,
-                          bool withDrives = kSystemPathsHaveDrives);
+Text convertedListingPath(const Text& listingPath, bool withDrives = kSystemPathsHaveDrives);
 
 /// The converted listing of a run from the command line for the listing
 /// of that name: beside it (convertedListingPath), or with the folder left
@@ -99,7 +95,6 @@ void showCounters(RunCounters& counters, Console& console);
 /// The conversion pass over channel 1, writing channels 2 and 3 and showing
 /// the counters after every line; returns at the end of the listing with
 /// the channels still open.
-void foldListing(ConversionState& state, Console& console,
-                 ChannelTable& channels);
+void foldListing(ConversionState& state, Console& console, ChannelTable& channels);
 
 }  // namespace bbs::namefit

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/memory_file_system.h"
-#include "console/program_end.h"
-#include "tests/support/test_console.h"
 #include "console/files/text_channel.h"
+#include "console/program_end.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/test_console.h"
 
 namespace bbs::namefit {
 namespace {
@@ -24,14 +24,12 @@ struct NamefitRun {
   explicit NamefitRun(const std::string& keys) : console(keys) {}
 
   void start() {
-    exitCode = runProgram("NAMEFIT ", console, channels,
-                          [this] { runDialogue(console, channels); });
+    exitCode =
+        runProgram("NAMEFIT ", console, channels, [this] { runDialogue(console, channels); });
   }
 
   /// The row's text with its trailing blanks removed.
-  std::string row(int number) const {
-    return textTrimRight(console.screen().rowText(number));
-  }
+  std::string row(int number) const { return textTrimRight(console.screen().rowText(number)); }
 };
 
 TEST(ListingName, AcceptsOneToTwelveCharactersWithTheFirstDotInPositionsOneToEight) {
@@ -114,8 +112,8 @@ TEST(NamefitDialogue, ShowsTheDialogueTheCountersAndBothBarsOnTheirRows) {
   EXPECT_EQ(run.row(13), std::string(20, ' ') + "Lines Processed = 5");
   EXPECT_EQ(run.row(14), std::string(15, ' ') + "Characters Converted = 2");
   // 10 + 11 + 4 steps: blocks in columns 40 to 64.
-  EXPECT_EQ(run.row(16), "  Building Temp File for Rename Bat    " +
-                             std::string(25, static_cast<char>(221)));
+  EXPECT_EQ(run.row(16),
+            "  Building Temp File for Rename Bat    " + std::string(25, static_cast<char>(221)));
   EXPECT_EQ(run.row(18), "Writing Rename.Bat ---- Deleting Tmp   " + block);
   EXPECT_EQ(run.row(20), std::string(38, ' ') + "Directory Processed .........");
   EXPECT_EQ(run.row(21), std::string(18, ' ') + "Names Made Unique = 0");
@@ -165,8 +163,8 @@ TEST(NamefitDialogue, ShowsTheConvertedListingsNameBeforeReadingTheListing) {
   runProgram("NAMEFIT ", console, channels, [&] { runDialogue(console, channels); });
   const std::size_t readingBegins = firstLogged(disk, "open ", "LIST.DIR");
   ASSERT_LT(readingBegins, disk.log().size());
-  EXPECT_TRUE(display.shownBefore(readingBegins,
-                                  "This program will create a file named: LIST.NEW"));
+  EXPECT_TRUE(
+      display.shownBefore(readingBegins, "This program will create a file named: LIST.NEW"));
 }
 
 }  // namespace

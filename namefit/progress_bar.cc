@@ -30,8 +30,7 @@ void advanceFoldProgress(Console& console, ProgressBars& bars, int steps) {
   bars.progressColumn = to;
   if (advanced < kStepsPerSweep) {
     console.locate(kFoldRow, from + 1);
-    console.printLine(std::string(static_cast<std::size_t>(steps),
-                                  kProgressBlock));
+    console.printLine(std::string(static_cast<std::size_t>(steps), kProgressBlock));
     return;
   }
   // At least one wipe: only the blocks after the last one stay.
@@ -39,8 +38,8 @@ void advanceFoldProgress(Console& console, ProgressBars& bars, int steps) {
   console.printLine(std::string(kBarWidth, ' '));
   if (to > kProgressStartColumn) {
     console.locate(kFoldRow, kProgressStartColumn + 1);
-    console.printLine(std::string(
-        static_cast<std::size_t>(to - kProgressStartColumn), kProgressBlock));
+    console.printLine(
+        std::string(static_cast<std::size_t>(to - kProgressStartColumn), kProgressBlock));
   }
 }
 

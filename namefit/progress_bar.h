@@ -40,12 +40,10 @@ struct ProgressBars {
 inline constexpr char kProgressBlock = static_cast<char>(221);
 
 /// Row 16's label (36 characters).
-inline constexpr const char* kFoldProgressLabel =
-    "  Building Temp File for Rename Bat ";
+inline constexpr const char* kFoldProgressLabel = "  Building Temp File for Rename Bat ";
 
 /// Row 18's label (36 characters).
-inline constexpr const char* kBatchProgressLabel =
-    "Writing Rename.Bat ---- Deleting Tmp";
+inline constexpr const char* kBatchProgressLabel = "Writing Rename.Bat ---- Deleting Tmp";
 
 /// Advances the bar on row 16 by the steps (1 or more) and leaves the cursor
 /// at row 17, column 1, as the steps drawn one by one would.

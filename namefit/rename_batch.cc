@@ -1,7 +1,7 @@
 #include "namefit/rename_batch.h"
 
-#include "console/command.h"
 #include "console/base/ends.h"
+#include "console/command.h"
 #include "namefit/batch_lines.h"
 #include "namefit/batch_summary.h"
 #include "namefit/change_list.h"
@@ -11,8 +11,8 @@
 
 namespace bbs::namefit {
 
-void writeRenameCommands(ChannelTable& channels, ConversionState& state,
-                         const Text& oldName, const Text& newName) {
+void writeRenameCommands(ChannelTable& channels, ConversionState& state, const Text& oldName,
+                         const Text& newName) {
   Text reason;
   Text shownName = newName;
   if (newName.empty()) {
@@ -40,8 +40,7 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state,
   }
 }
 
-void writeRenameBatch(ConversionState& state, Console& console,
-                      ChannelTable& channels) {
+void writeRenameBatch(ConversionState& state, Console& console, ChannelTable& channels) {
   channels.openWorkFileForInput(kChangeListReadChannel, kChangeListReadName);
   // A batch cut short would run a cut command: it takes its name only
   // whole.
@@ -65,8 +64,7 @@ void writeRenameBatch(ConversionState& state, Console& console,
   runCommand(textConcat("Del ", kChangeListReadName), channels.files(), console);
   console.locate(20, 39);
   console.printLine("Directory Processed .........");
-  showBatchSummary(console, state.counters.namesMadeUnique,
-                   state.counters.entriesLeftOut);
+  showBatchSummary(console, state.counters.namesMadeUnique, state.counters.entriesLeftOut);
   endProgram();
 }
 

@@ -15,8 +15,8 @@
 // renames it" when the script holds the entry.
 #pragma once
 
-#include "console/console.h"
 #include "console/base/text.h"
+#include "console/console.h"
 #include "console/files/text_channel.h"
 #include "namefit/conversion_state.h"
 
@@ -29,8 +29,8 @@ inline constexpr const char* kRenameBatchName = "Rname.bat";
 /// or, where it cannot stand in the batch, to the report on channel 3,
 /// counting it in entriesLeftOut; an empty new name means that no unique
 /// name was free.  Channel failures end the program through raiseFailure.
-void writeRenameCommands(ChannelTable& channels, ConversionState& state,
-                         const Text& oldName, const Text& newName);
+void writeRenameCommands(ChannelTable& channels, ConversionState& state, const Text& oldName,
+                         const Text& newName);
 
 /// Reads the change list back, writes "Rname.bat", "Rname.sh" and
 /// "Rname.txt" with the progress block on row 18, closes every channel,

@@ -640,9 +640,8 @@ Text shellQuoted(const Text& text) {
 Text renameScriptLine(const Text& oldName, const Text& newName) {
   Text line;
   if (holdsHighBytes(oldName) || holdsHighBytes(newName)) {
-    line = "r8 " + shellQuoted(octalEscaped(oldName)) + " " +
-           shellQuoted(octalEscaped(newName)) + " " +
-           shellQuoted(octalEscaped(utf8Spelling(oldName))) + " " +
+    line = "r8 " + shellQuoted(octalEscaped(oldName)) + " " + shellQuoted(octalEscaped(newName)) +
+           " " + shellQuoted(octalEscaped(utf8Spelling(oldName))) + " " +
            shellQuoted(octalEscaped(utf8Spelling(newName)));
   } else {
     line = "r " + shellQuoted(oldName) + " " + shellQuoted(newName);
@@ -666,8 +665,7 @@ void beginRenameScript(ChannelTable& channels) {
   channels.writeText(kRenameScriptChannel, renameScriptHead());
 }
 
-void writeRenameScriptLine(ChannelTable& channels, const Text& oldName,
-                           const Text& newName) {
+void writeRenameScriptLine(ChannelTable& channels, const Text& oldName, const Text& newName) {
   channels.writeText(kRenameScriptChannel, renameScriptLine(oldName, newName));
 }
 

@@ -52,8 +52,7 @@ Text shellQuoted(const Text& text);
 void beginRenameScript(ChannelTable& channels);
 
 /// Writes the entry's line to the script.
-void writeRenameScriptLine(ChannelTable& channels, const Text& oldName,
-                           const Text& newName);
+void writeRenameScriptLine(ChannelTable& channels, const Text& oldName, const Text& newName);
 
 /// Writes the script's last line (the channel stays open).
 void endRenameScript(ChannelTable& channels);

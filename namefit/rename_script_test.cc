@@ -13,10 +13,8 @@ TEST(RenameScript, EntryLinesQuoteEveryNameAndAddTheUtf8Spelling) {
       {"plain", "A~B.TXT", "A_B.TXT", "r 'A~B.TXT' 'A_B.TXT'\n"},
       {"a quote ends, is escaped, and the quoting goes on", "IT'S~", "IT_S_",
        "r 'IT'\\''S~' 'IT_S_'\n"},
-      {"shell operators stay inside the quotes", "A;B&C|D", "A;B_C|D",
-       "r 'A;B&C|D' 'A;B_C|D'\n"},
-      {"code page 437 bytes, then their UTF-8 spelling, all in octal", "CAF\x82\\~",
-       "CAF\x82\\_",
+      {"shell operators stay inside the quotes", "A;B&C|D", "A;B_C|D", "r 'A;B&C|D' 'A;B_C|D'\n"},
+      {"code page 437 bytes, then their UTF-8 spelling, all in octal", "CAF\x82\\~", "CAF\x82\\_",
        "r8 'CAF\\0202\\\\~' 'CAF\\0202\\\\_' 'CAF\\0303\\0251\\\\~' "
        "'CAF\\0303\\0251\\\\_'\n"},
   };

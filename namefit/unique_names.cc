@@ -80,9 +80,7 @@ std::uint64_t hashOf(const unsigned char (&bytes)[UniqueNames::kLongestName]) {
 
 std::size_t shardOf(std::uint64_t hash) { return hash >> 54; }
 
-std::uint16_t tagOf(std::uint64_t hash) {
-  return (hash >> 40) & 1 ? kTagBit : std::uint16_t{0};
-}
+std::uint16_t tagOf(std::uint64_t hash) { return (hash >> 40) & 1 ? kTagBit : std::uint16_t{0}; }
 
 std::uint32_t homeOf(std::uint64_t hash, std::uint32_t capacity) {
   return static_cast<std::uint32_t>(((hash & 0xFFFFFFFFULL) * capacity) >> 32);
@@ -223,8 +221,7 @@ struct UniqueNames::FormRecord {
 namespace {
 
 // The hash of a form: its bytes' hash, told apart by the number of digits.
-std::uint64_t formHashOf(const unsigned char (&form)[UniqueNames::kLongestName],
-                         unsigned digits) {
+std::uint64_t formHashOf(const unsigned char (&form)[UniqueNames::kLongestName], unsigned digits) {
   return hashOf(form) ^ (digits * 0x9e3779b97f4a7c15ULL);
 }
 
@@ -233,9 +230,7 @@ std::uint64_t formHashOf(const unsigned char (&form)[UniqueNames::kLongestName],
 struct UniqueNames::FormTable {
   struct Traits {
     static bool used(const FormRecord& record) { return record.digits() != 0; }
-    static std::uint32_t homeOfHash(std::uint64_t hash) {
-      return static_cast<std::uint32_t>(hash);
-    }
+    static std::uint32_t homeOfHash(std::uint64_t hash) { return static_cast<std::uint32_t>(hash); }
     static std::uint32_t homeOfRecord(const FormRecord& record) {
       return homeOfHash(formHashOf(record.form, record.digits()));
     }
@@ -312,8 +307,8 @@ void UniqueNames::prepare(std::string_view oldName, Slot* claimed, Key* plain) c
 
 void UniqueNames::slotKey(const Slot& slot, Key* key) const {
   const void* pad = std::memchr(slot.oldName, kPad, kLongestName);
-  key->length = pad == nullptr ? kLongestName
-                               : static_cast<const unsigned char*>(pad) - slot.oldName;
+  key->length =
+      pad == nullptr ? kLongestName : static_cast<const unsigned char*>(pad) - slot.oldName;
   if (slot.ownFold()) {
     std::memcpy(key->bytes, slot.oldName, kLongestName);
   } else {
@@ -324,8 +319,7 @@ void UniqueNames::slotKey(const Slot& slot, Key* key) const {
   }
 }
 
-UniqueNames::Slot* UniqueNames::find(Shard& shard, const Key& key,
-                                     std::uint64_t hash) const {
+UniqueNames::Slot* UniqueNames::find(Shard& shard, const Key& key, std::uint64_t hash) const {
   if (shard.capacity == 0) return nullptr;
   std::uint32_t at = homeOf(hash, shard.capacity);
   const std::uint16_t tag = tagOf(hash);
@@ -399,16 +393,16 @@ void UniqueNames::resize(Shard& shard, std::uint32_t capacity) {
   shard.capacity = capacity;
 }
 
-void UniqueNames::record(Shard& shard, Slot* slot, const Slot& claimed,
-                         const Key& key, std::uint64_t hash, unsigned numberCode) {
+void UniqueNames::record(Shard& shard, Slot* slot, const Slot& claimed, const Key& key,
+                         std::uint64_t hash, unsigned numberCode) {
   // Four fifths full at most, so that a probe stays short.
   if ((shard.count + 1) * 5ULL > shard.capacity * 4ULL) {
     grow(shard);
     slot = find(shard, key, hash);
   }
   *slot = claimed;
-  slot->meta = static_cast<std::uint16_t>(kUsed | tagOf(hash) |
-                                          (claimed.meta & kOwnFold) | numberCode);
+  slot->meta =
+      static_cast<std::uint16_t>(kUsed | tagOf(hash) | (claimed.meta & kOwnFold) | numberCode);
   ++shard.count;
   ++names_;
   if (numberCode != 0 || !claimed.ownFold()) onlyOwnFolds_ = false;
@@ -420,8 +414,7 @@ void UniqueNames::checkName(std::string_view oldName, const CallSite& site) {
   }
 }
 
-UniqueNames::Claim UniqueNames::claimNumber(std::string_view oldName,
-                                            const CallSite& site) {
+UniqueNames::Claim UniqueNames::claimNumber(std::string_view oldName, const CallSite& site) {
   checkName(oldName, site);
   claimPending();
   if (oldName.empty()) return {NameOutcome::Folded, kNoNumber};
@@ -531,8 +524,7 @@ UniqueNames::Slot* UniqueNames::holderOf(const Key& key) {
   return slot != nullptr && slot->used() ? slot : nullptr;
 }
 
-int UniqueNames::numberGivenBefore(const Slot& claimed, const Key& plain,
-                                   std::uint64_t oldHash) {
+int UniqueNames::numberGivenBefore(const Slot& claimed, const Key& plain, std::uint64_t oldHash) {
   // A record of another old name may bear the same 20 bits: the slot of
   // the numbered name tells whose number it is.
   const std::uint32_t fingerprint = NumberTable::fingerprintOf(oldHash);
@@ -552,8 +544,8 @@ int UniqueNames::numberGivenBefore(const Slot& claimed, const Key& plain,
   return given;
 }
 
-int UniqueNames::claimFirstFree(const Slot& claimed, const Key& plain,
-                                std::size_t baseLength, std::size_t digits) {
+int UniqueNames::claimFirstFree(const Slot& claimed, const Key& plain, std::size_t baseLength,
+                                std::size_t digits) {
   const int lowest = lowestOf(digits);
   const int highest = std::min(lowest == 0 ? 9 : lowest * 10 - 1, kLargestNumber);
   FormRecord form;
@@ -625,8 +617,8 @@ UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& pl
        ++digits) {
     const int number = claimFirstFree(claimed, plain, baseLength, digits);
     if (number != kNoNumber) {
-      numbers_->records.add(oldHash, NumberTable::fingerprintOf(oldHash) |
-                                         static_cast<std::uint32_t>(number));
+      numbers_->records.add(
+          oldHash, NumberTable::fingerprintOf(oldHash) | static_cast<std::uint32_t>(number));
       return {NameOutcome::MadeUnique, number};
     }
   }
@@ -634,9 +626,9 @@ UniqueNames::Claim UniqueNames::claimPrepared(const Slot& claimed, const Key& pl
 }
 
 std::size_t UniqueNames::memoryBytes() const {
-  return sizeof(*this) + kShards * sizeof(Shard) + slotCount_ * sizeof(Slot) +
-         sizeof(FormTable) + forms_->records.memoryBytes() + sizeof(NumberTable) +
-         numbers_->records.memoryBytes() + scratch_->capacity() * sizeof(Slot);
+  return sizeof(*this) + kShards * sizeof(Shard) + slotCount_ * sizeof(Slot) + sizeof(FormTable) +
+         forms_->records.memoryBytes() + sizeof(NumberTable) + numbers_->records.memoryBytes() +
+         scratch_->capacity() * sizeof(Slot);
 }
 
 }  // namespace bbs::namefit

@@ -110,8 +110,7 @@ class UniqueNames {
   /// old name gives the empty name and is not recorded; an old name longer
   /// than kLongestName, or one holding a blank, fails with "Illegal function
   /// call".
-  Claim claimNumber(std::string_view oldName,
-                    const CallSite& site = CallSite::current());
+  Claim claimNumber(std::string_view oldName, const CallSite& site = CallSite::current());
 
   /// Claims the old name as claimNumber does, but later: before any other
   /// claim, at claimPending, or at reserve.  While the table holds only
@@ -121,8 +120,7 @@ class UniqueNames {
   /// a time, so that claiming them does not wait for memory at random.
   /// Any other name is claimed at once.  For a run of claims whose results
   /// are not needed (the names the fold leaves as they are, claimed first).
-  void claimLater(std::string_view oldName,
-                  const CallSite& site = CallSite::current());
+  void claimLater(std::string_view oldName, const CallSite& site = CallSite::current());
 
   /// Fetches into the processor's caches the memory that claiming this old
   /// name will look at first, so that the claim, made soon after, need not
@@ -184,8 +182,8 @@ class UniqueNames {
   Slot* holderOf(const Key& key);
   /// Records the claimed old name at the key (whose free slot find gave) as
   /// the name with this number code.
-  void record(Shard& shard, Slot* slot, const Slot& claimed, const Key& key,
-              std::uint64_t hash, unsigned numberCode);
+  void record(Shard& shard, Slot* slot, const Slot& claimed, const Key& key, std::uint64_t hash,
+              unsigned numberCode);
   /// Claims the names waiting in the shard's slots, hashing them there, or
   /// in new slots when the shard is to have more than capacity.
   void claimWaiting(std::size_t shard, std::uint32_t capacity);

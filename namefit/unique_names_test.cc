@@ -126,8 +126,7 @@ TEST(UniqueNames, NumbersGrowIntoTheNamePartUntilNoneIsFree) {
   // and the twelfth keeps its own.
   EXPECT_EQ(names.claim("_.T").outcome, kFolded);
   for (int number = 0; number <= 9; ++number) {
-    EXPECT_EQ(names.claim(Text(1, replaced[number]) + ".T").name,
-              std::to_string(number) + ".T");
+    EXPECT_EQ(names.claim(Text(1, replaced[number]) + ".T").name, std::to_string(number) + ".T");
   }
   const ProducedName none = names.claim(Text(1, replaced[10]) + ".T");
   EXPECT_EQ(none.name, Text(1, replaced[10]) + ".T");
@@ -141,7 +140,8 @@ TEST(UniqueNames, NumbersPassOverDeviceNames) {
     std::vector<Text> oldNames;
     std::vector<Text> produced;
   } cases[] = {
-      {"COM1 to COM9 with an extension", {"COM~.ZIP", "COM!.ZIP", "COM@.ZIP"},
+      {"COM1 to COM9 with an extension",
+       {"COM~.ZIP", "COM!.ZIP", "COM@.ZIP"},
        {"COM_.ZIP", "COM0.ZIP", "CO10.ZIP"}},
       {"LPT1 to LPT9 without one", {"LPT!", "LPT_", "LPT~"}, {"LPT_", "LPT0", "LP10"}},
       {"lower case is a device all the same", {"com~.z", "Com!.z"}, {"com_.z", "Com0.z"}},
@@ -222,7 +222,7 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
       {"names around COM and LPT", {"COM", "LPT", "CO", "com", ""}, "~!_1M."},
   };
   for (const auto& [c, reserved] : {std::pair{cases[0], false}, std::pair{cases[0], true},
-                                     std::pair{cases[1], false}, std::pair{cases[1], true}}) {
+                                    std::pair{cases[1], false}, std::pair{cases[1], true}}) {
     SCOPED_TRACE(Text(c.name) + (reserved ? ", room made between the passes" : ""));
     std::mt19937 random(1994);
     std::vector<Text> listed;

@@ -10,8 +10,8 @@ namespace bbs::testing {
 namespace {
 
 TEST(BatchInterpreter, RenamesDeletesAndTests) {
-  BatchDirectory directory(Files{{"A~B.TXT", "1"}, {"C_D.TXT", "2"}, {"C~D.TXT", "3"},
-                                 {"P%Q.TXT", "4"}, {"old.txt", "5"}});
+  BatchDirectory directory(Files{
+      {"A~B.TXT", "1"}, {"C_D.TXT", "2"}, {"C~D.TXT", "3"}, {"P%Q.TXT", "4"}, {"old.txt", "5"}});
   const BatchRun run = runBatch(
       "if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT\r\n"
       "if exist C~D.TXT if not exist C_D.TXT Rename C~D.TXT C_D.TXT\r\n"
@@ -41,9 +41,8 @@ TEST(BatchInterpreter, OnlyTheWindowsInterpreterSeesItsName) {
   EXPECT_EQ(dos.files(), (Files{{"C", "x"}}));
   EXPECT_EQ(cmd.files(), (Files{{"B", "x"}}));
   BatchDirectory any;
-  EXPECT_EQ(runBatch("setlocal disabledelayedexpansion\r\n", any, BatchDialect::Dos)
-                .failures.size(),
-            1u);
+  EXPECT_EQ(
+      runBatch("setlocal disabledelayedexpansion\r\n", any, BatchDialect::Dos).failures.size(), 1u);
 }
 
 // A rename that DOS carries out and cmd reads as a remark, and one that cmd
@@ -140,8 +139,8 @@ TEST(BatchInterpreter, RefusesLinesThatCouldBeMisread) {
     EXPECT_EQ(directory.files(), (Files{{"A", "a"}}));
   }
   BatchDirectory directory(Files{{"my(1).zip", "z"}});
-  EXPECT_TRUE(runBatch("Rename my(1).zip my_1_.zip\r\n", directory,
-                       BatchDialect::WindowsCmd).refused.empty());
+  EXPECT_TRUE(runBatch("Rename my(1).zip my_1_.zip\r\n", directory, BatchDialect::WindowsCmd)
+                  .refused.empty());
   EXPECT_EQ(directory.files(), (Files{{"my_1_.zip", "z"}}));
 }
 

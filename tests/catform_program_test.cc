@@ -31,8 +31,7 @@ Bytes keysFor(const Bytes& name, int listingType) {
 Bytes convertWithCatform(const Bytes& listing, int listingType) {
   ScratchDirectory directory;
   directory.write("LIST.BBS", listing);
-  const auto result =
-      runProgramIn(directory, "catform", keysFor("LIST.BBS", listingType));
+  const auto result = runProgramIn(directory, "catform", keysFor("LIST.BBS", listingType));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_FALSE(directory.has("TEMP.$$$")) << "work listing left behind";
   EXPECT_NE(result.output.find(" Finished Conversion"), Bytes::npos);
@@ -55,8 +54,7 @@ std::vector<ConversionCase> conversionCases() {
   const Bytes shortEntry = "SHORT.ZIP SHORT.ZIP 'System' " + crlf;
   const Bytes lfText = "a\nLF2.ZIP b";
   const Bytes shade = "\xB0\xB1\xB2\xDB ";
-  const Bytes crEntries =
-      "CR1.ZIP CR1.ZIP 'System' " + crlf + "CR2.ZIP CR2.ZIP 'System' " + crlf;
+  const Bytes crEntries = "CR1.ZIP CR1.ZIP 'System' " + crlf + "CR2.ZIP CR2.ZIP 'System' " + crlf;
   const Bytes last = "LAST.ZIP LAST.ZIP 'System' " + crlf;
   return {
       // clang-format off
@@ -145,8 +143,7 @@ TEST(CatformProgram, HardCasesOneByOne) {
   for (const auto& c : conversionCases()) {
     for (int listingType = 1; listingType <= 3; ++listingType) {
       SCOPED_TRACE(std::string(c.name) + ", type " + std::to_string(listingType));
-      EXPECT_EQ(convertWithCatform(c.listing, listingType),
-                c.expected[listingType - 1]);
+      EXPECT_EQ(convertWithCatform(c.listing, listingType), c.expected[listingType - 1]);
     }
   }
 }
@@ -186,8 +183,7 @@ TEST(CatformProgram, ListingsThatGiveAnEmptyDirListing) {
 
 TEST(CatformProgram, RealListingsMatchTheReference) {
   if (!corpusAvailable()) GTEST_SKIP() << "no corpus of real listings at " CORPUS_DIR;
-  for (const char* name : {"kurt-elliott-1_bfds_files-excerpt.bbs",
-                           "ademko_edandd_files.bbs",
+  for (const char* name : {"kurt-elliott-1_bfds_files-excerpt.bbs", "ademko_edandd_files.bbs",
                            "korb_qa-portfolio_files.bbs"}) {
     const Bytes listing = corpusBytes(name);
     ASSERT_FALSE(listing.empty()) << name;
@@ -204,8 +200,8 @@ TEST(CatformProgram, RealListingsHandChecked) {
   if (!corpusAvailable()) GTEST_SKIP() << "no corpus of real listings at " CORPUS_DIR;
   // A type 1 file echo: 62 entries, each followed by description lines
   // indented by 33 blanks without a bar, which are all dropped.
-  const auto echo = splitLines(convertWithCatform(
-      corpusBytes("kurt-elliott-1_bfds_files-excerpt.bbs"), 1));
+  const auto echo =
+      splitLines(convertWithCatform(corpusBytes("kurt-elliott-1_bfds_files-excerpt.bbs"), 1));
   ASSERT_EQ(echo.size(), 62u);
   EXPECT_EQ(echo[0], "2all.zip 2all.zip 'System' 258 Bytes");
   EXPECT_EQ(echo[1], "4btmutil.zip 4btmutil.zip 'System'   6005 Bytes");
@@ -214,8 +210,8 @@ TEST(CatformProgram, RealListingsHandChecked) {
     EXPECT_NE(line[0], ' ');
     EXPECT_EQ(line.find("  'System'"), Bytes::npos);
   }
-  const auto echoType3 = splitLines(convertWithCatform(
-      corpusBytes("kurt-elliott-1_bfds_files-excerpt.bbs"), 3));
+  const auto echoType3 =
+      splitLines(convertWithCatform(corpusBytes("kurt-elliott-1_bfds_files-excerpt.bbs"), 3));
   ASSERT_EQ(echoType3.size(), 62u);
   EXPECT_EQ(echoType3[0], "2all.zip 2all.zip 'System' 5/2010 06:34 PM  11258 Bytes");
 
@@ -223,7 +219,8 @@ TEST(CatformProgram, RealListingsHandChecked) {
   // is dropped; the code page 437 bytes pass unchanged.
   const auto text = splitLines(convertWithCatform(corpusBytes("ademko_edandd_files.bbs"), 3));
   ASSERT_EQ(text.size(), 4u);
-  EXPECT_EQ(text[0], "\xB0\xB1\xB2\xDB \xB0\xB1\xB2\xDB 'System' Dragons & Dungeons \xDB\xB2\xB1\xB0");
+  EXPECT_EQ(text[0],
+            "\xB0\xB1\xB2\xDB \xB0\xB1\xB2\xDB 'System' Dragons & Dungeons \xDB\xB2\xB1\xB0");
   EXPECT_EQ(text[1], "Version Version 'System' eta. A great D&D Kill");
 
   // Quoted long names: the name is cut at 13 columns or after its blank;
@@ -231,7 +228,8 @@ TEST(CatformProgram, RealListingsHandChecked) {
   const auto quoted = splitLines(convertWithCatform(corpusBytes("korb_qa-portfolio_files.bbs"), 2));
   ASSERT_EQ(quoted.size(), 24u);
   EXPECT_EQ(quoted[0].substr(0, 29), "\".github\" \".github\" 'System' ");
-  EXPECT_EQ(quoted[3], "\"android-chro\"android-chro'System' x192.png\" Favicon 192 \xC3\x97 192 px");
+  EXPECT_EQ(quoted[3],
+            "\"android-chro\"android-chro'System' x192.png\" Favicon 192 \xC3\x97 192 px");
   EXPECT_EQ(quoted[23].substr(0, 35), "\"sitemap.xml\"\"sitemap.xml\"'System' ");
 }
 
@@ -252,8 +250,7 @@ TEST(CatformProgram, LongListingInLittleMemory) {
     }
     std::fclose(out);
   }
-  const auto result =
-      runWithinMemory(directory, "catform", keysFor("LIST.BBS", 2), 16l << 20);
+  const auto result = runWithinMemory(directory, "catform", keysFor("LIST.BBS", 2), 16l << 20);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_NE(result.output.find(" Finished Conversion"), Bytes::npos)
       << "the conversion must finish within 16 MiB of data";
@@ -330,13 +327,11 @@ TEST(CatformProgram, NamePromptAskedAgainForEmptyAndOverlongNames) {
   ScratchDirectory directory;
   directory.write("ABCDEFGH.BBS", "TWELVE.ZIP name of twelve\r\n");
   // 13 characters, then an empty reply, then 12 characters.
-  const auto result = runProgramIn(directory, "catform",
-                                   "ABCDEFGHI.BBS\r\rABCDEFGH.BBS\r3\r");
+  const auto result = runProgramIn(directory, "catform", "ABCDEFGHI.BBS\r\rABCDEFGH.BBS\r3\r");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(occurrences(result.output, "Name of .BBS File to Convert ? "), 3u);
   EXPECT_EQ(directory.read("NEW.DIR"), "TWELVE.ZIP TWELVE.ZIP 'System' e of twelve\r\n");
-  EXPECT_NE(result.output.find("This program will create a file named: temp.$$$"),
-            Bytes::npos);
+  EXPECT_NE(result.output.find("This program will create a file named: temp.$$$"), Bytes::npos);
 }
 
 TEST(CatformProgram, TypePromptRefusesFourZeroAndEmpty) {
@@ -375,8 +370,8 @@ TEST(CatformProgram, ListingNamedLikeTheWorkListingIsRefused) {
     directory.write("TEMP.$$$", listing);
     const auto result = runProgramIn(directory, "catform", keysFor(name, 3), 20);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.output.find("File already open in module CATFORM  at address "),
-              Bytes::npos) << result.output;
+    EXPECT_NE(result.output.find("File already open in module CATFORM  at address "), Bytes::npos)
+        << result.output;
     EXPECT_FALSE(directory.has("NEW.DIR"));
   }
 }

@@ -65,9 +65,10 @@ TEST(CatformTerminal, TypeOneRunScrollsByOneRow) {
   if (!tmuxAvailable()) GTEST_SKIP() << "no tmux";
   ScratchDirectory directory;
   // Name in columns 1-13, size 14-20, date 21-30, description from 34.
-  directory.write("LIST.BBS", "FOO.ZIP         1234  01-01-93   The first file\r\n"
-                              "                               | more on it\r\n"
-                              "BAR.ZIP         5678  02-02-93   The second file\r\n");
+  directory.write("LIST.BBS",
+                  "FOO.ZIP         1234  01-01-93   The first file\r\n"
+                  "                               | more on it\r\n"
+                  "BAR.ZIP         5678  02-02-93   The second file\r\n");
   TmuxTerminal terminal(catformCommand(), directory.path());
   // A 13-character name is refused first; row 7 is then written over.
   runInTerminal(terminal, directory, {"ABCDEFGHI.BBS", "LIST.BBS"}, {"1"});

@@ -159,8 +159,8 @@ TEST(CommandLineStreams, OutputFolderThatIsNotThereIsAFailureBeforeAnyFile) {
           std::string(program) == "catform" ? std::vector<std::string>{"-t1", "-o", folder, "L.BBS"}
                                             : std::vector<std::string>{"-o", folder, "L.BBS"});
       EXPECT_EQ(run.exitCode, 1);
-      EXPECT_EQ(run.errors, std::string(program) + ": Path not found: " + folder +
-                                " (the output folder)\n");
+      EXPECT_EQ(run.errors,
+                std::string(program) + ": Path not found: " + folder + " (the output folder)\n");
       EXPECT_EQ(filesUnder(directory.path()).size(), 2u);
     }
   }

@@ -113,7 +113,8 @@ TEST(CommandLine, OptionsAndUsageErrorsGiveTheirStatusAndStreams) {
        "namefit: one listing at a time: '-' is one too many\n" + tryNamefit},
       // clang-format on
   };
-  const Files listings = {{"LIST.BBS", "A.ZIP 1 one\r\n"}, {"LIST.DIR", "A.ZIP A.ZIP 'System' \r\n"}};
+  const Files listings = {{"LIST.BBS", "A.ZIP 1 one\r\n"},
+                          {"LIST.DIR", "A.ZIP A.ZIP 'System' \r\n"}};
   for (const Case& c : cases) {
     std::string trace = c.program;
     for (const std::string& argument : c.arguments) trace += " " + argument;
@@ -136,8 +137,9 @@ TEST(CommandLine, UsageTextsNameTheOptionsTheFilesAndTheExitStatuses) {
     std::vector<std::string> mentions;
   } cases[] = {
       {"catform", {"--type=N", "-t", "--help", "--version", "NEW.DIR", "TEMP.$$$", "Exit status"}},
-      {"namefit", {"--help", "--version", "NAME.NEW", "RNAME.BAT", "RNAME.SH", "RNAME.TXT", "CHANGE.TMP",
-                   "Exit status"}},
+      {"namefit",
+       {"--help", "--version", "NAME.NEW", "RNAME.BAT", "RNAME.SH", "RNAME.TXT", "CHANGE.TMP",
+        "Exit status"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -165,7 +167,8 @@ std::vector<std::pair<std::string, std::string>> catformFixtures() {
        "FOO.ZIP" + blanks(7) + "C15--" + "C20-----------" + "C34 rest" + crlf + marker +
            "Extended text" + crlf + "   indented, dropped" + crlf + "ABCDEFGHIJKLMN.ZIP tail" +
            crlf + "DROP.ZIP" + blanks(25) + "  'System' gone" + crlf},
-      {"line feeds only, carriage returns only", "A.ZIP one\nB.ZIP two\nCR1.ZIP one\rCR2.ZIP two\r"},
+      {"line feeds only, carriage returns only",
+       "A.ZIP one\nB.ZIP two\nCR1.ZIP one\rCR2.ZIP two\r"},
       {"NUL, code page 437 and a 300-character line",
        std::string("NUL\0.ZIP", 8) + blanks(7) + "nul text" + crlf + "\xB0\xB1\xB2\xDB Enhanced" +
            crlf + "LONG.ZIP " + std::string(291, 'd') + crlf},
@@ -180,9 +183,9 @@ std::vector<std::pair<std::string, std::string>> namefitFixtures() {
   return {
       {"folds, unique names, names left out, markers",
        "A~B.TXT A~B.TXT 'System' one" + crlf + "A!B.TXT A!B.TXT 'System' two" + crlf +
-           "A_B.TXT A_B.TXT 'System' three" + crlf + "!> extended (line)" + crlf +
-           "; a comment" + crlf + "LONG-NAME.TXT x" + crlf + "NOBLANKINFIFTEENCOLUMNS" + crlf +
-           crlf + "MY(1).ZIP " + std::string(300, 'w') + crlf + "P%Q.TXT pct" + crlf},
+           "A_B.TXT A_B.TXT 'System' three" + crlf + "!> extended (line)" + crlf + "; a comment" +
+           crlf + "LONG-NAME.TXT x" + crlf + "NOBLANKINFIFTEENCOLUMNS" + crlf + crlf +
+           "MY(1).ZIP " + std::string(300, 'w') + crlf + "P%Q.TXT pct" + crlf},
       {"line feeds only", "A~B.TXT one\nC!D.TXT two\n"},
       {"empty listing", ""},
   };
@@ -241,9 +244,9 @@ TEST(CommandLine, CatformWritesTheDialoguesFilesByteForByte) {
       arguments.push_back("LIST.BBS");
       const Files dialogue =
           afterDialogue("catform", files, "LIST.BBS\r" + std::to_string(type) + "\r");
-      expectAsTheDialogue(fromCommandLine("catform", files, arguments), dialogue, "NEW.DIR: ",
-                          holdsLoneLineFeed(bytes) ? "catform: LIST.BBS: lines end in a line feed alone"
-                                                   : "");
+      expectAsTheDialogue(
+          fromCommandLine("catform", files, arguments), dialogue, "NEW.DIR: ",
+          holdsLoneLineFeed(bytes) ? "catform: LIST.BBS: lines end in a line feed alone" : "");
     }
   }
 }
@@ -259,9 +262,9 @@ TEST(CommandLine, NamefitWritesTheDialoguesFilesByteForByte) {
     SCOPED_TRACE(name);
     const Files files = {{"LIST.DIR", bytes}};
     const Files dialogue = afterDialogue("namefit", files, "LIST.DIR\r");
-    expectAsTheDialogue(fromCommandLine("namefit", files, {"LIST.DIR"}), dialogue, "LIST.NEW: ",
-                        holdsLoneLineFeed(bytes) ? "namefit: LIST.DIR: lines end in a line feed alone"
-                                                 : "");
+    expectAsTheDialogue(
+        fromCommandLine("namefit", files, {"LIST.DIR"}), dialogue, "LIST.NEW: ",
+        holdsLoneLineFeed(bytes) ? "namefit: LIST.DIR: lines end in a line feed alone" : "");
   }
 }
 
@@ -303,10 +306,9 @@ TEST(CommandLine, SummariesCountWhatWasWritten) {
 
 TEST(CommandLine, ListingIsALongPathWithFoldersAndBlanksTakenAsItIs) {
   const std::string folder = "Disk 12 of 40/files and more";
-  const std::string catformListing = "FOO.ZIP" + blanks(7) + "described here" + crlf + marker +
-                                     "extended" + crlf;
-  const Files dialogue =
-      afterDialogue("catform", {{"LIST.BBS", catformListing}}, "LIST.BBS\r3\r");
+  const std::string catformListing =
+      "FOO.ZIP" + blanks(7) + "described here" + crlf + marker + "extended" + crlf;
+  const Files dialogue = afterDialogue("catform", {{"LIST.BBS", catformListing}}, "LIST.BBS\r3\r");
   {
     SCOPED_TRACE("catform: NEW.DIR in the current directory");
     const Files files = {{folder + "/Listing-Of-1994.bbs", catformListing}};
@@ -319,8 +321,8 @@ TEST(CommandLine, ListingIsALongPathWithFoldersAndBlanksTakenAsItIs) {
   }
   {
     SCOPED_TRACE("catform: a listing whose name begins with '-', after '--'");
-    const CommandRun run =
-        fromCommandLine("catform", {{"-odd name.bbs", catformListing}}, {"-t3", "--", "-odd name.bbs"});
+    const CommandRun run = fromCommandLine("catform", {{"-odd name.bbs", catformListing}},
+                                           {"-t3", "--", "-odd name.bbs"});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.errors;
     EXPECT_EQ(run.files.at("NEW.DIR"), dialogue.at("NEW.DIR"));
   }
@@ -365,7 +367,7 @@ TEST(CommandLine, FailuresGiveStatusOneAMessageAndTheDialoguesFiles) {
     Files files;
     std::vector<std::string> arguments;
     std::string dialogueKeys;  // the same run as a dialogue; "" for none
-    std::string errors;  // without the folder the run works in, named after it
+    std::string errors;        // without the folder the run works in, named after it
   } cases[] = {
       // clang-format off
       {"a missing listing", "catform", {}, {"-t", "1", "NONE.BBS"}, "",

@@ -35,8 +35,7 @@ std::map<Bytes, Bytes> folderState(const fs::path& folder) {
 }
 
 Bytes report(const Bytes& message, const Bytes& program) {
-  return message + " in module " + (program == "catform" ? "CATFORM" : "NAMEFIT") +
-         "  at address ";
+  return message + " in module " + (program == "catform" ? "CATFORM" : "NAMEFIT") + "  at address ";
 }
 
 /// A program with a listing and the keys of a run on it.
@@ -48,19 +47,19 @@ struct ListingRun {
 };
 
 const ListingRun catformRun{"catform", "LIST.BBS", "A.ZIP  first\r\nB~.ZIP  second\r\n",
-                     "LIST.BBS\r3\r"};
+                            "LIST.BBS\r3\r"};
 const ListingRun namefitRun{"namefit", "LIST.DIR",
-                     "A~.ZIP A~.ZIP 'System' first\r\nB.ZIP B.ZIP 'System' second\r\n",
-                     "LIST.DIR\r"};
+                            "A~.ZIP A~.ZIP 'System' first\r\nB.ZIP B.ZIP 'System' second\r\n",
+                            "LIST.DIR\r"};
 
 TEST(FileSafety, NothingIsWrittenThroughALink) {
   struct Case {
     const ListingRun& run;
     Bytes linkName;  // a file the program writes, as a link
   } cases[] = {
-      {catformRun, "TEMP.$$$"},   {catformRun, "NEW.DIR"},   {catformRun, "new.dir"},
-      {namefitRun, "LIST.NEW"},   {namefitRun, "CHANGE.TMP"}, {namefitRun, "RNAME.BAT"},
-      {namefitRun, "RNAME.TXT"},  {namefitRun, "RNAME.SH"},   {namefitRun, "rname.bat"},
+      {catformRun, "TEMP.$$$"},  {catformRun, "NEW.DIR"},    {catformRun, "new.dir"},
+      {namefitRun, "LIST.NEW"},  {namefitRun, "CHANGE.TMP"}, {namefitRun, "RNAME.BAT"},
+      {namefitRun, "RNAME.TXT"}, {namefitRun, "RNAME.SH"},   {namefitRun, "rname.bat"},
   };
   for (const auto& c : cases) {
     for (const bool dangling : {false, true}) {
@@ -74,8 +73,7 @@ TEST(FileSafety, NothingIsWrittenThroughALink) {
 
       const ProgramResult result = runProgramIn(folder, c.run.program, c.run.keys);
       EXPECT_EQ(result.exitCode, 0);
-      EXPECT_NE(result.output.find(report("Path/File access error", c.run.program)),
-                Bytes::npos)
+      EXPECT_NE(result.output.find(report("Path/File access error", c.run.program)), Bytes::npos)
           << result.output;
       EXPECT_EQ(folderState(outside.path()),
                 (std::map<Bytes, Bytes>{{"TARGET", "the operator's file\r\n"}}));
@@ -89,10 +87,10 @@ TEST(FileSafety, AListingThatIsOneOfTheProgramsOwnFilesIsKept) {
   struct Case {
     const char* name;
     Bytes program;
-    Bytes reply;             // the listing's name as typed
-    Bytes fileName;          // the listing on disk
-    Bytes linkName = "";     // a symbolic link to it, when not empty
-    Bytes hardName = "";     // a second name of it, when not empty
+    Bytes reply;          // the listing's name as typed
+    Bytes fileName;       // the listing on disk
+    Bytes linkName = "";  // a symbolic link to it, when not empty
+    Bytes hardName = "";  // a second name of it, when not empty
   } cases[] = {
       {"the work listing", "catform", "TEMP.$$$", "TEMP.$$$"},
       {"the work listing in lower case", "catform", "temp.$$$", "TEMP.$$$"},
@@ -150,8 +148,8 @@ TEST(FileSafety, OneRunAtATimeInAFolder) {
   RunningProgram first(folder.path(), "namefit", "LIST.DIR\r");
   // Caught in its conversion pass, the change list being written, and held
   // there while the other runs try.
-  const bool caught = watch.waitFor(
-      "CHANGE.TMP", std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  const bool caught =
+      watch.waitFor("CHANGE.TMP", std::chrono::steady_clock::now() + std::chrono::seconds(30));
   ::kill(first.processId(), SIGSTOP);
   ASSERT_TRUE(caught);
   ASSERT_TRUE(folder.has("CHANGE.TMP"));
@@ -201,8 +199,8 @@ TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
     RunningProgram running(folder.path(), c.program, c.keys);
     // Signalled once it holds the listing open: from there on it reads
     // the one endless line.
-    ASSERT_TRUE(watch.waitUntilOpenedBy(running.processId(), std::chrono::steady_clock::now() +
-                                                                 std::chrono::seconds(30)));
+    ASSERT_TRUE(watch.waitUntilOpenedBy(
+        running.processId(), std::chrono::steady_clock::now() + std::chrono::seconds(30)));
     const ProgramResult early = running.wait(0);
     ASSERT_TRUE(early.exitCode == -1 && early.endSignal == 0) << "still reading";
     ::kill(running.processId(), SIGTERM);

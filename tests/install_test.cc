@@ -184,9 +184,9 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
 
 TEST(ManualPages, RenderWithoutWarningsAndHoldEverySection) {
   if (!found("groff")) GTEST_SKIP() << "no groff (Debian package groff-base)";
-  const char* sections[] = {".SH NAME",   ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS",
-                            ".SH FILES",  ".SH EXIT STATUS", ".SH EXAMPLES", ".SH SEE ALSO",
-                            "\\-execdir"};
+  const char* sections[] = {".SH NAME",     ".SH SYNOPSIS", ".SH DESCRIPTION",
+                            ".SH OPTIONS",  ".SH FILES",    ".SH EXIT STATUS",
+                            ".SH EXAMPLES", ".SH SEE ALSO", "\\-execdir"};
   for (const char* page : {"catform.1", "namefit.1"}) {
     SCOPED_TRACE(page);
     const fs::path path = fs::path(SOURCE_DIR) / "man" / page;

@@ -28,8 +28,8 @@ std::string roomOf(const std::string& path) {
 }
 
 TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
-  const std::set<std::string> platform = {"base", "screen", "files", "terminal", "windows",
-                                          "console"};
+  const std::set<std::string> platform = {"base",     "screen",  "files",
+                                          "terminal", "windows", "console"};
   // The rooms a program's sources may include: the platform's and its own.
   const auto platformAnd = [&](const char* program) {
     auto rooms = platform;

@@ -32,8 +32,7 @@ std::string percents(const std::string& name, std::size_t count) {
 /// preamble, then for each a DOS line behind the two tests that keep it
 /// from touching a file that is not there or replacing one that is, and a
 /// loop for cmd over a pattern that has "?" for "(", ")" and "%".
-std::vector<std::string> batchOf(
-    const std::vector<std::pair<std::string, std::string>>& renames) {
+std::vector<std::string> batchOf(const std::vector<std::pair<std::string, std::string>>& renames) {
   std::vector<std::string> lines = kBatchPreamble;
   for (const auto& [oldName, newName] : renames) {
     const std::string oldForm = percents(oldName, 2);
@@ -57,8 +56,7 @@ std::vector<std::string> fileNames(const ScratchDirectory& directory) {
   return names;
 }
 
-ProgramResult runNamefit(const ScratchDirectory& directory,
-                         const std::string& keys) {
+ProgramResult runNamefit(const ScratchDirectory& directory, const std::string& keys) {
   return runProgramIn(directory, "namefit", keys);
 }
 
@@ -132,14 +130,12 @@ TEST(NamefitProgram, FoldsTheListingAndWritesTheRenameBatch) {
             linesOf({"ABCDEFGH~J.ZIP" + blanks(14) + "ABCDEFGH_J.ZIP" + blanks(14) +
                      "the old name has more than 8 characters before its dot; RNAME.SH "
                      "renames it"}));
-  EXPECT_EQ(fileNames(directory),
-            (std::vector<std::string>{"LIST.DIR", "LIST.NEW", "RNAME.BAT", "RNAME.SH",
-                                      "RNAME.TXT"}));
+  EXPECT_EQ(fileNames(directory), (std::vector<std::string>{"LIST.DIR", "LIST.NEW", "RNAME.BAT",
+                                                            "RNAME.SH", "RNAME.TXT"}));
   EXPECT_NE(result.output.find("This program will create a file named: "
                                "LIST.NEW"),
             std::string::npos);
-  EXPECT_NE(result.output.find("Directory Processed ........."),
-            std::string::npos);
+  EXPECT_NE(result.output.find("Directory Processed ........."), std::string::npos);
 }
 
 TEST(NamefitProgram, AnEmptyListingGivesEmptyFiles) {
@@ -152,8 +148,7 @@ TEST(NamefitProgram, AnEmptyListingGivesEmptyFiles) {
   EXPECT_EQ(directory.read("EMPTY.NEW"), "");
   EXPECT_EQ(directory.read("RNAME.BAT"), "");
   EXPECT_FALSE(directory.has("CHANGE.TMP"));
-  EXPECT_NE(result.output.find("Directory Processed ........."),
-            std::string::npos);
+  EXPECT_NE(result.output.find("Directory Processed ........."), std::string::npos);
 }
 
 TEST(NamefitProgram, ReadsTheListingByTheLineEndRulesOfTextFiles) {
@@ -165,8 +160,7 @@ TEST(NamefitProgram, ReadsTheListingByTheLineEndRulesOfTextFiles) {
   const ProgramResult result = runNamefit(directory, "ENDS.DIR\r");
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(directory.read("ENDS.NEW"),
-            linesOf({"A_1 x", "B_2 y", "C_3 z"}));
+  EXPECT_EQ(directory.read("ENDS.NEW"), linesOf({"A_1 x", "B_2 y", "C_3 z"}));
   EXPECT_EQ(directory.read("RNAME.BAT"),
             linesOf(batchOf({{"A~1", "A_1"}, {"B~2", "B_2"}, {"C~3", "C_3"}})));
 }
@@ -178,14 +172,12 @@ TEST(NamefitProgram, RefusesRepliesThatNameNoListingAndAsksAgain) {
   ScratchDirectory directory;
   directory.write("LIST.DIR", linesOf({"A~B 1"}));
 
-  const ProgramResult result = runNamefit(
-      directory, "LISTDIR\rABCDEFGH.DIR\rABCDEFG.DIRXX\r\rLIST.DIR\r");
+  const ProgramResult result =
+      runNamefit(directory, "LISTDIR\rABCDEFGH.DIR\rABCDEFG.DIRXX\r\rLIST.DIR\r");
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(occurrences(result.output, "Name of input List   <Eg: FNAME.EXT> ? "),
-            5u);
-  EXPECT_EQ(occurrences(result.output, "This program will create a file named:"),
-            1u);
+  EXPECT_EQ(occurrences(result.output, "Name of input List   <Eg: FNAME.EXT> ? "), 5u);
+  EXPECT_EQ(occurrences(result.output, "This program will create a file named:"), 1u);
   EXPECT_EQ(directory.read("LIST.NEW"), linesOf({"A_B 1"}));
 }
 
@@ -199,11 +191,10 @@ TEST(NamefitProgram, FindsTheListingWithoutRegardToCaseAndCreatesUpperCaseNames)
   EXPECT_NE(result.output.find("This program will create a file named: "
                                "list.NEW"),
             std::string::npos);
-  EXPECT_EQ(fileNames(directory),
-            (std::vector<std::string>{"LIST.NEW", "RNAME.BAT", "RNAME.SH", "RNAME.TXT", "list.dir"}));
+  EXPECT_EQ(fileNames(directory), (std::vector<std::string>{"LIST.NEW", "RNAME.BAT", "RNAME.SH",
+                                                            "RNAME.TXT", "list.dir"}));
   EXPECT_EQ(directory.read("LIST.NEW"), linesOf({"a_b.zip 1"}));
-  EXPECT_EQ(directory.read("RNAME.BAT"),
-            linesOf(batchOf({{"a~b.zip", "a_b.zip"}})));
+  EXPECT_EQ(directory.read("RNAME.BAT"), linesOf(batchOf({{"a~b.zip", "a_b.zip"}})));
 }
 
 TEST(NamefitProgram, ReportsFailuresToOpenAndLeavesFilesAlone) {
@@ -213,10 +204,8 @@ TEST(NamefitProgram, ReportsFailuresToOpenAndLeavesFilesAlone) {
     const char* message;
     std::vector<std::string> filesAfter;
   } cases[] = {
-      {"missing listing creates nothing", "MISSING.DIR\r", "File not found",
-       {"LIST.NEW"}},
-      {"the converted listing as input", "LIST.NEW\r", "File already open",
-       {"LIST.NEW"}},
+      {"missing listing creates nothing", "MISSING.DIR\r", "File not found", {"LIST.NEW"}},
+      {"the converted listing as input", "LIST.NEW\r", "File already open", {"LIST.NEW"}},
       {"a name that starts with a dot", ".DIR\r", "Bad file name", {"LIST.NEW"}},
   };
   const std::string existing = linesOf({"KEEP~ME.ZIP 1"});
@@ -228,8 +217,7 @@ TEST(NamefitProgram, ReportsFailuresToOpenAndLeavesFilesAlone) {
     const ProgramResult result = runNamefit(directory, c.reply);
 
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.output.find(std::string(c.message) +
-                                 " in module NAMEFIT  at address "),
+    EXPECT_NE(result.output.find(std::string(c.message) + " in module NAMEFIT  at address "),
               std::string::npos)
         << result.output;
     EXPECT_EQ(fileNames(directory), c.filesAfter);
@@ -255,8 +243,8 @@ ExpectedFiles convertedByTheRules(const std::string& dirListing) {
   for (const std::string& line : splitLines(dirListing)) {
     const std::string head = line.substr(0, 200);
     const auto nameEnd = head.substr(0, 15).find(' ');
-    if (head.find("!>") != std::string::npos ||
-        head.find(';') != std::string::npos || nameEnd == std::string::npos) {
+    if (head.find("!>") != std::string::npos || head.find(';') != std::string::npos ||
+        nameEnd == std::string::npos) {
       expected.convertedListing += line + kCrLf;
       continue;
     }
@@ -264,8 +252,7 @@ ExpectedFiles convertedByTheRules(const std::string& dirListing) {
     int blankCount = 0;
     for (char c : head) {
       if (c == ' ') ++blankCount;
-      if ((blankCount == 0 || blankCount == 3) &&
-          replaced.find(c) != std::string::npos) {
+      if ((blankCount == 0 || blankCount == 3) && replaced.find(c) != std::string::npos) {
         c = '_';
       }
       folded += c;
@@ -285,9 +272,8 @@ ExpectedFiles convertedByTheRules(const std::string& dirListing) {
 TEST(NamefitProgram, ConvertsTheDirListingsOfRealListings) {
   if (!corpusAvailable()) GTEST_SKIP() << "no corpus of real listings at " CORPUS_DIR;
   const bool haveCatform = std::filesystem::exists(programPath("catform"));
-  for (const char* listing :
-       {"kurt-elliott-1_bfds_files-excerpt.bbs", "ademko_edandd_files.bbs",
-        "korb_qa-portfolio_files.bbs"}) {
+  for (const char* listing : {"kurt-elliott-1_bfds_files-excerpt.bbs", "ademko_edandd_files.bbs",
+                              "korb_qa-portfolio_files.bbs"}) {
     SCOPED_TRACE(listing);
     ScratchDirectory directory;
     const std::string filesBbs = corpusBytes(listing);

@@ -47,9 +47,9 @@ TEST(NamefitTerminal, ShowsTheBannerTheCountersBothBarsAndTheClosingMessage) {
                   "A~B 7\r\n");
   // The shell stays after the program so that the window shows the screen
   // exactly as the program left it.
-  TmuxTerminal terminal("LANG=C.UTF-8 " + programPath("namefit") +
-                            "; echo $? > status.txt; sleep 600",
-                        directory.path());
+  TmuxTerminal terminal(
+      "LANG=C.UTF-8 " + programPath("namefit") + "; echo $? > status.txt; sleep 600",
+      directory.path());
   ASSERT_TRUE(terminal.waitForText("<Eg: FNAME.EXT> ?"));
   terminal.type("LIST.DIR");
   terminal.press("Enter");

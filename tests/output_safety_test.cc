@@ -10,8 +10,8 @@
 #ifdef __linux__
 #include <sys/sysmacros.h>  // makedev, which other systems declare in sys/types.h
 #endif
-#include <sys/un.h>
 #include <fcntl.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,8 +88,7 @@ bool waitForReplacement(const fs::path& folder, const Bytes& name, std::uintmax_
 }
 
 Bytes report(const Bytes& message, const Bytes& program) {
-  return message + " in module " + (program == "catform" ? "CATFORM" : "NAMEFIT") +
-         "  at address ";
+  return message + " in module " + (program == "catform" ? "CATFORM" : "NAMEFIT") + "  at address ";
 }
 
 /// A DIR listing of `lines` entries whose names the fold changes.
@@ -115,9 +114,9 @@ Bytes filesListing(int lines, const Bytes& tag = "A file numbered ") {
 struct ListingRun {
   Bytes program;
   Bytes listingName;
-  Bytes keys;                      // for the dialogue
-  std::vector<Bytes> arguments;    // for the command line
-  std::vector<Bytes> outputs;      // the files that stay after a run
+  Bytes keys;                    // for the dialogue
+  std::vector<Bytes> arguments;  // for the command line
+  std::vector<Bytes> outputs;    // the files that stay after a run
 };
 
 // clang-format off
@@ -206,9 +205,9 @@ TEST(OutputSafety, AHardLinkAtAnOutputIsReplacedNotWrittenThrough) {
     outside.write("KEEP.TXT", "the operator's file\r\n");
     folder.write(c.run.listingName, listing);
     fs::create_hard_link(outside.path() / "KEEP.TXT", folder.path() / c.linkName);
-    const int status =
-        c.commandLine ? runCommandIn(folder.path(), c.run.program, c.run.arguments).exitCode
-                      : runProgramIn(folder, c.run.program, c.run.keys).exitCode;
+    const int status = c.commandLine
+                           ? runCommandIn(folder.path(), c.run.program, c.run.arguments).exitCode
+                           : runProgramIn(folder, c.run.program, c.run.keys).exitCode;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(outside.read("KEEP.TXT"), "the operator's file\r\n");
     EXPECT_EQ(folder.read(c.linkName), alone.at(c.linkName));
@@ -229,15 +228,12 @@ const std::vector<std::pair<Bytes, Maker>>& specialFiles() {
          if (p.string().size() >= sizeof address.sun_path) return false;
          std::strcpy(address.sun_path, p.c_str());
          const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         const bool bound =
-             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
          ::close(fd);
          return bound;
        }},
       {"a device",
-       [](const fs::path& p) {
-         return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-       }},
+       [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
       {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
   };
   return makers;
@@ -248,8 +244,8 @@ TEST(OutputSafety, ANamedPipeASocketADeviceOrAFolderAtAnOutputIsRefusedAtOnce) {
     const ListingRun& run;
     Bytes name;
   } cases[] = {
-      {catformRun, "NEW.DIR"},   {catformRun, "TEMP.$$$"}, {namefitRun, "LIST.NEW"},
-      {namefitRun, "RNAME.BAT"}, {namefitRun, "RNAME.SH"}, {namefitRun, "RNAME.TXT"},
+      {catformRun, "NEW.DIR"},    {catformRun, "TEMP.$$$"}, {namefitRun, "LIST.NEW"},
+      {namefitRun, "RNAME.BAT"},  {namefitRun, "RNAME.SH"}, {namefitRun, "RNAME.TXT"},
       {namefitRun, "CHANGE.TMP"},
   };
   for (const auto& c : cases) {
@@ -294,8 +290,7 @@ TEST(OutputSafety, AFailureBeforeAnyWriteKeepsTheEarlierOutputs) {
     Bytes message;
   } cases[] = {
       {"a folder at the change list", namefitRun, dirListing(30),
-       [](const fs::path& f) { fs::create_directory(f / "CHANGE.TMP"); },
-       "Path/File access error"},
+       [](const fs::path& f) { fs::create_directory(f / "CHANGE.TMP"); }, "Path/File access error"},
       {"a named pipe at the change list", namefitRun, dirListing(30),
        [](const fs::path& f) { ::mkfifo((f / "CHANGE.TMP").c_str(), 0600); },
        "Path/File access error"},
@@ -312,13 +307,11 @@ TEST(OutputSafety, AFailureBeforeAnyWriteKeepsTheEarlierOutputs) {
        },
        "Path/File access error"},
       {"a folder at the work listing", catformRun, filesListing(30),
-       [](const fs::path& f) { fs::create_directory(f / "TEMP.$$$"); },
-       "Path/File access error"},
+       [](const fs::path& f) { fs::create_directory(f / "TEMP.$$$"); }, "Path/File access error"},
       // Its entry line is too long to be read back: the final pass fails
       // before its first line, with the DIR listing open.
       {"an entry line too long to read back", catformTypeThreeRun,
-       "BIG.ZIP " + Bytes(32758, 'e') + "\r\n", [](const fs::path&) {},
-       "Illegal function call"},
+       "BIG.ZIP " + Bytes(32758, 'e') + "\r\n", [](const fs::path&) {}, "Illegal function call"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,8 +329,7 @@ TEST(OutputSafety, AFailureBeforeAnyWriteKeepsTheEarlierOutputs) {
     }
     const ProgramResult result = runProgramIn(folder, c.run.program, c.run.keys, 20);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.output.find(report(c.message, c.run.program)), Bytes::npos)
-        << result.output;
+    EXPECT_NE(result.output.find(report(c.message, c.run.program)), Bytes::npos) << result.output;
     for (const auto& [output, bytes] : earlier) {
       SCOPED_TRACE(output);
       EXPECT_EQ(folder.read(output), bytes) << "the earlier output as it was";
@@ -459,12 +451,10 @@ TEST(OutputSafety, ANamedPipeAsNamefitsListingIsConvertedWhole) {
     SCOPED_TRACE(commandLine ? "command line" : "dialogue");
     ScratchDirectory folder;
     ASSERT_EQ(::mkfifo((folder.path() / "LIST.DIR").c_str(), 0600), 0);
-    std::thread writer([&] {
-      std::ofstream(folder.path() / "LIST.DIR", std::ios::binary) << listing;
-    });
-    const int status =
-        commandLine ? runCommandIn(folder.path(), "namefit", {"LIST.DIR"}).exitCode
-                    : runProgramIn(folder, "namefit", "LIST.DIR\r").exitCode;
+    std::thread writer(
+        [&] { std::ofstream(folder.path() / "LIST.DIR", std::ios::binary) << listing; });
+    const int status = commandLine ? runCommandIn(folder.path(), "namefit", {"LIST.DIR"}).exitCode
+                                   : runProgramIn(folder, "namefit", "LIST.DIR\r").exitCode;
     writer.join();
     EXPECT_EQ(status, 0);
     for (const Bytes& output : namefitRun.outputs) {

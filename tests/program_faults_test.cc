@@ -34,8 +34,8 @@ const Bytes namefitEnd = "Directory Processed";
 Bytes filesListing(int lines) {
   Bytes listing;
   for (int i = 0; i < lines; ++i) {
-    listing += "FILE" + std::to_string(100000 + i) + ".ZIP  A file numbered " +
-               std::to_string(i) + "\r\n";
+    listing +=
+        "FILE" + std::to_string(100000 + i) + ".ZIP  A file numbered " + std::to_string(i) + "\r\n";
   }
   return listing;
 }
@@ -44,9 +44,8 @@ Bytes filesListing(int lines) {
 Bytes dirListing(int lines) {
   Bytes listing;
   for (int i = 0; i < lines; ++i) {
-    listing += "F~" + std::to_string(100000 + i) + ".ZIP F~" +
-               std::to_string(100000 + i) + ".ZIP 'System' A file numbered " +
-               std::to_string(i) + "\r\n";
+    listing += "F~" + std::to_string(100000 + i) + ".ZIP F~" + std::to_string(100000 + i) +
+               ".ZIP 'System' A file numbered " + std::to_string(i) + "\r\n";
   }
   return listing;
 }
@@ -103,8 +102,7 @@ class FullDiskTest : public ::testing::Test {
 
   /// Runs the program on the disk; the files it left there, by name.
   ProgramResult run(const Bytes& program, const Bytes& keys) {
-    const ProgramResult result = runProgramIn(diskPath(), program, keys,
-                                              ProgramOutput::Captured);
+    const ProgramResult result = runProgramIn(diskPath(), program, keys, ProgramOutput::Captured);
     left.clear();
     for (const auto& entry : fs::directory_iterator(diskPath())) {
       if (!entry.is_symlink()) left[entry.path().filename().string()] = fileBytes(entry.path());
@@ -175,8 +173,8 @@ TEST_F(FullDiskTest, NamefitBatchKeepsTheConvertedListingAndTheChangeList) {
   const Bytes listing = dirListing(1000);
   auto normal = normalRun("namefit", "LIST.DIR", listing, "LIST.DIR\r");
   // The converted listing and the change list fit; the batch does not.
-  const std::size_t pages = (normal["LIST.NEW"].size() + 4095) / 4096 + 1 +
-                            (listing.size() / 2 + 4095) / 4096;
+  const std::size_t pages =
+      (normal["LIST.NEW"].size() + 4095) / 4096 + 1 + (listing.size() / 2 + 4095) / 4096;
   if (!runOutOfRoom("namefit", "LIST.DIR", listing, "LIST.DIR\r", pages * 4096)) return;
   EXPECT_EQ(left["LIST.NEW"], normal["LIST.NEW"]);
   ASSERT_TRUE(left.count("CHANGE.TMP"));
@@ -216,8 +214,8 @@ TEST(ProgramFaults, ListingNamesThatNameNoListing) {
   const FaultCase cases[] = {
       {"CATFORM given a directory", "catform", "LIST.BBS", files, "SUBDIR.DIR\r1\r",
        report("Path/File access error", "CATFORM")},
-      {"CATFORM given a missing directory", "catform", "LIST.BBS", files,
-       "NODIR\\L.BBS\r1\r", report("Path not found", "CATFORM")},
+      {"CATFORM given a missing directory", "catform", "LIST.BBS", files, "NODIR\\L.BBS\r1\r",
+       report("Path not found", "CATFORM")},
       {"NAMEFIT given a directory", "namefit", "LIST.DIR", dir, "SUBDIR.DIR\r",
        report("Path/File access error", "NAMEFIT")},
       {"NAMEFIT given a missing directory", "namefit", "LIST.DIR", dir, "NODIR\\L.DIR\r",
@@ -261,9 +259,7 @@ TEST(ProgramFaults, KeysRunningOutAtAPromptEndTheProgramLikeABreak) {
       {"CATFORM, in the middle of the name", "catform", "LIST.BBS", files, "LIST.B", "*Break*",
        onlyTheListing},
       {"CATFORM, at the type prompt", "catform", "LIST.BBS", files, "LIST.BBS\r4\r", "*Break*",
-       [](const ScratchDirectory& directory) {
-         EXPECT_EQ(directory.read("TEMP.$$$"), "");
-       }},
+       [](const ScratchDirectory& directory) { EXPECT_EQ(directory.read("TEMP.$$$"), ""); }},
       {"NAMEFIT, no keys at all", "namefit", "LIST.DIR", dir, "", "*Break*", onlyTheListing},
       {"NAMEFIT, after a refused name", "namefit", "LIST.DIR", dir, "LISTDIR\r", "*Break*",
        onlyTheListing},

@@ -15,15 +15,13 @@
 namespace bbs::testing {
 namespace {
 
-const Files kBefore = {
-    {"A~B.TXT", "1"}, {"A!B.TXT", "2"},  {"C_D.TXT", "3"},   {"C~D.TXT", "4"},
-    {"P%Q.TXT", "5"}, {"E!F!G.TXT", "6"}, {"EG.TXT", "7"},   {"my(1).zip", "8"},
-    {"h~i.zip", "9"}, {"H!I.ZIP", "10"}};
+const Files kBefore = {{"A~B.TXT", "1"}, {"A!B.TXT", "2"},   {"C_D.TXT", "3"}, {"C~D.TXT", "4"},
+                       {"P%Q.TXT", "5"}, {"E!F!G.TXT", "6"}, {"EG.TXT", "7"},  {"my(1).zip", "8"},
+                       {"h~i.zip", "9"}, {"H!I.ZIP", "10"}};
 
-const Files kAfter = {
-    {"A_B.TXT", "1"}, {"A_1.TXT", "2"},   {"C_D.TXT", "3"},   {"C~D.TXT", "4"},
-    {"P_Q.TXT", "5"}, {"E_F_G.TXT", "6"}, {"EG.TXT", "7"},    {"my_1_.zip", "8"},
-    {"h_i.zip", "9"}, {"H_1.ZIP", "10"}};
+const Files kAfter = {{"A_B.TXT", "1"}, {"A_1.TXT", "2"},   {"C_D.TXT", "3"}, {"C~D.TXT", "4"},
+                      {"P_Q.TXT", "5"}, {"E_F_G.TXT", "6"}, {"EG.TXT", "7"},  {"my_1_.zip", "8"},
+                      {"h_i.zip", "9"}, {"H_1.ZIP", "10"}};
 
 std::string sampleBatch() {
   const std::pair<const char*, const char*> entries[] = {

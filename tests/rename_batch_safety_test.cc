@@ -179,22 +179,20 @@ TEST(RenameBatchSafety, TheModelCarriesOutEveryScenarioWithoutLoss) {
 }
 
 TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
-  const Written written =
-      runNamefitOn({"A~B.TXT 1 first", "A!B.TXT 2 second", "A~B.TXT 1 again"});
-  EXPECT_EQ(written.converted,
-            linesOf({"A_B.TXT 1 first", "A_0.TXT 2 second", "A_B.TXT 1 again"}));
+  const Written written = runNamefitOn({"A~B.TXT 1 first", "A!B.TXT 2 second", "A~B.TXT 1 again"});
+  EXPECT_EQ(written.converted, linesOf({"A_B.TXT 1 first", "A_0.TXT 2 second", "A_B.TXT 1 again"}));
   std::vector<std::string> batch(namefit::batchPreambleLines().begin(),
                                  namefit::batchPreambleLines().end());
-  for (const auto& line : {
-           "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
-           "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
-           "ren \"%%j\" \"A_B.TXT\"",
-           "%DOSONLY% if exist A!B.TXT if not exist A_0.TXT Rename A!B.TXT A_0.TXT",
-           "if \"%OS%\"==\"Windows_NT\" for %%j in (A!B.TXT*) do if /i \"%%j\"==\"A!B.TXT\" "
-           "ren \"%%j\" \"A_0.TXT\"",
-           "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
-           "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
-           "ren \"%%j\" \"A_B.TXT\""}) {
+  for (const auto& line :
+       {"%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
+        "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
+        "ren \"%%j\" \"A_B.TXT\"",
+        "%DOSONLY% if exist A!B.TXT if not exist A_0.TXT Rename A!B.TXT A_0.TXT",
+        "if \"%OS%\"==\"Windows_NT\" for %%j in (A!B.TXT*) do if /i \"%%j\"==\"A!B.TXT\" "
+        "ren \"%%j\" \"A_0.TXT\"",
+        "%DOSONLY% if exist A~B.TXT if not exist A_B.TXT Rename A~B.TXT A_B.TXT",
+        "if \"%OS%\"==\"Windows_NT\" for %%j in (A~B.TXT*) do if /i \"%%j\"==\"A~B.TXT\" "
+        "ren \"%%j\" \"A_B.TXT\""}) {
     batch.push_back(line);
   }
   EXPECT_EQ(written.batch, linesOf(batch));
@@ -206,8 +204,8 @@ TEST(RenameBatchSafety, NamesMadeUniqueStandInTheListingAndTheBatch) {
 TEST(RenameBatchSafety, EntriesLeftOutAreCountedAndReported) {
   const Written written = runNamefitOn(
       {"A&B.TXT 1", "A+B.TXT 2", "NUL.~XT 3", "LONGNAME~.ZIP 4", "OK~ 5", "A/B~.TXT 6"});
-  EXPECT_EQ(written.converted, linesOf({"A_B.TXT 1", "A_0.TXT 2", "NUL._XT 3",
-                                        "LONGNAME_.ZIP 4", "OK_ 5", "A_B_.TXT 6"}));
+  EXPECT_EQ(written.converted, linesOf({"A_B.TXT 1", "A_0.TXT 2", "NUL._XT 3", "LONGNAME_.ZIP 4",
+                                        "OK_ 5", "A_B_.TXT 6"}));
   // Only a name no file can bear is left out of the rename script too.
   EXPECT_EQ(written.report,
             linesOf({"A&B.TXT       A_B.TXT       the old name holds \"&\", an operator "
@@ -257,8 +255,7 @@ TEST(RenameBatchSafety, NumberedNamesAreNoDevicesAndNoFileIsNamedTwice) {
     EXPECT_EQ(written.report, c.report.empty() ? "" : linesOf(c.report));
     EXPECT_NE(written.screen.find("Names Made Unique = " + std::to_string(c.madeUnique) + "\n"),
               std::string::npos);
-    EXPECT_NE(written.screen.find("Left Out, see Rname.txt = " + std::to_string(c.leftOut) +
-                                  "\n"),
+    EXPECT_NE(written.screen.find("Left Out, see Rname.txt = " + std::to_string(c.leftOut) + "\n"),
               std::string::npos);
     // Whatever the case: one name, one file (letter case aside).
     std::map<std::string, std::string> fileOf;

@@ -110,7 +110,8 @@ std::vector<Rename> renamesIn(const ShellRun& run) {
   std::vector<Rename> renames;
   for (const std::string& line : linesIn(run.output)) {
     const std::size_t arrow = line.find(" -> ");
-    if (arrow != std::string::npos) renames.push_back({line.substr(0, arrow), line.substr(arrow + 4)});
+    if (arrow != std::string::npos)
+      renames.push_back({line.substr(0, arrow), line.substr(arrow + 4)});
   }
   return renames;
 }
@@ -124,8 +125,8 @@ std::string countOf(const ShellRun& run) {
 /// The renames the journal records, in its own words, after its head.
 std::vector<std::string> journalLines(const fs::path& folder) {
   const std::vector<std::string> lines = linesIn(fileBytes(folder / kJournal));
-  const auto mark = std::find(lines.begin(), lines.end(),
-                              "# The renames, one a line, the first made first:");
+  const auto mark =
+      std::find(lines.begin(), lines.end(), "# The renames, one a line, the first made first:");
   if (mark == lines.end()) return {};
   return {mark + 1, lines.end()};
 }
@@ -440,12 +441,11 @@ std::string summaryFromFiles(const std::vector<std::string>& listing, const fs::
     const std::optional<std::string> newName = nameFieldOf(converted[i]);
     if (!oldName || !newName) continue;
     const auto [owner, added] = ownerOf.emplace(upperCase(*newName), *oldName);
-    EXPECT_EQ(owner->second, *oldName)
-        << "the converted listing names " << owner->second << " and " << *oldName
-        << " alike, without regard to case";
+    EXPECT_EQ(owner->second, *oldName) << "the converted listing names " << owner->second << " and "
+                                       << *oldName << " alike, without regard to case";
     changed += *newName != *oldName;
-    madeUnique += *newName != foldOf(*oldName) && *newName != *oldName &&
-                  seen.insert(*oldName).second;
+    madeUnique +=
+        *newName != foldOf(*oldName) && *newName != *oldName && seen.insert(*oldName).second;
   }
   const std::size_t leftOut = linesIn(fileBytes(folder / "RNAME.TXT")).size();
   auto plural = [](std::size_t n, const char* one, const char* many) {
@@ -592,10 +592,10 @@ TEST(RenameScriptRuns, TheJournalTakesBackOnlyWhatItRecords) {
     directory.write("E~F.TXT", "e");
     const ShellRun second = runShellScript(shell, directory.path(), "RNAME.SH");
     EXPECT_EQ(second.output, "E~F.TXT -> E_F.TXT\n1 renamed, 0 left as it was, 2 renamed before\n");
-    EXPECT_EQ(journalLines(directory.path()),
-              (std::vector<std::string>{"renamed 'A~B.TXT' 'A_B.TXT'",
-                                        "renamed 'C~D.TXT' 'C_D.TXT'",
-                                        "renamed 'E~F.TXT' 'E_F.TXT'"}));
+    EXPECT_EQ(
+        journalLines(directory.path()),
+        (std::vector<std::string>{"renamed 'A~B.TXT' 'A_B.TXT'", "renamed 'C~D.TXT' 'C_D.TXT'",
+                                  "renamed 'E~F.TXT' 'E_F.TXT'"}));
     // The user changes the folder: one renamed file back in another case,
     // one old name taken by a new file.
     fs::rename(directory.path() / "C_D.TXT", directory.path() / "c_d.txt");
@@ -680,8 +680,8 @@ TEST(RenameScriptRuns, AScriptCutShortRenamesNothingAndSaysSo) {
     std::string whyNot;
     if (!shellAvailable(shell, &whyNot)) continue;
     for (const std::size_t length : lengths) {
-      SCOPED_TRACE("cut to " + std::to_string(length) + " of " +
-                   std::to_string(script.size()) + " bytes");
+      SCOPED_TRACE("cut to " + std::to_string(length) + " of " + std::to_string(script.size()) +
+                   " bytes");
       ScratchDirectory directory;
       for (const auto& [name, content] : files) directory.write(name, content);
       const std::string cut = script.substr(0, length);
@@ -727,9 +727,8 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
       for (const auto& [name, content] : files) directory.write(name, content);
       directory.write("RNAME.SH", script);
       const Snapshot first = snapshotOf(directory.path());
-      const ShellRun stopped =
-          interruptShellScript(shell, directory.path(), "RNAME.SH", {},
-                               "F~40.TXT -> F_40.TXT\n", stop.signal);
+      const ShellRun stopped = interruptShellScript(shell, directory.path(), "RNAME.SH", {},
+                                                    "F~40.TXT -> F_40.TXT\n", stop.signal);
       EXPECT_EQ(stopped.exitCode, stop.status) << stopped.errors;
       if (stop.status == -1) {
         EXPECT_EQ(stopped.endSignal, stop.signal);
@@ -753,7 +752,8 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
 TEST(RenameScriptInTerminal, CtrlCSaysInterruptedAndTheUndoTakesBackWhatWasDone) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   std::vector<std::string> listing;
-  for (int i = 0; i < 400; ++i) listing.push_back("G~" + std::to_string(i) + ".TXT " + std::to_string(i));
+  for (int i = 0; i < 400; ++i)
+    listing.push_back("G~" + std::to_string(i) + ".TXT " + std::to_string(i));
   const std::string script = scriptFor(listing);
   for (const Shell& shell : posixShells()) {
     SCOPED_TRACE(shell.name);
@@ -810,7 +810,8 @@ TEST(RenameScriptRuns, OptionsAndAnEmptyScript) {
     const ShellRun plan = runShellScript(shell, directory.path(), "RNAME.SH", {"-n"});
     EXPECT_EQ(plan.output, "0 to rename, 0 to leave as it is\n");
     const ShellRun undo = runShellScript(shell, directory.path(), "RNAME.SH", {"-u"});
-    EXPECT_EQ(undo.output, "nothing to undo: no RNAME.UNDO here, so RNAME.SH renamed nothing here\n");
+    EXPECT_EQ(undo.output,
+              "nothing to undo: no RNAME.UNDO here, so RNAME.SH renamed nothing here\n");
     EXPECT_EQ(undo.exitCode, 0);
     EXPECT_EQ(directory.files(), (Files{{"RNAME.SH", script}}));
   }

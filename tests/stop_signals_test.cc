@@ -75,8 +75,8 @@ class StopSignalTest : public ::testing::Test {
 Bytes filesListing(int lines) {
   Bytes listing;
   for (int i = 0; i < lines; ++i) {
-    listing += "FILE" + std::to_string(1000 + i) + ".ZIP  A file numbered " +
-               std::to_string(i) + "\r\n";
+    listing +=
+        "FILE" + std::to_string(1000 + i) + ".ZIP  A file numbered " + std::to_string(i) + "\r\n";
   }
   return listing;
 }
@@ -127,8 +127,8 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
   Bytes listing;
   Bytes folded;
   for (int i = 0; i < 600000; ++i) {
-    const Bytes rest = std::to_string(1000000 + i) + ".ZIP 'System' A file numbered " +
-                       std::to_string(i) + "\r\n";
+    const Bytes rest =
+        std::to_string(1000000 + i) + ".ZIP 'System' A file numbered " + std::to_string(i) + "\r\n";
     listing += "F~" + rest;
     folded += "F_" + rest;
   }

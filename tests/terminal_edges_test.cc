@@ -38,8 +38,8 @@ constexpr const char* kListing = "FOO.ZIP     [0]    The first file\r\n";
 std::string typeOneListing(int lines) {
   std::string listing;
   for (int i = 0; i < lines; ++i) {
-    listing += "FILE" + std::to_string(100000 + i) +
-               ".ZIP    12345  01-02-94  A file numbered " + std::to_string(i) + "\r\n";
+    listing += "FILE" + std::to_string(100000 + i) + ".ZIP    12345  01-02-94  A file numbered " +
+               std::to_string(i) + "\r\n";
   }
   return listing;
 }
@@ -62,8 +62,7 @@ class EdgeRun {
           const std::string& before = "", int columns = 80, int rows = 25,
           const std::string& launcher = "")
       : directory_(directory) {
-    const std::string command = "ulimit -c 0; " + before +
-                                "stty -g > before.txt; " + launcher +
+    const std::string command = "ulimit -c 0; " + before + "stty -g > before.txt; " + launcher +
                                 "sh -c 'echo $$ > pid.txt; exec env LANG=C.UTF-8 " +
                                 programPath(program) +
                                 "'; echo $? > status.txt; stty -g > after.txt; "
@@ -137,8 +136,7 @@ TEST_F(TerminalEdges, EverySignalThatEndsTheProcessPutsTheTerminalBack) {
         program.terminal().type("1");
         program.terminal().press("Enter");
         const std::string lines = typeOneListing(100);
-        ASSERT_EQ(::write(pipe, lines.data(), lines.size()),
-                  static_cast<ssize_t>(lines.size()));
+        ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
         ASSERT_TRUE(waitUntilWaitingForMore(process, pipe));
       } else {
         program.terminal().type("LIST");
@@ -271,10 +269,9 @@ TEST_F(TerminalEdges, KeysTypedDuringAConversionNeverReachTheShell) {
   const int pipe = ::open((directory.path() / "LIST.BBS").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(pipe, 0);
   // After the program the shell reads one line: the first it is given.
-  const std::string command =
-      "stty -g > before.txt; env LANG=C.UTF-8 " + programPath("catform") +
-      "; echo $? > status.txt; stty -g > after.txt; IFS= read -r line; "
-      "echo \"$line\" > read.tmp; mv read.tmp read.txt; exec sleep 600";
+  const std::string command = "stty -g > before.txt; env LANG=C.UTF-8 " + programPath("catform") +
+                              "; echo $? > status.txt; stty -g > after.txt; IFS= read -r line; "
+                              "echo \"$line\" > read.tmp; mv read.tmp read.txt; exec sleep 600";
   TmuxTerminal terminal(command, directory.path());
   ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
   terminal.type("LIST.BBS");
@@ -304,8 +301,8 @@ TEST_F(TerminalEdges, SequencesSplitBySlowLinksAreDecodedWhole) {
     const char* before;  // typed first
     const char* first;   // sent, then 100 ms later
     const char* second;
-    const char* after;   // typed last
-    const char* shown;   // the reply as the prompt row shows it (overwrite mode)
+    const char* after;  // typed last
+    const char* shown;  // the reply as the prompt row shows it (overwrite mode)
   } cases[] = {
       {"Left split after its Esc", "ABCD", "\x1b", "[D", "x", "Convert ? ABCx  "},
       {"Left split inside", "ABCD", "\x1b[", "D", "x", "Convert ? ABCx  "},
@@ -417,8 +414,8 @@ TEST(LineModeAndRedirectedOutput, ALongListingCostsAboutWhatTheScreenDoes) {
   const std::string redirected = runProgramIn(directory, "catform", "LIST.BBS\r1\r").output;
   std::printf("bytes written for 100,000 lines: screen %zu, line mode %zu, redirected %zu\n",
               screen.size(), lineMode.size(), redirected.size());
-  for (const auto& [kind, stream] : {std::pair{"line mode", lineMode},
-                                     std::pair{"redirected", redirected}}) {
+  for (const auto& [kind, stream] :
+       {std::pair{"line mode", lineMode}, std::pair{"redirected", redirected}}) {
     SCOPED_TRACE(kind);
     EXPECT_LT(stream.size(), screen.size() + 4096);
     // The counter stands with its label, and its last value is there.

@@ -83,8 +83,8 @@ TEST_F(TerminalKinds, RunsCompleteInRealDescriptionsAndIn80x24) {
   struct Case {
     const char* term;
     int rows;
-  } cases[] = {{"vt100", 25}, {"vt220", 25}, {"ansi", 25}, {"linux", 25},
-               {"xterm-256color", 24}, {"vt100", 24}};
+  } cases[] = {{"vt100", 25}, {"vt220", 25},          {"ansi", 25},
+               {"linux", 25}, {"xterm-256color", 24}, {"vt100", 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.rows) + " rows");
     ScratchDirectory run;
@@ -130,7 +130,8 @@ TEST_F(TerminalKinds, AStopFromOutsideGivesTheTerminalBackAndContinuesWhereItWas
   // A shell with job control: the stop returns to it, fg continues the run.
   const std::string command =
       "set -m; stty -g > before.txt; env LANG=C.UTF-8 sh -c 'echo $$ > pid.txt; exec " +
-      programPath("catform") + "'; stty -g > stopped.txt; fg; echo $? > EXIT.TMP; "
+      programPath("catform") +
+      "'; stty -g > stopped.txt; fg; echo $? > EXIT.TMP; "
       "stty -g > after.txt; mv EXIT.TMP EXIT.TXT; exec sleep 120";
   TmuxTerminal terminal(command, directory.path());
   ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
@@ -151,8 +152,9 @@ TEST_F(TerminalKinds, AStopFromOutsideGivesTheTerminalBackAndContinuesWhereItWas
 
 TEST_F(TerminalKinds, HomeAndEndInTheirOtherSpellings) {
   for (const char* term : {"xterm", "xterm-256color", "screen"}) {
-    for (const auto& [home, end] : {std::pair{"\x1b[1~", "\x1b[4~"}, std::pair{"\x1b[7~", "\x1b[8~"},
-                                    std::pair{"\x1bOH", "\x1bOF"}}) {
+    for (const auto& [home, end] :
+         {std::pair{"\x1b[1~", "\x1b[4~"}, std::pair{"\x1b[7~", "\x1b[8~"},
+          std::pair{"\x1bOH", "\x1bOF"}}) {
       SCOPED_TRACE(std::string(term) + " " + (home + 1));
       ScratchDirectory run;
       run.write("LIST.BBS", kListing);
@@ -176,8 +178,7 @@ TEST_F(TerminalKinds, TerminalsOfNoOrAnUnknownTypeGetPlainLines) {
     SCOPED_TRACE(environment);
     ScratchDirectory run;
     run.write("LIST.BBS", kListing);
-    TmuxTerminal terminal(catformCommand(std::string(environment) + " LANG=C.UTF-8"),
-                          run.path());
+    TmuxTerminal terminal(catformCommand(std::string(environment) + " LANG=C.UTF-8"), run.path());
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
     terminal.type("LIXT.BBS");
     terminal.press("Left Left Left Left Left BSpace IC");

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
@@ -62,8 +61,8 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 /// The command that runs one build's program; the Windows one under Wine.
 std::string programCommand(const std::string& program, bool windows) {
   if (!windows) return quoted(programPath(program));
-  return "wine " + quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program +
-                          ".exe");
+  return "wine " +
+         quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program + ".exe");
 }
 
 /// The Windows spelling of a path of this machine, as Wine shows it ("Z:"
@@ -79,9 +78,8 @@ std::string windowsSpelling(const fs::path& path) {
 /// The Windows program as Windows's command interpreter starts it: in a
 /// console that cmd shares, as when it is typed at a prompt.
 std::string commandFromCmd(const std::string& program) {
-  return "wine cmd /c " +
-         quoted(windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" +
-                                program + ".exe"));
+  return "wine cmd /c " + quoted(windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) +
+                                                 "/" + program + ".exe"));
 }
 
 /// The text with every "/" turned into "\\", as a Windows user spells paths.
@@ -112,8 +110,8 @@ struct PaneRun {
 /// operator act, and waits for the end.
 PaneRun runInPane(const std::string& program, bool windows,
                   const std::map<std::string, std::string>& files,
-                  const std::function<void(const TmuxTerminal&)>& operatorActs,
-                  int columns = 80, int rows = 25) {
+                  const std::function<void(const TmuxTerminal&)>& operatorActs, int columns = 80,
+                  int rows = 25) {
   ScratchDirectory directory;
   for (const auto& [name, bytes] : files) directory.write(name, bytes);
   TmuxTerminal terminal(paneCommand(program, windows), directory.path(), columns, rows);
@@ -194,10 +192,9 @@ TEST(WindowsPrograms, NamefitAsOnLinuxAndCmdCarriesOutItsBatch) {
   for (const char* name : {"A~B.TXT", "P%Q.TXT", "X&Y.ZIP", "PLAIN.ZIP"}) {
     folder.write(name, name);
   }
-  const std::string command = "cd " + quoted(folder.path().string()) +
-                              " && wine cmd /c RNAME.BAT > ../cmd-output.txt 2>&1";
-  ASSERT_EQ(shell(command), 0) << fileBytes(folder.path().parent_path() /
-                                                          "cmd-output.txt");
+  const std::string command =
+      "cd " + quoted(folder.path().string()) + " && wine cmd /c RNAME.BAT > ../cmd-output.txt 2>&1";
+  ASSERT_EQ(shell(command), 0) << fileBytes(folder.path().parent_path() / "cmd-output.txt");
   // cmd shows none of the batch's own lines, only what its renames say.
   EXPECT_EQ(fileBytes(folder.path().parent_path() / "cmd-output.txt").find("Windows_NT"),
             std::string::npos)
@@ -225,12 +222,11 @@ TEST(WindowsPrograms, ConsoleSmallerThan80By24IsRefusedWithHowToResizeIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notice);
     const PaneRun run = runInPane(
-        "catform", true, {{"FILES.BBS", "A.ZIP 1 01-01-93 x\r\n"}},
-        [](const TmuxTerminal&) {}, c.columns, c.rows);
+        "catform", true, {{"FILES.BBS", "A.ZIP 1 01-01-93 x\r\n"}}, [](const TmuxTerminal&) {},
+        c.columns, c.rows);
     EXPECT_EQ(run.exitStatus, "1\n");
     EXPECT_NE(run.screen[0].find(c.notice), std::string::npos) << run.screen[0];
-    EXPECT_NE(run.screen[1].find("mode con cols=80 lines=25"), std::string::npos)
-        << run.screen[1];
+    EXPECT_NE(run.screen[1].find("mode con cols=80 lines=25"), std::string::npos) << run.screen[1];
     EXPECT_EQ(run.files.size(), 1u);  // nothing touched
   }
 }
@@ -255,8 +251,10 @@ TEST(WindowsPrograms, PipedKeysGiveTheStreamAndFilesOfLinux) {
     std::string keys;
   };
   const Case cases[] = {
-      {"catform", {{"LIST.BBS", "FOO.ZIP         1234  01-01-93   The first file\r\n"
-                                "                               | more on it\r\n"}},
+      {"catform",
+       {{"LIST.BBS",
+         "FOO.ZIP         1234  01-01-93   The first file\r\n"
+         "                               | more on it\r\n"}},
        "list.bbs\r2\r"},
       {"namefit", {{"NEW.DIR", kDirListing}}, "new.dir\n"},
       // A break typed at the prompt: "*Break*", then the end.
@@ -357,12 +355,9 @@ TEST(WindowsPrograms, PathsSpeltWithBackslashesReachTheFilesOfLinux) {
       {"blanks and a dot in a folder's name", "Disk 12.old\\list.dir", "Disk 12.old/list.dir",
        "work/Disk 12.old/LIST.NEW"},
       {"the current folder", ".\\NEW.DIR", "./NEW.DIR", "work/NEW.NEW"},
-      {"the parent folder", "..\\fwd\\sub\\list.bbs", "../fwd/sub/list.bbs",
-       "fwd/sub/LIST.NEW"},
-      {"drive-relative", "Z:..\\fwd\\sub\\list.bbs", "../fwd/sub/list.bbs",
-       "fwd/sub/LIST.NEW"},
-      {"mixed separators", "..\\fwd/sub\\list.bbs", "../fwd/sub/list.bbs",
-       "fwd/sub/LIST.NEW"},
+      {"the parent folder", "..\\fwd\\sub\\list.bbs", "../fwd/sub/list.bbs", "fwd/sub/LIST.NEW"},
+      {"drive-relative", "Z:..\\fwd\\sub\\list.bbs", "../fwd/sub/list.bbs", "fwd/sub/LIST.NEW"},
+      {"mixed separators", "..\\fwd/sub\\list.bbs", "../fwd/sub/list.bbs", "fwd/sub/LIST.NEW"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,8 +375,8 @@ TEST(WindowsPrograms, PathsSpeltWithBackslashesReachTheFilesOfLinux) {
     // The summary names the converted listing as the listing was spelt;
     // only the file's own name is upper-cased.
     const std::string given = c.windows;
-    const std::string shown = given.substr(0, given.find_last_of("\\/:") + 1) +
-                              fs::path(c.converted).filename().string();
+    const std::string shown =
+        given.substr(0, given.find_last_of("\\/:") + 1) + fs::path(c.converted).filename().string();
     ASSERT_NE(linux.output.find(": "), std::string::npos) << linux.output;
     EXPECT_EQ(windows.output, shown + linux.output.substr(linux.output.find(": ")));
   }
@@ -389,8 +384,7 @@ TEST(WindowsPrograms, PathsSpeltWithBackslashesReachTheFilesOfLinux) {
   ScratchDirectory folder;
   folder.write("new.dir", kDirListing);
   const std::string given = windowsSpelling(folder.path() / "new.dir");
-  const CommandLineRun absolute =
-      runFromCommandLine("namefit", true, quoted(given), {}, ".");
+  const CommandLineRun absolute = runFromCommandLine("namefit", true, quoted(given), {}, ".");
   EXPECT_EQ(absolute.status, 0) << absolute.errors;
   EXPECT_TRUE(folder.has("NEW.NEW"));
   EXPECT_EQ(absolute.output.substr(0, absolute.output.find(':', 2)),
@@ -456,7 +450,7 @@ TEST(WindowsPrograms, TypedNamesAreCreatedUpperCasedAccentsAndAll) {
                               programCommand("namefit", true) + " < " +
                               quoted((outside.path() / "keys").string()) + " > /dev/null";
   ASSERT_EQ(shell(command), 0);
-  EXPECT_TRUE(directory.has("\xC3\x89T\xC3\x89.NEW"));  // ÉTÉ.NEW
+  EXPECT_TRUE(directory.has("\xC3\x89T\xC3\x89.NEW"));   // ÉTÉ.NEW
   EXPECT_FALSE(directory.has("\xC3\xA9T\xC3\xA9.NEW"));  // not éTé.NEW
 }
 
@@ -485,12 +479,12 @@ TEST(WindowsPrograms, CtrlCStopsALongRunFromTheCommandLineWithItsWorkFileWhole) 
   }
   // Ctrl-C reaches Wine as SIGINT, which the shell must outlive to write
   // the exit status.
-  TmuxTerminal terminal("trap : INT; wine " +
-                            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) +
-                                   "/catform.exe") +
-                            " -t 1 BIG.BBS; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT;"
-                            " exec sleep 120",
-                        directory.path());
+  TmuxTerminal terminal(
+      "trap : INT; wine " +
+          quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
+          " -t 1 BIG.BBS; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT;"
+          " exec sleep 120",
+      directory.path());
   // The progress line on the console, then Ctrl-C while the run goes on.
   ASSERT_TRUE(terminal.waitForText("catform: BIG.BBS ", 60000)) << terminal.screen()[0];
   EXPECT_NE(terminal.screen()[0].find('%'), std::string::npos) << terminal.screen()[0];
@@ -533,8 +527,8 @@ TEST(WindowsPrograms, CmdsPromptComesBelowTheScreenAfterEveryEnd) {
   SKIP_UNLESS_RUNNABLE();
   const struct {
     const char* name;
-    const char* reply;           // to the name prompt
-    const char* lastProgramText; // the lowest text the program leaves
+    const char* reply;            // to the name prompt
+    const char* lastProgramText;  // the lowest text the program leaves
   } cases[] = {
       {"x", "x", "SELECT NUMBER FOR FILES.BBS TYPE :"},
       {"a failure", "none.bbs", "Hit any key to return to system"},
@@ -545,8 +539,8 @@ TEST(WindowsPrograms, CmdsPromptComesBelowTheScreenAfterEveryEnd) {
     TmuxTerminal terminal("wine cmd; exec sleep 120", directory.path());
     const std::string prompt = windowsSpelling(directory.path()) + ">";
     ASSERT_TRUE(terminal.waitForText(prompt, 30000));
-    terminal.type(windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) +
-                                  "/catform.exe"));
+    terminal.type(
+        windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe"));
     terminal.press("Enter");
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
     terminal.type(c.reply);
@@ -571,11 +565,11 @@ TEST(WindowsPrograms, AWindowOfItsOwnWaitsForAKeyBelowTheScreen) {
   // as when it is started from the desktop; here after a break.
   ScratchDirectory directory;
   // The break reaches Wine as SIGINT too, which the shell must outlive.
-  TmuxTerminal terminal("trap : INT; wine " +
-                            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) +
-                                   "/catform.exe") +
-                            "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
-                        directory.path());
+  TmuxTerminal terminal(
+      "trap : INT; wine " +
+          quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
+          "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
+      directory.path());
   ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
   terminal.type("abc");
   terminal.press("C-c");

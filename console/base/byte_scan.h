@@ -62,8 +62,8 @@ inline std::size_t countPrintable(const char* begin, const char* end) {
   std::size_t count = 0;
 #if defined(__SSE2__)
   for (; end - begin >= 16; begin += 16) {
-    count += 16 - static_cast<std::size_t>(
-                      __builtin_popcount(byte_scan_detail::bytesBelow32(begin)));
+    count +=
+        16 - static_cast<std::size_t>(__builtin_popcount(byte_scan_detail::bytesBelow32(begin)));
   }
 #endif
   for (; begin != end; ++begin) count += static_cast<unsigned char>(*begin) >= 32;

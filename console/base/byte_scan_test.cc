@@ -23,8 +23,7 @@ std::size_t printable(const std::string& bytes) {
 void expectSameAsOneByOne(const std::string& bytes) {
   const char* begin = bytes.data();
   const char* end = begin + bytes.size();
-  EXPECT_EQ(static_cast<std::size_t>(findByteBelow32(begin, end) - begin),
-            firstBelow32(bytes));
+  EXPECT_EQ(static_cast<std::size_t>(findByteBelow32(begin, end) - begin), firstBelow32(bytes));
   EXPECT_EQ(countPrintable(begin, end), printable(bytes));
 }
 
@@ -40,8 +39,8 @@ TEST(ByteScan, EachLowByteAtEachPositionOfEachLength) {
           bytes[i] = static_cast<char>(i % 3 == 0 ? 32 : (i % 3 == 1 ? 0xDD : 0x80));
         }
         bytes[at] = static_cast<char>(low);
-        SCOPED_TRACE("length " + std::to_string(length) + ", code " +
-                     std::to_string(low) + " at " + std::to_string(at));
+        SCOPED_TRACE("length " + std::to_string(length) + ", code " + std::to_string(low) + " at " +
+                     std::to_string(at));
         expectSameAsOneByOne(bytes);
       }
     }

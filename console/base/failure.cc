@@ -52,8 +52,7 @@ void raiseFailure(FailureCode code, const CallSite& site) {
   throw Failure{code, callSiteAddress(site)};
 }
 
-void raiseFileFailure(FailureCode code, const std::string& file,
-                      const CallSite& site) {
+void raiseFileFailure(FailureCode code, const std::string& file, const CallSite& site) {
   throw Failure{code, callSiteAddress(site), file};
 }
 

@@ -85,8 +85,7 @@ struct Failure {
 };
 
 /// Stops the failing operation and ends the program with the failure report.
-[[noreturn]] void raiseFailure(FailureCode code,
-                               const CallSite& site = CallSite::current());
+[[noreturn]] void raiseFailure(FailureCode code, const CallSite& site = CallSite::current());
 
 /// raiseFileFailure with the words a run from the command line says
 /// instead of the message (Failure::explanation).

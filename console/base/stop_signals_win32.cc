@@ -74,8 +74,8 @@ bool waitForHandle(void* handle, int timeoutMilliseconds) {
   stopIfSignalled();
   HANDLE waiting[2] = {handle, stopEvent};
   const DWORD count = stopEvent != nullptr ? 2 : 1;
-  const DWORD timeout = timeoutMilliseconds < 0 ? INFINITE
-                                                : static_cast<DWORD>(timeoutMilliseconds);
+  const DWORD timeout =
+      timeoutMilliseconds < 0 ? INFINITE : static_cast<DWORD>(timeoutMilliseconds);
   const DWORD result = WaitForMultipleObjects(count, waiting, FALSE, timeout);
   stopIfSignalled();
   return result == WAIT_OBJECT_0;

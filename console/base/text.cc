@@ -13,8 +13,7 @@ Text textConcat(const Text& first, const Text& second, const CallSite& site) {
   return result;
 }
 
-long textFind(long start, const Text& text, const Text& pattern,
-              const CallSite& site) {
+long textFind(long start, const Text& text, const Text& pattern, const CallSite& site) {
   if (start < 1) raiseFailure(FailureCode::IllegalFunctionCall, site);
   const auto length = static_cast<long>(text.size());
   if (text.empty() || start > length) return 0;
@@ -23,9 +22,7 @@ long textFind(long start, const Text& text, const Text& pattern,
   return found == Text::npos ? 0 : static_cast<long>(found) + 1;
 }
 
-long textFind(const Text& text, const Text& pattern) {
-  return textFind(1, text, pattern);
-}
+long textFind(const Text& text, const Text& pattern) { return textFind(1, text, pattern); }
 
 Text textLeft(const Text& text, long n, const CallSite& site) {
   if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);

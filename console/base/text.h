@@ -19,8 +19,7 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 
 /// The characters of the first text, then those of the second; fails with
 /// "Illegal function call" when the result would exceed kMaxTextLength.
-Text textConcat(const Text& first, const Text& second,
-                const CallSite& site = CallSite::current());
+Text textConcat(const Text& first, const Text& second, const CallSite& site = CallSite::current());
 
 /// Position of the first occurrence of the pattern at or after start; 0 when
 /// there is none or the text is empty; for an empty pattern, start when it is
@@ -33,17 +32,14 @@ long textFind(const Text& text, const Text& pattern);
 
 /// The first n characters (all of them when n exceeds the length); n below
 /// 0 fails.
-Text textLeft(const Text& text, long n,
-              const CallSite& site = CallSite::current());
+Text textLeft(const Text& text, long n, const CallSite& site = CallSite::current());
 
 /// n characters from position start, cut short at the end of the text; a
 /// start past the end gives the empty text; start below 1 or n below 0 fails.
-Text textMid(const Text& text, long start, long n,
-             const CallSite& site = CallSite::current());
+Text textMid(const Text& text, long start, long n, const CallSite& site = CallSite::current());
 
 /// textMid to the end of the text.
-Text textMid(const Text& text, long start,
-             const CallSite& site = CallSite::current());
+Text textMid(const Text& text, long start, const CallSite& site = CallSite::current());
 
 /// The text without its leading blanks (character 32 only).
 Text textTrimLeft(const Text& text);

@@ -70,8 +70,7 @@ TEST(TextFailures, IllegalFunctionCall) {
       {"left negative", [] { textLeft("abc", -1); }},
       {"mid start zero", [] { textMid("abc", 0, 1); }},
       {"mid negative length", [] { textMid("abc", 1, -1); }},
-      {"concatenation too long",
-       [] { textConcat(Text(32767, 'a'), "b"); }},
+      {"concatenation too long", [] { textConcat(Text(32767, 'a'), "b"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

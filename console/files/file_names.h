@@ -129,5 +129,4 @@ ResolvedName resolveName(const FileName& name, const Text& currentDirectory);
 /// fails, an unusable name comes back as Kind::Invalid with its failure.
 ResolvedName resolveFileName(const Text& name, const Text& currentDirectory);
 
-
 }  // namespace bbs

@@ -163,8 +163,8 @@ TEST(ResolveFileName, FromTheRootDirectory) {
 TEST(ResolveSystemPath, KeepsThePathAndKeysItAsTheRulesKeyTheirNames) {
   struct Case {
     const char* given;
-    Text path;       // as the file system gets it
-    Text ruleName;   // a name by the rules for the same file, "" for none
+    Text path;      // as the file system gets it
+    Text ruleName;  // a name by the rules for the same file, "" for none
   } cases[] = {
       {"Listing-Of-1994.bbs", "/work/Dir/Listing-Of-1994.bbs", ""},
       {"my files/list one.dir", "/work/Dir/my files/list one.dir", ""},

@@ -80,8 +80,7 @@ class FileSystem {
 
   /// Opens an existing file for reading, or returns null with the failure
   /// ("File not found", "Path not found", "Path/File access error", ...).
-  virtual std::unique_ptr<DiskFile> openExisting(const Text& path,
-                                                 FailureCode* failure) = 0;
+  virtual std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) = 0;
 
   /// openExisting, but never through a link: a link there is refused
   /// ("Path/File access error").  For reading back a file the program
@@ -94,8 +93,7 @@ class FileSystem {
   /// anything else there is refused ("Path/File access error"), as is a
   /// file that appears between the removal and the creation.  Null with the
   /// failure.
-  virtual std::unique_ptr<DiskFile> createAfresh(const Text& path,
-                                                 FailureCode* failure) = 0;
+  virtual std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) = 0;
 
   /// Makes a new, empty file for writing beside the path, under a name
   /// that no operator's file can bear; its close() puts it in place of
@@ -107,8 +105,7 @@ class FileSystem {
   /// ("Path/File access error") without waiting on it, as is a file that
   /// may not be written; a file another process holds locked gives
   /// "Permission denied".  Null with the failure.
-  virtual std::unique_ptr<DiskFile> createReplacement(const Text& path,
-                                                      FailureCode* failure) = 0;
+  virtual std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) = 0;
 
   /// True when createReplacement or createAfresh could make the path's
   /// file: it names nothing, or a regular file that may be replaced; false
@@ -135,8 +132,7 @@ class FileSystem {
   /// null with "Permission denied" when another process holds it.  Where the
   /// directory cannot be locked at all (a file system without such locks),
   /// the lock returned holds nothing.
-  virtual std::unique_ptr<FolderLock> lockFolder(const Text& directory,
-                                                 FailureCode* failure) = 0;
+  virtual std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) = 0;
 
   /// Deletes the file (never a directory); false when there was none or it
   /// could not go.

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdint>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -39,8 +39,7 @@ bool sameIgnoringCase(const char* entry, const Text& component) {
 /// case, the first in byte order when there are several; nothing when none
 /// matches, or when the directory cannot be listed, with *error set to why
 /// (0 when none matches or the directory may be searched but not listed).
-std::optional<Text> findIgnoringCase(const Text& directory,
-                                     const Text& component, int* error) {
+std::optional<Text> findIgnoringCase(const Text& directory, const Text& component, int* error) {
   *error = 0;
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) {
@@ -146,7 +145,6 @@ class PosixDiskFile : public DiskFile {
   int descriptor() const { return fd_; }
 
  public:
-
   long read(char* buffer, std::size_t size, FailureCode* failure) override {
     for (;;) {
       const ssize_t count = ::read(fd_, buffer, size);
@@ -348,13 +346,12 @@ std::unique_ptr<DiskFile> openLocated(const Text& path, bool utf8Names, bool noF
 bool removeStaleFile(const Text& diskPath, FailureCode* failure) {
   // Opened, never followed and never waited on, to ask what it is and
   // whether it may be written; the file itself is not changed.
-  const int fd = ::open(diskPath.c_str(),
-                        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      ::open(diskPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd == -1) {
     if (errno == ENOENT) return true;
-    *failure = errno == ELOOP || errno == ENXIO
-                   ? FailureCode::PathFileAccessError
-                   : failureForOpenError(errno, true);
+    *failure = errno == ELOOP || errno == ENXIO ? FailureCode::PathFileAccessError
+                                                : failureForOpenError(errno, true);
     return false;
   }
   struct stat status {};
@@ -431,14 +428,13 @@ bool mayReplaceOnDisk(const Text& diskPath, std::optional<mode_t>* mode, Failure
   }
   // Opened for writing, never followed and never waited on, to ask whether
   // it may be written and is free; the file itself is not changed.
-  const int fd = ::open(diskPath.c_str(),
-                        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      ::open(diskPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd == -1) {
     const int error = errno;
     if (error == ENOENT) return true;  // gone since: nothing to replace
     // ENXIO: a named pipe that no one reads, put there since.
-    *failure = error == ENXIO ? FailureCode::PathFileAccessError
-                              : failureForOpenError(error, true);
+    *failure = error == ENXIO ? FailureCode::PathFileAccessError : failureForOpenError(error, true);
     return false;
   }
   const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -484,27 +480,19 @@ FailureCode failureForOpenError(int error, bool forOutput) {
       return forOutput ? FailureCode::PathFileAccessError : FailureCode::FileNotFound;
     case EISDIR:
     case EACCES:
-    case EROFS:
-      return FailureCode::PathFileAccessError;
+    case EROFS: return FailureCode::PathFileAccessError;
     case EPERM:
     case EAGAIN:
     case ETXTBSY:
-    case EBUSY:
-      return FailureCode::PermissionDenied;
+    case EBUSY: return FailureCode::PermissionDenied;
     case EMFILE:
-    case ENFILE:
-      return FailureCode::TooManyFiles;
+    case ENFILE: return FailureCode::TooManyFiles;
     case ENOSPC:
     case EDQUOT:
-    case EMLINK:
-      return forOutput ? FailureCode::TooManyFiles : FailureCode::FileNotFound;
-    case ENAMETOOLONG:
-      return FailureCode::BadFileName;
-    case ENOMEM:
-      return FailureCode::OutOfMemory;
-    default:
-      return forOutput ? FailureCode::PathFileAccessError
-                       : FailureCode::FileNotFound;
+    case EMLINK: return forOutput ? FailureCode::TooManyFiles : FailureCode::FileNotFound;
+    case ENAMETOOLONG: return FailureCode::BadFileName;
+    case ENOMEM: return FailureCode::OutOfMemory;
+    default: return forOutput ? FailureCode::PathFileAccessError : FailureCode::FileNotFound;
   }
 }
 
@@ -512,13 +500,10 @@ FailureCode failureForTransferError(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return FailureCode::DiskFull;
+    case EFBIG: return FailureCode::DiskFull;
     case EPERM:
-    case EAGAIN:
-      return FailureCode::PermissionDenied;
-    default:
-      return FailureCode::PathFileAccessError;
+    case EAGAIN: return FailureCode::PermissionDenied;
+    default: return FailureCode::PathFileAccessError;
   }
 }
 
@@ -544,8 +529,7 @@ DiskLocation locateOnDisk(const Text& path, bool utf8Names) {
       result = ::stat(candidate.c_str(), &status);
       if (result == -1 && errno == ENOENT) {
         int listingError = 0;
-        if (auto match = findIgnoringCase(onDisk.empty() ? "/" : onDisk, spelling,
-                                          &listingError)) {
+        if (auto match = findIgnoringCase(onDisk.empty() ? "/" : onDisk, spelling, &listingError)) {
           candidate = onDisk + "/" + *match;
           result = ::stat(candidate.c_str(), &status);
         } else if (listingError != 0) {
@@ -599,8 +583,7 @@ Text PosixFileSystem::currentDirectory() {
   }
 }
 
-std::unique_ptr<DiskFile> PosixFileSystem::openExisting(const Text& path,
-                                                        FailureCode* failure) {
+std::unique_ptr<DiskFile> PosixFileSystem::openExisting(const Text& path, FailureCode* failure) {
   return openLocated(path, utf8Names_, false, failure);
 }
 
@@ -609,8 +592,7 @@ std::unique_ptr<DiskFile> PosixFileSystem::openExistingNoFollow(const Text& path
   return openLocated(path, utf8Names_, true, failure);
 }
 
-std::unique_ptr<DiskFile> PosixFileSystem::createAfresh(const Text& path,
-                                                        FailureCode* failure) {
+std::unique_ptr<DiskFile> PosixFileSystem::createAfresh(const Text& path, FailureCode* failure) {
   const DiskLocation location = locateOnDisk(path, utf8Names_);
   if (!location.ok) {
     *failure = location.failure;
@@ -624,11 +606,11 @@ std::unique_ptr<DiskFile> PosixFileSystem::createAfresh(const Text& path,
   if (created != location.diskPath && !removeStaleFile(created, failure)) return nullptr;
   // O_EXCL: a name that appeared since the removal, a link above all, is
   // refused rather than written through.
-  const int fd = ::open(created.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd =
+      ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd == -1) {
-    *failure = errno == EEXIST ? FailureCode::PathFileAccessError
-                               : failureForOpenError(errno, true);
+    *failure =
+        errno == EEXIST ? FailureCode::PathFileAccessError : failureForOpenError(errno, true);
     return nullptr;
   }
   return std::make_unique<PosixDiskFile>(fd, true);
@@ -646,11 +628,11 @@ std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,
   if (!mayReplaceOnDisk(location.diskPath, &mode, failure)) return nullptr;
   const Text folder = directoryOf(location.diskPath);
   const Text newPath = folder + "/" + replacementName(lastComponentOf(location.diskPath));
-  const int fd = ::open(newPath.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd =
+      ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd == -1) {
-    *failure = errno == EEXIST ? FailureCode::PathFileAccessError
-                               : failureForOpenError(errno, true);
+    *failure =
+        errno == EEXIST ? FailureCode::PathFileAccessError : failureForOpenError(errno, true);
     return nullptr;
   }
   // The file that is replaced keeps its permissions.
@@ -732,8 +714,7 @@ bool PosixFileSystem::remove(const Text& path) {
   const DiskLocation location = locateOnDisk(path, utf8Names_);
   if (!location.ok || !location.exists) return false;
   struct stat status {};
-  if (::lstat(location.diskPath.c_str(), &status) == -1 ||
-      S_ISDIR(status.st_mode)) {
+  if (::lstat(location.diskPath.c_str(), &status) == -1 || S_ISDIR(status.st_mode)) {
     return false;
   }
   return ::unlink(location.diskPath.c_str()) == 0;

@@ -38,26 +38,22 @@ class PosixFileSystem : public FileSystem {
 
   /// Opens the regular file for reading; refuses a directory and a file that
   /// another process holds under a write lock.
-  std::unique_ptr<DiskFile> openExisting(const Text& path,
-                                         FailureCode* failure) override;
+  std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override;
 
   /// openExisting with O_NOFOLLOW.
-  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
-                                                 FailureCode* failure) override;
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path, FailureCode* failure) override;
 
   /// Unlinks a regular file of that name (any case of letters) and creates
   /// the upper-case name with O_EXCL and O_NOFOLLOW (mode 0666 less the
   /// umask); a file there that may not be written, or that another process
   /// holds under any lock, is refused and kept.
-  std::unique_ptr<DiskFile> createAfresh(const Text& path,
-                                         FailureCode* failure) override;
+  std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;
 
   /// A new file ".~NAME.PID.XXXXXX.new" in the path's folder, created with
   /// O_EXCL and O_NOFOLLOW and given the permissions of the file it will
   /// replace; its close() fsyncs it, renames it over the path and fsyncs
   /// the folder.
-  std::unique_ptr<DiskFile> createReplacement(const Text& path,
-                                              FailureCode* failure) override;
+  std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
 
   /// lstat() first, then a probe opened O_WRONLY|O_NONBLOCK|O_NOFOLLOW.
   bool mayReplace(const Text& path, FailureCode* failure) override;
@@ -74,8 +70,7 @@ class PosixFileSystem : public FileSystem {
 
   /// flock() on the directory itself, so that no file is made for the
   /// lock; the lock is dropped when the process ends, however it ends.
-  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
-                                         FailureCode* failure) override;
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override;
 
   /// Unlinks the file that the path names; directories are never removed.
   bool remove(const Text& path) override;
@@ -86,11 +81,11 @@ class PosixFileSystem : public FileSystem {
 
 /// Where the resolved path is on disk, component by component.
 struct DiskLocation {
-  bool ok = false;        // false: `failure` says why the path is unusable
+  bool ok = false;  // false: `failure` says why the path is unusable
   FailureCode failure = FailureCode::PathNotFound;
-  bool exists = false;    // the last component was found
-  Text diskPath;          // the path as spelt on disk (the last component as
-                          // given when it does not exist)
+  bool exists = false;  // the last component was found
+  Text diskPath;        // the path as spelt on disk (the last component as
+                        // given when it does not exist)
 };
 
 /// Finds every component of the absolute path without regard to case; a

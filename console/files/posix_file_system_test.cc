@@ -5,9 +5,9 @@
 #ifdef __linux__
 #include <sys/sysmacros.h>  // makedev, which other systems declare in sys/types.h
 #endif
-#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,13 +15,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
-#include <vector>
-#include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -209,8 +209,7 @@ TEST_F(PosixFileSystemTest, RefusalsMapToFailures) {
       {"missing directory", at("NODIR/X.TXT"), false, FailureCode::PathNotFound},
       {"missing directory for output", at("NODIR/X.TXT"), true, FailureCode::PathNotFound},
       {"a file as a directory", at("PLAIN.TXT/X"), false, FailureCode::PathNotFound},
-      {"a file as a directory for output", at("PLAIN.TXT/X"), true,
-       FailureCode::PathNotFound},
+      {"a file as a directory for output", at("PLAIN.TXT/X"), true, FailureCode::PathNotFound},
       {"a directory's name", at("DIR"), false, FailureCode::PathFileAccessError},
       {"a directory's name for output", at("DIR"), true, FailureCode::PathFileAccessError},
       {"the root", "/", false, FailureCode::PathFileAccessError},
@@ -226,16 +225,13 @@ TEST_F(PosixFileSystemTest, NoPermissionIsAnAccessError) {
   // sysfs refuses new files even to root (EACCES, or EROFS when it is
   // mounted read-only: the same failure).
   if (fs::is_directory("/sys")) {
-    EXPECT_EQ(openFailure("/SYS/NEW.TXT", true),
-              FailureCode::PathFileAccessError);
+    EXPECT_EQ(openFailure("/SYS/NEW.TXT", true), FailureCode::PathFileAccessError);
   }
   if (::geteuid() == 0) GTEST_SKIP() << "root is never refused by file modes";
   scratch.write("secret.txt", "x");
   ::chmod(at("secret.txt").c_str(), 0);
-  EXPECT_EQ(openFailure(at("SECRET.TXT"), false),
-            FailureCode::PathFileAccessError);
-  EXPECT_EQ(openFailure(at("SECRET.TXT"), true),
-            FailureCode::PathFileAccessError);
+  EXPECT_EQ(openFailure(at("SECRET.TXT"), false), FailureCode::PathFileAccessError);
+  EXPECT_EQ(openFailure(at("SECRET.TXT"), true), FailureCode::PathFileAccessError);
 }
 
 /// Holds the process's file size limit at `bytes`, the signal of a write
@@ -322,8 +318,7 @@ TEST_F(PosixFileSystemTest, LockHeldByAnotherProcess) {
     short lockType;
     FailureCode inputFailure, outputFailure;
   } cases[] = {
-      {"write lock", F_WRLCK, FailureCode::PermissionDenied,
-       FailureCode::PermissionDenied},
+      {"write lock", F_WRLCK, FailureCode::PermissionDenied, FailureCode::PermissionDenied},
       {"read lock", F_RDLCK, testing::kNoFailure, FailureCode::PermissionDenied},
   };
   for (const auto& c : cases) {
@@ -355,7 +350,8 @@ TEST_F(PosixFileSystemTest, LockHeldByAnotherProcess) {
     owner.closeInput();
     EXPECT_TRUE(owner.waitUntil(deadline));
   }
-  EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), testing::kNoFailure) << "the lock went with its owner";
+  EXPECT_EQ(openFailure(at("LOCKED.TXT"), true), testing::kNoFailure)
+      << "the lock went with its owner";
 }
 
 TEST_F(PosixFileSystemTest, NothingIsWrittenOrReadBackThroughALink) {
@@ -389,10 +385,10 @@ TEST_F(PosixFileSystemTest, NothingIsWrittenOrReadBackThroughALink) {
       auto file = (files.*way.open)(at("LINK.TXT"), &failure);
       EXPECT_EQ(file, nullptr);
       // Reading back, a link that names no file names no file to read.
-      const bool nothingToRead = way.open == &PosixFileSystem::openExistingNoFollow &&
-                                 !fs::exists(c.target);
-      EXPECT_EQ(failure, nothingToRead ? FailureCode::FileNotFound
-                                       : FailureCode::PathFileAccessError);
+      const bool nothingToRead =
+          way.open == &PosixFileSystem::openExistingNoFollow && !fs::exists(c.target);
+      EXPECT_EQ(failure,
+                nothingToRead ? FailureCode::FileNotFound : FailureCode::PathFileAccessError);
       EXPECT_TRUE(fs::is_symlink(link));
       EXPECT_EQ(fs::read_symlink(link), c.target);
       EXPECT_EQ(outside.read("target.txt"), "kept");
@@ -527,8 +523,7 @@ TEST_F(PosixFileSystemTest, ChannelsOnTheRealDisk) {
   EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{
                                  {"files.bbs", "one\r\ntwo\r\n"},
                                  {"new.dir", "one\r\ntwo\r\n"},
-                                 {"CHANGE.TMP", "one" + Text(11, ' ') + "two" +
-                                                    Text(11, ' ')}}));
+                                 {"CHANGE.TMP", "one" + Text(11, ' ') + "two" + Text(11, ' ')}}));
 }
 
 TEST_F(PosixFileSystemTest, AReplacementTakesItsNameWholeAtItsClose) {
@@ -543,8 +538,7 @@ TEST_F(PosixFileSystemTest, AReplacementTakesItsNameWholeAtItsClose) {
   EXPECT_EQ(scratch.read("new.dir"), "earlier\r\n") << "untouched until the close";
   const auto beside = replacementsIn(scratch.path());
   ASSERT_EQ(beside.size(), 1u);
-  EXPECT_TRUE(beside[0].starts_with(".~new.dir." + std::to_string(::getpid()) + "."))
-      << beside[0];
+  EXPECT_TRUE(beside[0].starts_with(".~new.dir." + std::to_string(::getpid()) + ".")) << beside[0];
   EXPECT_TRUE(beside[0].ends_with(".new")) << beside[0];
   ASSERT_TRUE(file->close(&failure));
   EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{{"new.dir", "new\r\n"}}))
@@ -586,7 +580,8 @@ TEST_F(PosixFileSystemTest, OnlyARegularFileIsReplaced) {
          ::close(fd);
          return bound;
        }},
-      {"a device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+      {"a device",
+       [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
       {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
       {"a link to a file",
        [&](const fs::path& p) {
@@ -671,8 +666,7 @@ TEST_F(PosixFileSystemTest, AListingReadTwiceGivesTheBytesOfTheFirstPass) {
     SCOPED_TRACE("a file that grows between the passes");
     scratch.write("LIST.DIR", "A~B.TXT\r\nC.TXT\r\n");
     const auto lines = bothPasses("LIST.DIR", [&] {
-      std::ofstream(scratch.path() / "LIST.DIR", std::ios::app | std::ios::binary)
-          << "A_B.TXT\r\n";
+      std::ofstream(scratch.path() / "LIST.DIR", std::ios::app | std::ios::binary) << "A_B.TXT\r\n";
     });
     EXPECT_EQ(lines, (std::vector<Text>{"A~B.TXT", "C.TXT"}));
   }

@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "console/base/byte_scan.h"
-#include "console/files/file_names.h"
 #include "console/base/stop_signals.h"
+#include "console/files/file_names.h"
 
 namespace bbs {
 namespace {
@@ -64,8 +64,8 @@ const char* findSpecial(const char* begin, const char* end) {
 struct TextChannel {
   int number = 0;
   bool isOutput = false;
-  Text resolvedName;                 // key of the resolved name
-  Text shownName;                    // the name in failure messages
+  Text resolvedName;  // key of the resolved name
+  Text shownName;     // the name in failure messages
   std::unique_ptr<DiskFile> file;
   char buffer[kBufferSize];
   // Where the blocks are read to or gathered, and their size; the buffer
@@ -73,16 +73,16 @@ struct TextChannel {
   char* block = buffer;
   std::size_t blockSize = kBufferSize;
   std::unique_ptr<char[]> largeBlock;
-  std::size_t next = 0;              // input: first byte not handed out
-  std::size_t filled = 0;            // bytes held in the buffer
-  bool endOfData = false;            // input: end of file or Ctrl-Z met
-  bool replaced = false;             // output: the file has been cut
-  bool given = false;                // output: a byte has been given to it
-  CutOutput cut = CutOutput::Kept;   // output: what a failure end leaves
-  std::uint64_t bytesRead = 0;       // input: read from the file so far
+  std::size_t next = 0;                  // input: first byte not handed out
+  std::size_t filled = 0;                // bytes held in the buffer
+  bool endOfData = false;                // input: end of file or Ctrl-Z met
+  bool replaced = false;                 // output: the file has been cut
+  bool given = false;                    // output: a byte has been given to it
+  CutOutput cut = CutOutput::Kept;       // output: what a failure end leaves
+  std::uint64_t bytesRead = 0;           // input: read from the file so far
   std::uint64_t readLimit = UINT64_MAX;  // input: bytes the file may give
-  std::uint8_t column = 0;           // output: bytes >= 32 since the last CR
-  bool counted = false;              // input: its reads go to countReads_
+  std::uint8_t column = 0;               // output: bytes >= 32 since the last CR
+  bool counted = false;                  // input: its reads go to countReads_
 };
 
 ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
@@ -228,8 +228,7 @@ Text folderOfPath(const Text& path) {
 
 }  // namespace
 
-void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written,
-                                      const CallSite& site) {
+void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, const CallSite& site) {
   if (!folderLocks_.empty()) return;
   struct Folder {
     Text identity;
@@ -271,10 +270,9 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written,
     std::unique_ptr<FolderLock> lock = files_.lockFolder(folder.path, &failure);
     if (!lock) {
       // The locks taken so far go with `locks`: the other run may go on.
-      raiseExplainedFailure(failure, folder.shownFile,
-                            "another run is writing in " + folder.shownFolder + " (" +
-                                folder.shownFile + ")",
-                            site);
+      raiseExplainedFailure(
+          failure, folder.shownFile,
+          "another run is writing in " + folder.shownFolder + " (" + folder.shownFile + ")", site);
     }
     locks.push_back(std::move(lock));
   }
@@ -282,8 +280,7 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written,
   for (const Folder& folder : folders) files_.removeLeftovers(folder.path);
 }
 
-void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written,
-                                       const CallSite& site) {
+void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, const CallSite& site) {
   const Text current = files_.currentDirectory();
   for (const FileName& name : written) {
     const ResolvedName resolved = resolveName(name, current);
@@ -311,8 +308,7 @@ void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
   // read on several channels.  Reading a file while a channel replaces it
   // would hand out a fragment of its old content or of the new one.
   for (const auto& other : channels_) {
-    if (other && other->resolvedName == resolved.key &&
-        (forOutput || other->isOutput)) {
+    if (other && other->resolvedName == resolved.key && (forOutput || other->isOutput)) {
       fail(FailureCode::FileAlreadyOpen);
     }
   }
@@ -331,9 +327,7 @@ void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
     case OpenMode::WorkFileInput:
       opened->file = files_.openExistingNoFollow(resolved.path, &failure);
       break;
-    case OpenMode::Output:
-      opened->file = files_.createReplacement(resolved.path, &failure);
-      break;
+    case OpenMode::Output: opened->file = files_.createReplacement(resolved.path, &failure); break;
     case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
   }
   if (!opened->file) fail(failure);
@@ -364,8 +358,7 @@ TextChannel& ChannelTable::outputChannel(int channel, const CallSite& site) {
   return *open;
 }
 
-void ChannelTable::failChannel(int channel, FailureCode failure,
-                               const CallSite& site) {
+void ChannelTable::failChannel(int channel, FailureCode failure, const CallSite& site) {
   std::unique_ptr<TextChannel> failing = std::move(channels_[channel]);
   if (failing && failing->file) {
     // What the disk took is left, as at any failure end.
@@ -392,8 +385,8 @@ void ChannelTable::writeOut(TextChannel& channel, const CallSite& site) {
   }
 }
 
-void ChannelTable::writeBytes(TextChannel& channel, const char* data,
-                              std::size_t size, const CallSite& site) {
+void ChannelTable::writeBytes(TextChannel& channel, const char* data, std::size_t size,
+                              const CallSite& site) {
   // The column counts bytes of code 32 and above since the last carriage
   // return, in 8 bits; only the bytes after a carriage return in the text
   // matter.  Most texts hold no byte below 32 at all: all of them count.
@@ -408,13 +401,12 @@ void ChannelTable::writeBytes(TextChannel& channel, const char* data,
     counted = data + lastReturn + 1;
     channel.column = 0;
   }
-  channel.column = static_cast<std::uint8_t>(
-      channel.column + countPrintable(counted, data + size));
+  channel.column = static_cast<std::uint8_t>(channel.column + countPrintable(counted, data + size));
   putBytes(channel, data, size, site);
 }
 
-void ChannelTable::putBytes(TextChannel& channel, const char* data,
-                            std::size_t size, const CallSite& site) {
+void ChannelTable::putBytes(TextChannel& channel, const char* data, std::size_t size,
+                            const CallSite& site) {
   channel.given = true;
   if (size <= channel.blockSize - channel.filled) {
     // Room in the block: the common case.

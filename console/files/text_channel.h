@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "console/base/failure.h"
+#include "console/base/text.h"
 #include "console/files/file_names.h"
 #include "console/files/file_system.h"
-#include "console/base/text.h"
 
 namespace bbs {
 
@@ -66,8 +66,7 @@ class ChannelTable {
   /// of the checks, for an empty or bad name, a channel outside 1-255 or
   /// already open, a device word, the same file open for output on another
   /// channel ("File already open"), and any refusal of the file system.
-  void openForInput(int channel, const FileName& name,
-                    const CallSite& site = CallSite::current());
+  void openForInput(int channel, const FileName& name, const CallSite& site = CallSite::current());
 
   /// Opens the file for writing on the channel.  What the channel writes
   /// goes to a new file beside it (FileSystem::createReplacement), which
@@ -79,8 +78,7 @@ class ChannelTable {
   /// Fails as openForInput does, with "File already open" when another
   /// channel has the same file open, and with "Path/File access error"
   /// for anything but a regular file at the name (never waited on).
-  void openForOutput(int channel, const FileName& name,
-                     CutOutput cut = CutOutput::Kept,
+  void openForOutput(int channel, const FileName& name, CutOutput cut = CutOutput::Kept,
                      const CallSite& site = CallSite::current());
 
   /// openForInput for reading back a work file that the program made: never
@@ -101,8 +99,7 @@ class ChannelTable {
   /// same; a full disk ends the run a block later, with the file holding
   /// as much as the disk took; at a stop or any regular close the whole
   /// buffer is written out, every line given to the channel whole.
-  void openForGatheredOutput(int channel, const FileName& name,
-                             CutOutput cut = CutOutput::Kept,
+  void openForGatheredOutput(int channel, const FileName& name, CutOutput cut = CutOutput::Kept,
                              const CallSite& site = CallSite::current());
 
   /// Fails with "File already open" when the name is one of the files that
@@ -135,8 +132,7 @@ class ChannelTable {
   /// of kLargeBlockSize bytes: for a pass over a file that only looks at it
   /// before the work proper, where 512-byte blocks would cost time and
   /// nothing else.  Lines read alike either way.
-  void openForScan(int channel, const FileName& name,
-                   const CallSite& site = CallSite::current());
+  void openForScan(int channel, const FileName& name, const CallSite& site = CallSite::current());
   static constexpr std::size_t kLargeBlockSize = 64 * 1024;
 
   /// openForScan for a file read twice (readAgain): one that cannot go
@@ -157,8 +153,7 @@ class ChannelTable {
   /// readLine into `line`, replacing what it held and reusing its storage,
   /// so that a loop over a long listing allocates nothing per line; fails
   /// as readLine does (`line` is then unspecified).
-  void readLine(int channel, Text& line,
-                const CallSite& site = CallSite::current());
+  void readLine(int channel, Text& line, const CallSite& site = CallSite::current());
 
   /// True when an input channel has no further data; consumes nothing;
   /// "Bad file mode" on an output channel.
@@ -166,16 +161,13 @@ class ChannelTable {
 
   /// Writes the text, no line end; "Bad file mode" on an input channel, and
   /// a failed write-out frees the channel before its failure is raised.
-  void writeText(int channel, const Text& text,
-                 const CallSite& site = CallSite::current());
+  void writeText(int channel, const Text& text, const CallSite& site = CallSite::current());
 
   /// Writes the text, then carriage return and line feed.
-  void writeLine(int channel, const Text& text,
-                 const CallSite& site = CallSite::current());
+  void writeLine(int channel, const Text& text, const CallSite& site = CallSite::current());
 
   /// Writes the text, then blanks up to the next 14-column zone.
-  void writeZoned(int channel, const Text& text,
-                  const CallSite& site = CallSite::current());
+  void writeZoned(int channel, const Text& text, const CallSite& site = CallSite::current());
 
   /// The bytes of an input channel's buffer not yet handed out: what the
   /// next readLine begins with, as far as the buffer holds it (perhaps
@@ -232,12 +224,10 @@ class ChannelTable {
   TextChannel& outputChannel(int channel, const CallSite& site);
   /// Puts the bytes into the buffer, writing out each full block first,
   /// and moves the column on over them.
-  void writeBytes(TextChannel& channel, const char* data, std::size_t size,
-                  const CallSite& site);
+  void writeBytes(TextChannel& channel, const char* data, std::size_t size, const CallSite& site);
   /// Puts the bytes into the buffer, writing out each full block first;
   /// leaves the column to the caller.
-  void putBytes(TextChannel& channel, const char* data, std::size_t size,
-                const CallSite& site);
+  void putBytes(TextChannel& channel, const char* data, std::size_t size, const CallSite& site);
   /// Writes the buffer to the file after the replacement cut, if still due.
   void writeOut(TextChannel& channel, const CallSite& site);
   /// Reads the next block; false (and endOfData set) at the end of the file.
@@ -246,8 +236,7 @@ class ChannelTable {
   bool hasData(TextChannel& channel, const CallSite& site);
   /// Closes the channel's file as a failure end closes it, frees the
   /// channel and raises the failure.
-  [[noreturn]] void failChannel(int channel, FailureCode failure,
-                                const CallSite& site);
+  [[noreturn]] void failChannel(int channel, FailureCode failure, const CallSite& site);
   /// Closes one channel as closeAllAtFailureEnd does.
   void closeAtFailureEnd(int channel, const CallSite& site);
 
@@ -256,7 +245,7 @@ class ChannelTable {
   Text countedPath_;
   std::function<void(std::uint64_t bytes)> countReads_;
   std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
-  std::vector<std::unique_ptr<FolderLock>> folderLocks_;  // declared last: let go last
+  std::vector<std::unique_ptr<FolderLock>> folderLocks_;    // declared last: let go last
 };
 
 }  // namespace bbs

@@ -27,8 +27,7 @@ class ChannelTest : public ::testing::Test {
   /// with intoHeldText, each read into one Text that still holds the line
   /// before (and, at first, a longer text); with scan, on a channel opened
   /// for a scan.
-  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false,
-                            bool scan = false) {
+  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false, bool scan = false) {
     files.addFile("IN.TXT", bytes);
     if (scan) {
       channels.openForScan(1, "in.txt");
@@ -106,9 +105,9 @@ TEST_F(ChannelTest, ReadLineRules) {
       {"Ctrl-Z right after CR", "ab\r\x1a\n", {"ab"}},
       {"Ctrl-Z first", "\032ab", {}},
       {"300-character line", longLine + "\r\n", {longLine}},
-      {"CR deep in a run", Text(21, 'a') + "\r" + Text(20, 'b'),
-       {Text(21, 'a'), Text(20, 'b')}},
-      {"tabs and bytes above 127 are text", "\t\xff\200abcdefgh\x1f\x7f\r\n",
+      {"CR deep in a run", Text(21, 'a') + "\r" + Text(20, 'b'), {Text(21, 'a'), Text(20, 'b')}},
+      {"tabs and bytes above 127 are text",
+       "\t\xff\200abcdefgh\x1f\x7f\r\n",
        {"\t\xff\200abcdefgh\x1f\x7f"}},
       {"NUL after a tab in one word", Text("abc\tdef\0gh", 11), {"abc\tdefgh"}},
       {"CR LF split across blocks", blockOfX + "\r\nb", {blockOfX, "b"}},
@@ -153,9 +152,9 @@ TEST_F(ChannelTest, InputIsReadInBlocksOf512) {
   files.addFile("IN.TXT", Text(1100, 'a'));
   channels.openForInput(1, "in.txt");
   EXPECT_EQ(channels.readLine(1).size(), 1100u);
-  EXPECT_THAT(files.log(), ElementsAre("open /WORK/IN.TXT", "read /WORK/IN.TXT 512",
-                                       "read /WORK/IN.TXT 512", "read /WORK/IN.TXT 76",
-                                       "read /WORK/IN.TXT 0"));
+  EXPECT_THAT(files.log(),
+              ElementsAre("open /WORK/IN.TXT", "read /WORK/IN.TXT 512", "read /WORK/IN.TXT 512",
+                          "read /WORK/IN.TXT 76", "read /WORK/IN.TXT 0"));
 }
 
 TEST_F(ChannelTest, ScanReadsLargeBlocksAndShowsWhatIsBuffered) {
@@ -197,8 +196,8 @@ TEST_F(ChannelTest, WritingAndZones) {
          c.writeZoned(2, "abcdefghijkl");
        },
        "1234567abcdefghijkl" + Text(9, ' ')},
-      {"empty text writes only the blanks",
-       [](ChannelTable& c) { c.writeZoned(2, ""); }, Text(14, ' ')},
+      {"empty text writes only the blanks", [](ChannelTable& c) { c.writeZoned(2, ""); },
+       Text(14, ' ')},
       {"CR inside the text restarts the count",
        [](ChannelTable& c) { c.writeZoned(2, "abcdefghij\rxyz"); },
        "abcdefghij\rxyz" + Text(11, ' ')},
@@ -215,14 +214,11 @@ TEST_F(ChannelTest, WritingAndZones) {
          c.writeZoned(2, "d");
        },
        Text(300, 'a') + "b\nc\r\nd" + Text(13, ' ')},
-      {"LF alone does not restart the count",
-       [](ChannelTable& c) { c.writeZoned(2, "abc\nde"); },
+      {"LF alone does not restart the count", [](ChannelTable& c) { c.writeZoned(2, "abc\nde"); },
        "abc\nde" + Text(9, ' ')},
-      {"control bytes do not count",
-       [](ChannelTable& c) { c.writeZoned(2, "\t\033ab"); },
+      {"control bytes do not count", [](ChannelTable& c) { c.writeZoned(2, "\t\033ab"); },
        "\t\033ab" + Text(12, ' ')},
-      {"bytes above 127 count",
-       [](ChannelTable& c) { c.writeZoned(2, "\xe9\202abcdefghij"); },
+      {"bytes above 127 count", [](ChannelTable& c) { c.writeZoned(2, "\xe9\202abcdefghij"); },
        "\xe9\202abcdefghij" + Text(2, ' ')},
       {"column wraps at 256",
        [](ChannelTable& c) {
@@ -237,10 +233,8 @@ TEST_F(ChannelTest, WritingAndZones) {
        },
        Text(260, 'a') + Text(10, ' ')},
       {"a 1000-character line stays one line",
-       [](ChannelTable& c) { c.writeLine(2, Text(1000, 'w')); },
-       Text(1000, 'w') + "\r\n"},
-      {"bytes are written as given",
-       [](ChannelTable& c) { c.writeText(2, Text("\0\xff\x1a", 3)); },
+       [](ChannelTable& c) { c.writeLine(2, Text(1000, 'w')); }, Text(1000, 'w') + "\r\n"},
+      {"bytes are written as given", [](ChannelTable& c) { c.writeText(2, Text("\0\xff\x1a", 3)); },
        Text("\0\xff\x1a", 3)},
   };
   for (const auto& c : cases) {
@@ -259,8 +253,8 @@ TEST_F(ChannelTest, OutputGoesOutWhenThe513thByteArrives) {
   channels.closeChannel(2);
   EXPECT_EQ(files.contents("OUT.TXT"), Text(512, 'a') + "b");
   EXPECT_THAT(files.log(), ElementsAre("create /WORK/OUT.TXT", "truncate /WORK/OUT.TXT",
-                                       "write /WORK/OUT.TXT 512",
-                                       "write /WORK/OUT.TXT 1", "close /WORK/OUT.TXT"));
+                                       "write /WORK/OUT.TXT 512", "write /WORK/OUT.TXT 1",
+                                       "close /WORK/OUT.TXT"));
 }
 
 TEST_F(ChannelTest, GatheredAndWorkFileOutputGoesOutInLargeBlocks) {
@@ -303,10 +297,9 @@ TEST_F(ChannelTest, ReplacementRule) {
     Text bytes;
   } cases[] = {
       {"opened and closed without writes", [](ChannelTable&) {}, ""},
-      {"shorter text replaces all", [](ChannelTable& c) { c.writeLine(2, "new"); },
-       "new\r\n"},
-      {"more than one block",
-       [](ChannelTable& c) { c.writeText(2, Text(700, 'n')); }, Text(700, 'n')},
+      {"shorter text replaces all", [](ChannelTable& c) { c.writeLine(2, "new"); }, "new\r\n"},
+      {"more than one block", [](ChannelTable& c) { c.writeText(2, Text(700, 'n')); },
+       Text(700, 'n')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -374,14 +367,20 @@ TEST_F(ChannelTest, ChannelAndModeChecks) {
     FailureCode failure;
   } cases[] = {
       {"write to an input channel", [&] { channels.writeText(1, "a"); }, FailureCode::BadFileMode},
-      {"writeLine to an input channel", [&] { channels.writeLine(1, "a"); }, FailureCode::BadFileMode},
-      {"writeZoned to an input channel", [&] { channels.writeZoned(1, "a"); }, FailureCode::BadFileMode},
+      {"writeLine to an input channel", [&] { channels.writeLine(1, "a"); },
+       FailureCode::BadFileMode},
+      {"writeZoned to an input channel", [&] { channels.writeZoned(1, "a"); },
+       FailureCode::BadFileMode},
       {"atEnd on an output channel", [&] { channels.atEnd(2); }, FailureCode::BadFileMode},
-      {"readLine on an output channel", [&] { channels.readLine(2); }, FailureCode::InputPastEndOfFile},
-      {"write to a closed channel", [&] { channels.writeText(3, "a"); }, FailureCode::BadFileNameOrNumber},
+      {"readLine on an output channel", [&] { channels.readLine(2); },
+       FailureCode::InputPastEndOfFile},
+      {"write to a closed channel", [&] { channels.writeText(3, "a"); },
+       FailureCode::BadFileNameOrNumber},
       {"write to channel 0", [&] { channels.writeLine(0, "a"); }, FailureCode::BadFileNameOrNumber},
-      {"readLine of channel 256", [&] { channels.readLine(256); }, FailureCode::BadFileNameOrNumber},
-      {"readLine of a closed channel", [&] { channels.readLine(9); }, FailureCode::BadFileNameOrNumber},
+      {"readLine of channel 256", [&] { channels.readLine(256); },
+       FailureCode::BadFileNameOrNumber},
+      {"readLine of a closed channel", [&] { channels.readLine(9); },
+       FailureCode::BadFileNameOrNumber},
       {"atEnd of a closed channel", [&] { channels.atEnd(9); }, FailureCode::BadFileNameOrNumber},
       {"closing a closed channel", [&] { channels.closeChannel(9); }, kNoFailure},
       {"closing channel 0", [&] { channels.closeChannel(0); }, kNoFailure},
@@ -437,8 +436,10 @@ TEST_F(ChannelTest, FullDiskAtCloseIsReported) {
 
 TEST_F(ChannelTest, RefusalsOfTheFileSystemAreRaised) {
   files.refuseOpening("LOCKED.TXT", FailureCode::PermissionDenied);
-  EXPECT_EQ(failureOf([&] { channels.openForOutput(1, "locked.txt"); }), FailureCode::PermissionDenied);
-  EXPECT_EQ(failureOf([&] { channels.openForInput(1, "locked.txt"); }), FailureCode::PermissionDenied);
+  EXPECT_EQ(failureOf([&] { channels.openForOutput(1, "locked.txt"); }),
+            FailureCode::PermissionDenied);
+  EXPECT_EQ(failureOf([&] { channels.openForInput(1, "locked.txt"); }),
+            FailureCode::PermissionDenied);
   files.limitOpenFiles(0);
   EXPECT_EQ(failureOf([&] { channels.openForOutput(1, "new.txt"); }), FailureCode::TooManyFiles);
   files.addDirectory("SUB");
@@ -469,10 +470,8 @@ TEST_F(ChannelTest, AFailureEndKeepsTheEarlierFileWhereNothingUsableWasWritten) 
     Text left;  // what OUT.TXT holds after the failure end
   } cases[] = {
       {"given no byte", CutOutput::Kept, [](ChannelTable&) {}, "earlier\r\n"},
-      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); },
-       ""},
-      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); },
-       "new\r\n"},
+      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); }, ""},
+      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); }, "new\r\n"},
       {"whole only, given a line", CutOutput::Dropped,
        [](ChannelTable& c) { c.writeLine(2, "new"); }, "earlier\r\n"},
       {"whole only, closed before the end", CutOutput::Dropped,

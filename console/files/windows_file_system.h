@@ -48,8 +48,7 @@ class WindowsFileSystem : public FileSystem {
   Text currentDirectory() override;
   std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override;
   /// openExisting, the name itself opened and a link refused.
-  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
-                                                 FailureCode* failure) override;
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path, FailureCode* failure) override;
   /// Deletes a file of that name (never a folder, a link or a read-only
   /// file) and creates the name anew with CREATE_NEW.
   std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;
@@ -58,8 +57,7 @@ class WindowsFileSystem : public FileSystem {
   /// over the path (MoveFileExW, replacing, written through).  A folder, a
   /// link, a read-only file or anything but a disk file at the path is
   /// refused.
-  std::unique_ptr<DiskFile> createReplacement(const Text& path,
-                                              FailureCode* failure) override;
+  std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
   /// The checks of createReplacement, nothing made.
   bool mayReplace(const Text& path, FailureCode* failure) override;
   /// Deletes the replacements of processes that no longer run.
@@ -68,8 +66,7 @@ class WindowsFileSystem : public FileSystem {
   Text folderIdentity(const Text& directory) override;
   /// Compares the volumes and file indexes, links followed.
   bool sameFile(const Text& first, const Text& second) override;
-  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
-                                         FailureCode* failure) override;
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override;
   /// Deletes the file; never a directory.
   bool remove(const Text& path) override;
 
@@ -81,8 +78,7 @@ class WindowsFileSystem : public FileSystem {
 /// The Windows path of a resolved path, by the rules above, given the
 /// current directory as currentDirectory() gave it out ("/C:/...", UTF-8);
 /// utf8Names: every component is UTF-8, none code page 437.
-std::u16string windowsPath(const Text& path, const Text& currentDirectory,
-                           bool utf8Names = false);
+std::u16string windowsPath(const Text& path, const Text& currentDirectory, bool utf8Names = false);
 
 /// The current directory's form for the file-name rules from its Windows
 /// spelling ("C:\Folder" gives "/C:/Folder").

@@ -216,14 +216,11 @@ bool processRuns(unsigned long processId) {
   return running;
 }
 
-std::wstring wide(const std::u16string& text) {
-  return std::wstring(text.begin(), text.end());
-}
+std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 /// Whether the attributes are those of a link or other reparse point.
 bool isLink(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 /// How a file is opened for reading: through a link, or never through one.
@@ -246,16 +243,15 @@ std::unique_ptr<DiskFile> openFile(const std::u16string& path, Opening opening,
   const DWORD readSharing = opening == Opening::Read
                                 ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
                                 : FILE_SHARE_READ;
-  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, readSharing, nullptr,
-                                    OPEN_EXISTING, flags, nullptr);
+  const HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_READ, readSharing, nullptr, OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *failure = failureForWindowsOpenError(GetLastError(), false);
     return nullptr;
   }
   if (noFollow) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileInformationByHandle(handle, &information) &&
-        isLink(information.dwFileAttributes)) {
+    if (GetFileInformationByHandle(handle, &information) && isLink(information.dwFileAttributes)) {
       CloseHandle(handle);
       *failure = FailureCode::PathFileAccessError;
       return nullptr;
@@ -268,8 +264,8 @@ std::unique_ptr<DiskFile> openFile(const std::u16string& path, Opening opening,
 bool identityOf(const std::u16string& path, BY_HANDLE_FILE_INFORMATION& information) {
   const std::wstring name = wide(path);
   const HANDLE handle =
-      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool known = GetFileInformationByHandle(handle, &information) != FALSE;
   CloseHandle(handle);
@@ -323,8 +319,7 @@ Text WindowsFileSystem::currentDirectory() {
   }
 }
 
-std::unique_ptr<DiskFile> WindowsFileSystem::openExisting(const Text& path,
-                                                          FailureCode* failure) {
+std::unique_ptr<DiskFile> WindowsFileSystem::openExisting(const Text& path, FailureCode* failure) {
   return openFile(windowsPath(path, current_, utf8Names_), Opening::Read, failure);
 }
 
@@ -333,8 +328,7 @@ std::unique_ptr<DiskFile> WindowsFileSystem::openExistingNoFollow(const Text& pa
   return openFile(windowsPath(path, current_, utf8Names_), Opening::ReadNoFollow, failure);
 }
 
-std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path,
-                                                          FailureCode* failure) {
+std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path, FailureCode* failure) {
   const std::wstring name = wide(windowsPath(path, current_, utf8Names_));
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -370,10 +364,9 @@ bool WindowsFileSystem::mayReplace(const Text& path, FailureCode* failure) {
       return false;
     }
     // A device or a pipe is no disk file; asked without waiting on it.
-    const HANDLE probe = CreateFileW(name.c_str(), 0,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                     nullptr);
+    const HANDLE probe =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
       const bool isDisk = GetFileType(probe) == FILE_TYPE_DISK;
       CloseHandle(probe);
@@ -423,8 +416,8 @@ void WindowsFileSystem::removeLeftovers(const Text& directory) {
   std::vector<std::wstring> leftovers;
   do {
     const unsigned long owner = replacementOwner(found.cFileName);
-    const bool plainFile = (found.dwFileAttributes &
-                            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    const bool plainFile =
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
     if (owner != 0 && plainFile && owner != GetCurrentProcessId() && !processRuns(owner)) {
       leftovers.push_back(folder + found.cFileName);
     }

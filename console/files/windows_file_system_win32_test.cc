@@ -21,8 +21,8 @@ struct TemporaryFile {
     windowsName = std::wstring(folder, folder + length) + L"BBS-SHARE-" +
                   std::to_wstring(GetCurrentProcessId()) + L".TXT";
     ruleName = directoryForNames(std::u16string(windowsName.begin(), windowsName.end()));
-    const HANDLE file = CreateFileW(windowsName.c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(windowsName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);

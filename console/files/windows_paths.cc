@@ -16,10 +16,15 @@ void appendUtf8(std::u16string& out, const Text& text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                  : (lead >> 3) == 30 ? 4 : 0;
-    char32_t value = length == 1 ? lead : length == 2 ? (lead & 0x1F)
-                                   : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    int length = lead < 0x80         ? 1
+                 : (lead >> 5) == 6  ? 2
+                 : (lead >> 4) == 14 ? 3
+                 : (lead >> 3) == 30 ? 4
+                                     : 0;
+    char32_t value = length == 1   ? lead
+                     : length == 2 ? (lead & 0x1F)
+                     : length == 3 ? (lead & 0x0F)
+                                   : (lead & 0x07);
     bool ok = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
     for (int k = 1; ok && k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
@@ -145,32 +150,23 @@ constexpr unsigned long kDiskQuota = 1295;
 
 FailureCode failureForWindowsOpenError(unsigned long error, bool forOutput) {
   switch (error) {
-    case kFileNotFound:
-      return forOutput ? FailureCode::PathNotFound : FailureCode::FileNotFound;
+    case kFileNotFound: return forOutput ? FailureCode::PathNotFound : FailureCode::FileNotFound;
     case kPathNotFound:
-    case kDirectory:
-      return FailureCode::PathNotFound;
+    case kDirectory: return FailureCode::PathNotFound;
     case kAccessDenied:
-    case kWriteProtect:
-      return FailureCode::PathFileAccessError;
+    case kWriteProtect: return FailureCode::PathFileAccessError;
     case kSharingViolation:
-    case kLockViolation:
-      return FailureCode::PermissionDenied;
-    case kTooManyOpenFiles:
-      return FailureCode::TooManyFiles;
+    case kLockViolation: return FailureCode::PermissionDenied;
+    case kTooManyOpenFiles: return FailureCode::TooManyFiles;
     case kDiskFull:
     case kHandleDiskFull:
-    case kDiskQuota:
-      return forOutput ? FailureCode::TooManyFiles : FailureCode::FileNotFound;
+    case kDiskQuota: return forOutput ? FailureCode::TooManyFiles : FailureCode::FileNotFound;
     case kInvalidName:
     case kBadPathname:
-    case kFilenameTooLong:
-      return FailureCode::BadFileName;
+    case kFilenameTooLong: return FailureCode::BadFileName;
     case kNotEnoughMemory:
-    case kOutOfMemory:
-      return FailureCode::OutOfMemory;
-    default:
-      return forOutput ? FailureCode::PathFileAccessError : FailureCode::FileNotFound;
+    case kOutOfMemory: return FailureCode::OutOfMemory;
+    default: return forOutput ? FailureCode::PathFileAccessError : FailureCode::FileNotFound;
   }
 }
 
@@ -178,13 +174,10 @@ FailureCode failureForWindowsTransferError(unsigned long error) {
   switch (error) {
     case kDiskFull:
     case kHandleDiskFull:
-    case kDiskQuota:
-      return FailureCode::DiskFull;
+    case kDiskQuota: return FailureCode::DiskFull;
     case kSharingViolation:
-    case kLockViolation:
-      return FailureCode::PermissionDenied;
-    default:
-      return FailureCode::PathFileAccessError;
+    case kLockViolation: return FailureCode::PermissionDenied;
+    default: return FailureCode::PathFileAccessError;
   }
 }
 

@@ -28,7 +28,8 @@ TEST(WindowsPaths, ResolvedNamesGoToTheirDrive) {
       // upper-cased as every letter of a typed name is.
       {"typed in code page 437", "m\x81nze.txt", u"C:\\BBS\\M\u00fcller\\M\u00dcNZE.TXT"},
       {"accented capitals kept", "\x90T\x82.dir", u"C:\\BBS\\M\u00fcller\\\u00c9T\u00c9.DIR"},
-      {"sharp s and pi kept, y with diaeresis upper-cased", "\xe1\xe3\x98.txt", u"C:\\BBS\\M\u00fcller\\\u00df\u03c0\u0178.TXT"},
+      {"sharp s and pi kept, y with diaeresis upper-cased", "\xe1\xe3\x98.txt",
+       u"C:\\BBS\\M\u00fcller\\\u00df\u03c0\u0178.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,14 +75,14 @@ TEST(WindowsPaths, RefusalsBecomeTheFailuresOfThePosixDisk) {
     FailureCode failure;
   };
   const Case cases[] = {
-      {2, false, FailureCode::FileNotFound},        // no such file
-      {3, false, FailureCode::PathNotFound},        // no such folder
+      {2, false, FailureCode::FileNotFound},  // no such file
+      {3, false, FailureCode::PathNotFound},  // no such folder
       {3, true, FailureCode::PathNotFound},
-      {5, false, FailureCode::PathFileAccessError}, // a folder, or no access
-      {32, true, FailureCode::PermissionDenied},    // open in another program
+      {5, false, FailureCode::PathFileAccessError},  // a folder, or no access
+      {32, true, FailureCode::PermissionDenied},     // open in another program
       {4, true, FailureCode::TooManyFiles},
       {206, false, FailureCode::BadFileName},
-      {1117, false, FailureCode::FileNotFound},     // anything else
+      {1117, false, FailureCode::FileNotFound},  // anything else
       {1117, true, FailureCode::PathFileAccessError},
   };
   for (const Case& c : cases) {

@@ -28,7 +28,7 @@ enum class KeyName : std::uint8_t {
   CtrlPageUp,
   CtrlPageDown,
   ShiftTab,
-  Function,    // F1 to F12 alone; `code` holds the number
+  Function,  // F1 to F12 alone; `code` holds the number
   CtrlBreak,
   Unassigned,  // any other key: modified F keys, Alt combinations, and
                // typed characters that code page 437 lacks
@@ -40,13 +40,9 @@ struct Key {
   std::uint8_t code = 0;
 
   /// The character key of a code.
-  static constexpr Key character(unsigned char code) {
-    return Key{KeyName::Character, code};
-  }
+  static constexpr Key character(unsigned char code) { return Key{KeyName::Character, code}; }
   /// A named key.
-  static constexpr Key named(KeyName name, std::uint8_t code = 0) {
-    return Key{name, code};
-  }
+  static constexpr Key named(KeyName name, std::uint8_t code = 0) { return Key{name, code}; }
   friend bool operator==(const Key&, const Key&) = default;
 };
 

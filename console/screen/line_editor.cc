@@ -9,8 +9,7 @@ namespace {
 constexpr std::size_t kNothingChanged = static_cast<std::size_t>(-1);
 
 bool isWordCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= '0' && c <= '9');
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
@@ -112,16 +111,16 @@ struct ControlAlias {
 
 /// The control characters that edit; every other character is typed.
 constexpr ControlAlias kControlAliases[] = {
-    {kEnterCode, Action::Reply},      {kCtrlCCode, Action::Break},
+    {kEnterCode, Action::Reply},         {kCtrlCCode, Action::Break},
     {kBackspaceCode, Action::Backspace}, {kTabCode, Action::Tab},
-    {ctrl(']'), Action::Left},        {ctrl('\\'), Action::Right},
-    {ctrl('B'), Action::WordLeft},    {ctrl('F'), Action::WordRight},
-    {ctrl('K'), Action::Home},        {ctrl('N'), Action::End},
-    {ctrl('E'), Action::DeleteToEnd}, {kEscapeCode, Action::DeleteAll},
-    {ctrl('U'), Action::DeleteAll},   {ctrl('R'), Action::ToggleInsert},
-    {ctrl('T'), Action::SwitchKeyLine}, {ctrl('J'), Action::Ignore},
-    {ctrl('G'), Action::Beep},        {ctrl('L'), Action::Beep},
-    {ctrl('^'), Action::Beep},        {ctrl('_'), Action::Beep},
+    {ctrl(']'), Action::Left},           {ctrl('\\'), Action::Right},
+    {ctrl('B'), Action::WordLeft},       {ctrl('F'), Action::WordRight},
+    {ctrl('K'), Action::Home},           {ctrl('N'), Action::End},
+    {ctrl('E'), Action::DeleteToEnd},    {kEscapeCode, Action::DeleteAll},
+    {ctrl('U'), Action::DeleteAll},      {ctrl('R'), Action::ToggleInsert},
+    {ctrl('T'), Action::SwitchKeyLine},  {ctrl('J'), Action::Ignore},
+    {ctrl('G'), Action::Beep},           {ctrl('L'), Action::Beep},
+    {ctrl('^'), Action::Beep},           {ctrl('_'), Action::Beep},
 };
 
 struct NamedAlias {
@@ -163,17 +162,14 @@ bool endsInsertMode(Action action) {
     case Action::Home:
     case Action::End:
     case Action::DeleteToEnd:
-    case Action::DeleteAll:
-      return true;
-    default:
-      return false;
+    case Action::DeleteAll: return true;
+    default: return false;
   }
 }
 
 }  // namespace
 
-void LineEditor::deleteAt(std::size_t position, std::size_t count,
-                          std::size_t& firstChanged) {
+void LineEditor::deleteAt(std::size_t position, std::size_t count, std::size_t& firstChanged) {
   if (position >= reply_.size()) return;
   reply_.erase(position, count);
   firstChanged = position;
@@ -185,15 +181,9 @@ EditOutcome LineEditor::press(const Key& key) {
   const Action action = actionOf(key);
   if (endsInsertMode(action)) insertMode_ = false;
   switch (action) {
-    case Action::Type:
-      typeCharacter(key.code, firstChanged);
-      break;
-    case Action::Reply:
-      placeCursorAt(editPosition_);
-      return EditOutcome::Reply;
-    case Action::Break:
-      placeCursorAt(reply_.size());
-      return EditOutcome::Break;
+    case Action::Type: typeCharacter(key.code, firstChanged); break;
+    case Action::Reply: placeCursorAt(editPosition_); return EditOutcome::Reply;
+    case Action::Break: placeCursorAt(reply_.size()); return EditOutcome::Break;
     case Action::Backspace:
       if (editPosition_ > 0) --editPosition_;
       deleteAt(editPosition_, 1, firstChanged);
@@ -227,37 +217,24 @@ EditOutcome LineEditor::press(const Key& key) {
       while (editPosition_ > 0 && isWordCharacter(reply_[editPosition_ - 1])) --editPosition_;
       break;
     case Action::WordRight:
-      while (editPosition_ < reply_.size() && isWordCharacter(reply_[editPosition_])) ++editPosition_;
-      while (editPosition_ < reply_.size() && !isWordCharacter(reply_[editPosition_])) ++editPosition_;
+      while (editPosition_ < reply_.size() && isWordCharacter(reply_[editPosition_]))
+        ++editPosition_;
+      while (editPosition_ < reply_.size() && !isWordCharacter(reply_[editPosition_]))
+        ++editPosition_;
       break;
-    case Action::Home:
-      editPosition_ = 0;
-      break;
-    case Action::End:
-      editPosition_ = reply_.size();
-      break;
-    case Action::DeleteToEnd:
-      deleteAt(editPosition_, Text::npos, firstChanged);
-      break;
+    case Action::Home: editPosition_ = 0; break;
+    case Action::End: editPosition_ = reply_.size(); break;
+    case Action::DeleteToEnd: deleteAt(editPosition_, Text::npos, firstChanged); break;
     case Action::DeleteAll:
       reply_.clear();
       editPosition_ = 0;
       firstChanged = 0;
       break;
-    case Action::ToggleInsert:
-      insertMode_ = !insertMode_;
-      break;
-    case Action::Delete:
-      deleteAt(editPosition_, 1, firstChanged);
-      break;
-    case Action::SwitchKeyLine:
-      screen_.switchKeyLine();
-      break;
-    case Action::Ignore:
-      break;
-    case Action::Beep:
-      screen_.beep();
-      break;
+    case Action::ToggleInsert: insertMode_ = !insertMode_; break;
+    case Action::Delete: deleteAt(editPosition_, 1, firstChanged); break;
+    case Action::SwitchKeyLine: screen_.switchKeyLine(); break;
+    case Action::Ignore: break;
+    case Action::Beep: screen_.beep(); break;
   }
   if (firstChanged != kNothingChanged) redraw(firstChanged, oldLength);
   placeCursorAt(editPosition_);

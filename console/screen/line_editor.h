@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/base/text.h"
 #include "console/screen/keys.h"
 #include "console/screen/screen.h"
-#include "console/base/text.h"
 
 namespace bbs {
 

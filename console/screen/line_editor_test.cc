@@ -154,8 +154,8 @@ TEST(LineEditor, ReplyLimitOf255) {
       {"a multiple of 8 near the limit", std::string(248, 'x') + "\t", std::string(248, 'x'), 1},
       {"overwrites within the reply", std::string(255, 'x') + "{Home}\t",
        "        " + std::string(247, 'x'), 0},
-      {"inserting would pass it", std::string(250, 'x') + "{Home}{Ins}\t",
-       std::string(250, 'x'), 1},
+      {"inserting would pass it", std::string(250, 'x') + "{Home}{Ins}\t", std::string(250, 'x'),
+       1},
   };
   for (const auto& c : tabCases) {
     SCOPED_TRACE(c.name);

@@ -27,9 +27,13 @@ constexpr struct DigitPairs {
 std::size_t appendWhole(std::uint32_t value, char* out) {
   // Counters are printed for every listing line: two digits a step, from
   // the last.
-  const std::size_t count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3
-                            : value < 10000 ? 4 : value < 100000 ? 5
-                            : value < 1000000 ? 6 : 7;
+  const std::size_t count = value < 10        ? 1
+                            : value < 100     ? 2
+                            : value < 1000    ? 3
+                            : value < 10000   ? 4
+                            : value < 100000  ? 5
+                            : value < 1000000 ? 6
+                                              : 7;
   char* p = out + count;
   while (value >= 100) {
     p -= 2;
@@ -47,8 +51,7 @@ std::size_t appendWhole(std::uint32_t value, char* out) {
 
 /// The magnitude's 7 significant digits, rounded half away from zero from
 /// the float's exact decimal value, and the decimal exponent of the first.
-void significantDigits(double magnitude, char (&digits)[kSignificantDigits],
-                       int& exponent) {
+void significantDigits(double magnitude, char (&digits)[kSignificantDigits], int& exponent) {
   // A float's exact decimal expansion has at most about 112 significant
   // digits; printing all of them lets the tie be seen exactly, where
   // printf's own rounding would round halves to even.
@@ -78,8 +81,7 @@ void significantDigits(double magnitude, char (&digits)[kSignificantDigits],
 
 }  // namespace
 
-std::size_t formatConsoleNumber(float number,
-                                char (&buffer)[kNumberTextCapacity]) {
+std::size_t formatConsoleNumber(float number, char (&buffer)[kNumberTextCapacity]) {
   std::size_t length = 0;
   buffer[length++] = std::signbit(number) && number != 0.0f ? '-' : ' ';
   const double magnitude = std::fabs(static_cast<double>(number));

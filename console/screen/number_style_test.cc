@@ -55,11 +55,9 @@ TEST(ConsoleNumberStyle, WholeNumbersBelowTenMillionArePlainDigits) {
   for (long value = 0; value < 10000000; value += 9973) values.push_back(value);
   for (long value : values) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(consoleNumberText(static_cast<float>(value)),
-              " " + std::to_string(value) + " ");
+    EXPECT_EQ(consoleNumberText(static_cast<float>(value)), " " + std::to_string(value) + " ");
     if (value != 0) {
-      EXPECT_EQ(consoleNumberText(-static_cast<float>(value)),
-                "-" + std::to_string(value) + " ");
+      EXPECT_EQ(consoleNumberText(-static_cast<float>(value)), "-" + std::to_string(value) + " ");
     }
   }
 }

@@ -34,10 +34,8 @@ bool holdsControlCode(const char* characters, std::size_t length) {
 }
 
 /// Fills cells with the codes, each in the attribute.
-void fillCells(Cell* cells, const char* codes, std::size_t count,
-               std::uint8_t attribute) {
-  static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 &&
-                offsetof(Cell, attribute) == 1);
+void fillCells(Cell* cells, const char* codes, std::size_t count, std::uint8_t attribute) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, attribute) == 1);
   std::size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen codes at a time, each paired with the attribute: the byte
@@ -51,8 +49,7 @@ void fillCells(Cell* cells, const char* codes, std::size_t count,
   }
   if (count - i >= 8) {
     const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i),
-                     _mm_unpacklo_epi8(block, attributes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), _mm_unpacklo_epi8(block, attributes));
     i += 8;
   }
 #endif
@@ -68,21 +65,18 @@ Screen::Screen() { cells_.fill(Cell{}); }
 Text Screen::rowText(int row) const {
   Text text(kColumns, ' ');
   for (int column = 1; column <= kColumns; ++column) {
-    text[static_cast<std::size_t>(column - 1)] =
-        static_cast<char>(cell(row, column).code);
+    text[static_cast<std::size_t>(column - 1)] = static_cast<char>(cell(row, column).code);
   }
   return text;
 }
 
 void Screen::blankRow(int row) {
-  std::fill_n(cells_.begin() + static_cast<long>(index(row, 1)), kColumns,
-              Cell{' ', attribute_});
+  std::fill_n(cells_.begin() + static_cast<long>(index(row, 1)), kColumns, Cell{' ', attribute_});
 }
 
 void Screen::scrollWindow() {
   if (transcript_ != nullptr) transcript_->beforeScroll();
-  std::copy(cells_.begin() + kColumns, cells_.begin() + kWindowRows * kColumns,
-            cells_.begin());
+  std::copy(cells_.begin() + kColumns, cells_.begin() + kWindowRows * kColumns, cells_.begin());
   blankRow(kWindowRows);
   ++scrollCount_;
 }
@@ -138,8 +132,8 @@ void Screen::setColour(int foreground, int background, const CallSite& site) {
   }
   foreground_ = foreground;
   background_ = background;
-  attribute_ = static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) +
-                                         16 * (background % 8) + foreground % 16);
+  attribute_ = static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) + 16 * (background % 8) +
+                                         foreground % 16);
 }
 
 void Screen::locate(int row, int column, const CallSite& site) {
@@ -162,24 +156,16 @@ void Screen::lineEnd() {
 
 void Screen::writeCharacter(unsigned char code) {
   switch (code) {
-    case 7:
-      beep();
-      return;
+    case 7: beep(); return;
     case 9:  // a tab: blanks up to the next of the stops 8 columns apart
       do {
         writeCharacter(' ');
       } while ((cursorColumn_ - 1) % 8 != 0);
       return;
     case 10:
-    case 13:
-      lineEnd();
-      return;
-    case 11:
-      moveCursor(1, 1);
-      return;
-    case 12:
-      clearScreen();
-      return;
+    case 13: lineEnd(); return;
+    case 11: moveCursor(1, 1); return;
+    case 12: clearScreen(); return;
     case 28:  // right, onto the next row from column 80
       if (cursorColumn_ < kColumns) {
         moveCursor(cursorRow_, cursorColumn_ + 1);
@@ -200,8 +186,7 @@ void Screen::writeCharacter(unsigned char code) {
     case 31:  // down, within the text window
       if (cursorRow_ < kWindowRows) moveCursor(cursorRow_ + 1, cursorColumn_);
       return;
-    default:
-      break;
+    default: break;
   }
   drawGlyph(code);
 }

@@ -64,8 +64,7 @@ class Screen {
   /// Sets the colours of later output; fails with "Illegal function call"
   /// (nothing changed) for a foreground outside 0-31 or a background
   /// outside 0-15.
-  void setColour(int foreground, int background,
-                 const CallSite& site = CallSite::current());
+  void setColour(int foreground, int background, const CallSite& site = CallSite::current());
 
   /// Moves the cursor; fails with "Illegal function call" (nothing changed)
   /// for a row outside 1-24 (25 while the soft-key line is hidden) or a
@@ -130,9 +129,7 @@ class Screen {
   // ---- State ---------------------------------------------------------
 
   /// The cell at row 1-25, column 1-80.
-  const Cell& cell(int row, int column) const {
-    return cells_[index(row, column)];
-  }
+  const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
   /// All cells, row by row.
   const std::array<Cell, kRows * kColumns>& cells() const { return cells_; }
   /// The codes of one row as a text of 80 characters.

@@ -196,8 +196,9 @@ TEST(FitRule, BellOnlyLine) {
 }
 
 TEST(FitRule, OneStepWriteMatchesTheCharacterRule) {
-  std::vector<std::string> texts = {"hello", std::string(80, 'x'), "a\tb", "tab\tat end",
-                                    std::string(100, 'y'), "bell\a", "\xdd\xdd\xdd"};
+  std::vector<std::string> texts = {"hello",       std::string(80, 'x'),  "a\tb",
+                                    "tab\tat end", std::string(100, 'y'), "bell\a",
+                                    "\xdd\xdd\xdd"};
   // Lengths around the blocks the one-step write takes at a time, with
   // codes above 127 and, in some, a line feed at the end of a block.
   for (std::size_t length : {7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 48}) {
@@ -292,8 +293,7 @@ TEST(SetColour, RangesAndAttributes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Screen screen;
-    EXPECT_EQ(failureOf([&] { screen.setColour(c.foreground, c.background); }),
-              c.expectedFailure);
+    EXPECT_EQ(failureOf([&] { screen.setColour(c.foreground, c.background); }), c.expectedFailure);
     EXPECT_EQ(screen.attribute(), c.expectedAttribute);
   }
 }

@@ -32,7 +32,8 @@ std::string Transcript::rowCodes(int row) const {
   while (end > 0 && screen_->cell(row, end).code == ' ') --end;
   std::string codes(static_cast<std::size_t>(end), ' ');
   for (int column = 1; column <= end; ++column) {
-    codes[static_cast<std::size_t>(column - 1)] = static_cast<char>(screen_->cell(row, column).code);
+    codes[static_cast<std::size_t>(column - 1)] =
+        static_cast<char>(screen_->cell(row, column).code);
   }
   return codes;
 }
@@ -103,7 +104,8 @@ void Transcript::beforeClear() {
 void Transcript::beginReply() {
   if (screen_ != nullptr) {
     promptRow_ = screen_->cursorRow();
-    promptLength_ = static_cast<std::size_t>(std::min(screen_->cursorColumn(), Screen::kColumns + 1) - 1);
+    promptLength_ =
+        static_cast<std::size_t>(std::min(screen_->cursorColumn(), Screen::kColumns + 1) - 1);
     giveRows(1, promptRow_ - 1);
     // The prompt's row up to the cursor, its last blank included, as a line
     // of its own: a question asked again on the same row is asked again.

@@ -101,11 +101,11 @@ class Transcript {
   std::string characters_;  // the stream not yet taken
   // By row from 1: the row's text as last given.
   std::array<std::string, kRows + 1> given_{};
-  int lastRowGiven_ = 0;   // the row whose line went out last; 0 for none
-  bool lineOpen_ = false;  // the stream's last line has no line end yet
-  int openRow_ = 0;        // the row that line tells, while it can go on; 0 for none
-  std::string openCodes_;  // the codes of that row that the line holds
-  int promptRow_ = 0;      // the prompt's row while a reply is typed
+  int lastRowGiven_ = 0;          // the row whose line went out last; 0 for none
+  bool lineOpen_ = false;         // the stream's last line has no line end yet
+  int openRow_ = 0;               // the row that line tells, while it can go on; 0 for none
+  std::string openCodes_;         // the codes of that row that the line holds
+  int promptRow_ = 0;             // the prompt's row while a reply is typed
   std::size_t promptLength_ = 0;  // the codes before the reply on that row
   bool replying_ = false;
   bool echoed_ = false;

@@ -12,8 +12,8 @@ namespace bbs {
 namespace {
 
 constexpr unsigned char kEsc = 27;
-constexpr unsigned char kRawIntroducer = 155;     // Esc [ in one byte
-constexpr unsigned char kRawShiftThree = 143;     // Esc O in one byte
+constexpr unsigned char kRawIntroducer = 155;  // Esc [ in one byte
+constexpr unsigned char kRawShiftThree = 143;  // Esc O in one byte
 
 /// The bracketed paste's markers, Esc [ 200 ~ and Esc [ 201 ~.
 constexpr long kPasteStart = 200;
@@ -50,11 +50,13 @@ constexpr Key modified(KeyName name, Modifiers modifiers) {
   if (modifiers.alt) return named(KeyName::Unassigned);
   switch (name) {
     case KeyName::Left:
-      return named(modifiers.ctrl ? KeyName::CtrlLeft
-                                  : modifiers.shift ? KeyName::Unassigned : KeyName::Left);
+      return named(modifiers.ctrl    ? KeyName::CtrlLeft
+                   : modifiers.shift ? KeyName::Unassigned
+                                     : KeyName::Left);
     case KeyName::Right:
-      return named(modifiers.ctrl ? KeyName::CtrlRight
-                                  : modifiers.shift ? KeyName::Unassigned : KeyName::Right);
+      return named(modifiers.ctrl    ? KeyName::CtrlRight
+                   : modifiers.shift ? KeyName::Unassigned
+                                     : KeyName::Right);
     case KeyName::Home: return named(modifiers.ctrl ? KeyName::CtrlHome : KeyName::Home);
     case KeyName::End: return named(modifiers.ctrl ? KeyName::CtrlEnd : KeyName::End);
     case KeyName::PageUp: return named(modifiers.ctrl ? KeyName::CtrlPageUp : KeyName::PageUp);
@@ -216,7 +218,8 @@ bool spelledKey(const std::array<Spelling, kSpelledFinals>& table, long final, M
 Key modifiedCharacter(long code, Modifiers modifiers) {
   if (modifiers.alt) return named(KeyName::Unassigned);
   if (modifiers.ctrl) {
-    if (code >= 'a' && code <= 'z') return Key::character(static_cast<unsigned char>(code - 'a' + 1));
+    if (code >= 'a' && code <= 'z')
+      return Key::character(static_cast<unsigned char>(code - 'a' + 1));
     if (code >= '@' && code <= '_') return Key::character(static_cast<unsigned char>(code - '@'));
     if (code == ' ') return Key::character(0);
     return named(KeyName::Unassigned);
@@ -224,11 +227,13 @@ Key modifiedCharacter(long code, Modifiers modifiers) {
   switch (code) {
     case 13: return Key::character(kEnterCode);
     case 9: return modifiers.shift ? named(KeyName::ShiftTab) : Key::character(kTabCode);
-    case 127: case 8: return Key::character(kBackspaceCode);
+    case 127:
+    case 8: return Key::character(kBackspaceCode);
     case 27: return Key::character(kEscapeCode);
     default: break;
   }
-  const int cp437 = code >= 0 && code <= 0x10FFFF ? unicodeToCp437(static_cast<char32_t>(code)) : -1;
+  const int cp437 =
+      code >= 0 && code <= 0x10FFFF ? unicodeToCp437(static_cast<char32_t>(code)) : -1;
   return cp437 >= 0 ? Key::character(static_cast<unsigned char>(cp437))
                     : named(KeyName::Unassigned);
 }
@@ -262,9 +267,7 @@ struct Parameters {
     }
     return parameters;
   }
-  long operator[](std::size_t field) const {
-    return field < values.size() ? values[field] : -1;
-  }
+  long operator[](std::size_t field) const { return field < values.size() ? values[field] : -1; }
 };
 
 /// The key of a whole Esc [ sequence without intermediates or a private
@@ -306,16 +309,16 @@ struct TerminfoKey {
   Key key;
 };
 constexpr TerminfoKey kTerminfoKeys[] = {
-    {"kcuu1", Key::named(KeyName::Up)},        {"kcud1", Key::named(KeyName::Down)},
-    {"kcub1", Key::named(KeyName::Left)},      {"kcuf1", Key::named(KeyName::Right)},
-    {"khome", Key::named(KeyName::Home)},      {"kend", Key::named(KeyName::End)},
-    {"kich1", Key::named(KeyName::Insert)},    {"kdch1", Key::named(KeyName::Delete)},
-    {"kpp", Key::named(KeyName::PageUp)},      {"knp", Key::named(KeyName::PageDown)},
-    {"kcbt", Key::named(KeyName::ShiftTab)},   {"kf1", Key::named(KeyName::Function, 1)},
-    {"kf2", Key::named(KeyName::Function, 2)}, {"kf3", Key::named(KeyName::Function, 3)},
-    {"kf4", Key::named(KeyName::Function, 4)}, {"kf5", Key::named(KeyName::Function, 5)},
-    {"kf6", Key::named(KeyName::Function, 6)}, {"kf7", Key::named(KeyName::Function, 7)},
-    {"kf8", Key::named(KeyName::Function, 8)}, {"kf9", Key::named(KeyName::Function, 9)},
+    {"kcuu1", Key::named(KeyName::Up)},          {"kcud1", Key::named(KeyName::Down)},
+    {"kcub1", Key::named(KeyName::Left)},        {"kcuf1", Key::named(KeyName::Right)},
+    {"khome", Key::named(KeyName::Home)},        {"kend", Key::named(KeyName::End)},
+    {"kich1", Key::named(KeyName::Insert)},      {"kdch1", Key::named(KeyName::Delete)},
+    {"kpp", Key::named(KeyName::PageUp)},        {"knp", Key::named(KeyName::PageDown)},
+    {"kcbt", Key::named(KeyName::ShiftTab)},     {"kf1", Key::named(KeyName::Function, 1)},
+    {"kf2", Key::named(KeyName::Function, 2)},   {"kf3", Key::named(KeyName::Function, 3)},
+    {"kf4", Key::named(KeyName::Function, 4)},   {"kf5", Key::named(KeyName::Function, 5)},
+    {"kf6", Key::named(KeyName::Function, 6)},   {"kf7", Key::named(KeyName::Function, 7)},
+    {"kf8", Key::named(KeyName::Function, 8)},   {"kf9", Key::named(KeyName::Function, 9)},
     {"kf10", Key::named(KeyName::Function, 10)}, {"kf11", Key::named(KeyName::Function, 11)},
     {"kf12", Key::named(KeyName::Function, 12)},
 };
@@ -369,15 +372,12 @@ void TerminalKeyDecoder::clear() {
 
 TerminalKeyDecoder::Result TerminalKeyDecoder::next(Key& key) { return decode(false, key); }
 
-TerminalKeyDecoder::Result TerminalKeyDecoder::flushPending(Key& key) {
-  return decode(true, key);
-}
+TerminalKeyDecoder::Result TerminalKeyDecoder::flushPending(Key& key) { return decode(true, key); }
 
 TerminalKeyDecoder::Result TerminalKeyDecoder::decode(bool force, Key& key) {
   for (;;) {
     std::size_t used = 0;
-    const Step result =
-        step(std::string_view(bytes_).substr(next_), force, key, used);
+    const Step result = step(std::string_view(bytes_).substr(next_), force, key, used);
     switch (result) {
       case Step::Empty: return Result::None;
       case Step::Incomplete: return Result::Pending;
@@ -454,8 +454,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::brokenOff(std::string_view bytes, K
 
 TerminalKeyDecoder::Step TerminalKeyDecoder::controlSequence(std::string_view bytes,
                                                              std::size_t start, bool force,
-                                                             Key& key,
-                                                             std::size_t& used) const {
+                                                             Key& key, std::size_t& used) const {
   // The Linux console's F1 to F5: Esc [ [ A-E.
   if (start < bytes.size() && bytes[start] == '[') {
     if (start + 1 >= bytes.size()) {
@@ -507,8 +506,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::controlSequence(std::string_view by
   }
   used = at + 1;
   const auto final = static_cast<unsigned char>(bytes[at]);
-  const Parameters parameters =
-      Parameters::parse(bytes.substr(start, parametersEnd - start));
+  const Parameters parameters = Parameters::parse(bytes.substr(start, parametersEnd - start));
   if (intermediates || parameters.privateMarker) return Step::Skip;
 
   return sequenceKey(final, parameters, key) ? Step::Key : Step::Skip;
@@ -516,8 +514,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::controlSequence(std::string_view by
 
 TerminalKeyDecoder::Step TerminalKeyDecoder::shiftThreeSequence(std::string_view bytes,
                                                                 std::size_t start, bool force,
-                                                                Key& key,
-                                                                std::size_t& used) const {
+                                                                Key& key, std::size_t& used) const {
   // Esc O, optional digits (a modifier, as older xterms send it), a final.
   std::size_t at = start;
   while (at < bytes.size() && at - start < kLongestShiftThreeParameters &&
@@ -538,8 +535,8 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::shiftThreeSequence(std::string_view
   return Step::Skip;
 }
 
-TerminalKeyDecoder::Step TerminalKeyDecoder::character(std::string_view bytes, bool force,
-                                                       Key& key, std::size_t& used) const {
+TerminalKeyDecoder::Step TerminalKeyDecoder::character(std::string_view bytes, bool force, Key& key,
+                                                       std::size_t& used) const {
   if (bytes.empty()) return Step::Empty;
   const auto first = static_cast<unsigned char>(bytes[0]);
   used = 1;

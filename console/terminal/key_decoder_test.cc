@@ -110,10 +110,10 @@ TEST(KeyDecoder, Decoding) {
 }
 
 TEST(KeyDecoder, HomeAndEndInEverySpellingWhateverTheTerminal) {
-  const char* spellings[][2] = {{"\x1b[H", "\x1b[F"}, {"\x1bOH", "\x1bOF"},
-                                {"\x1b[1~", "\x1b[4~"}, {"\x1b[7~", "\x1b[8~"}};
-  for (const char* type : {"xterm", "xterm-256color", "screen", "linux", "vt100", "rxvt",
-                           "no-such-terminal"}) {
+  const char* spellings[][2] = {
+      {"\x1b[H", "\x1b[F"}, {"\x1bOH", "\x1bOF"}, {"\x1b[1~", "\x1b[4~"}, {"\x1b[7~", "\x1b[8~"}};
+  for (const char* type :
+       {"xterm", "xterm-256color", "screen", "linux", "vt100", "rxvt", "no-such-terminal"}) {
     TerminalKeyDecoder decoder(true, terminfoKeyStrings(type));
     for (const auto& spelling : spellings) {
       SCOPED_TRACE(std::string(type) + " " + (spelling[0] + 1));

@@ -8,8 +8,7 @@
 
 namespace bbs {
 
-PipedKeyboard::PipedKeyboard(int fileDescriptor)
-    : fileDescriptor_(fileDescriptor) {}
+PipedKeyboard::PipedKeyboard(int fileDescriptor) : fileDescriptor_(fileDescriptor) {}
 
 Key PipedKeyboard::readKey() {
   for (;;) {

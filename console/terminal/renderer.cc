@@ -17,8 +17,7 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
 
-void appendGlyph(const TerminalCapabilities& capabilities, unsigned char code,
-                 std::string& out) {
+void appendGlyph(const TerminalCapabilities& capabilities, unsigned char code, std::string& out) {
   if (capabilities.utf8) {
     out += cp437Utf8(code);
   } else if (const unsigned char local = capabilities.localeGlyphs[code]; local != 0) {
@@ -28,16 +27,16 @@ void appendGlyph(const TerminalCapabilities& capabilities, unsigned char code,
   }
 }
 
-void moveCursor(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
-                int row, int column, std::string& out) {
+void moveCursor(const TerminalCapabilities& capabilities, TerminalShadow& shadow, int row,
+                int column, std::string& out) {
   if (shadow.row == row && shadow.column == column) return;
   appendParameterised(out, capabilities.cursorAddress, row - 1, column - 1);
   shadow.row = row;
   shadow.column = column;
 }
 
-void setAttribute(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
-                  int attribute, std::string& out) {
+void setAttribute(const TerminalCapabilities& capabilities, TerminalShadow& shadow, int attribute,
+                  std::string& out) {
   if (shadow.attribute == attribute) return;
   const int foreground = attribute & 15;
   const int background = (attribute >> 4) & 7;
@@ -94,8 +93,8 @@ std::size_t cellIndex(int row, int column) {
 /// Draws again the unchanged cells from the terminal's cursor up to the
 /// column when that is cheaper than jumping over them: a gap of at most 3
 /// cells on the cursor's row, all in the attribute last sent.
-void redrawShortGap(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
-                    int row, int column, std::string& out) {
+void redrawShortGap(const TerminalCapabilities& capabilities, TerminalShadow& shadow, int row,
+                    int column, std::string& out) {
   if (shadow.row != row || shadow.column >= column || column - shadow.column > 3) return;
   for (int gap = shadow.column; gap < column; ++gap) {
     if (shadow.cells[cellIndex(row, gap)].attribute != shadow.attribute) return;
@@ -108,12 +107,12 @@ void redrawShortGap(const TerminalCapabilities& capabilities, TerminalShadow& sh
 
 /// Draws the cells of the row that differ from what the terminal shows
 /// (all of them when `everything`).
-void drawRow(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
-             const Screen& screen, int row, bool everything, std::string& out) {
+void drawRow(const TerminalCapabilities& capabilities, TerminalShadow& shadow, const Screen& screen,
+             int row, bool everything, std::string& out) {
   const auto& wanted = screen.cells();
   const std::size_t first = cellIndex(row, 1);
-  if (!everything && std::memcmp(&wanted[first], &shadow.cells[first],
-                                 sizeof(Cell) * Screen::kColumns) == 0) {
+  if (!everything &&
+      std::memcmp(&wanted[first], &shadow.cells[first], sizeof(Cell) * Screen::kColumns) == 0) {
     return;
   }
   for (int column = 1; column <= Screen::kColumns; ++column) {
@@ -135,8 +134,8 @@ void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shado
                  const Screen& screen, CursorShape cursor, std::string& out) {
   const bool everything = !shadow.known;
   const auto& wanted = screen.cells();
-  if (everything || std::memcmp(wanted.data(), shadow.cells.data(),
-                                sizeof(Cell) * wanted.size()) != 0) {
+  if (everything ||
+      std::memcmp(wanted.data(), shadow.cells.data(), sizeof(Cell) * wanted.size()) != 0) {
     hideCursor(capabilities, shadow, out);
     if (everything) clearTerminal(capabilities, shadow, out);
     for (int row = 1; row <= shadow.rows; ++row) {
@@ -197,8 +196,7 @@ void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
 
 std::string emergencyEndBytes(const TerminalCapabilities& capabilities) {
   // No Se: the cursor's shape is the user's own until a frame changes it.
-  return capabilities.resetAttributes + capabilities.showCursor + capabilities.keypadLocal +
-         "\r\n";
+  return capabilities.resetAttributes + capabilities.showCursor + capabilities.keypadLocal + "\r\n";
 }
 
 std::string emergencyEndBytes(const TerminalCapabilities& capabilities,
@@ -210,8 +208,7 @@ std::string emergencyEndBytes(const TerminalCapabilities& capabilities,
   return out;
 }
 
-std::vector<std::string> plainLastRows(const Screen& screen, int most, int columns,
-                                       bool utf8) {
+std::vector<std::string> plainLastRows(const Screen& screen, int most, int columns, bool utf8) {
   // What was printed last ends at the cursor: on its row when the row
   // shows a character up to it, else on the row above (a line end made).
   int lastRow = std::min(screen.cursorRow(), Screen::kRows);

@@ -33,9 +33,9 @@ namespace bbs {
 struct TerminalShadow {
   bool known = false;  // false until the first frame has cleared and drawn
   std::array<Cell, Screen::kRows * Screen::kColumns> cells{};
-  int row = 0;         // terminal cursor, 1-based; 0 when unknown
+  int row = 0;  // terminal cursor, 1-based; 0 when unknown
   int column = 0;
-  int attribute = -1;  // attribute last sent; -1 when unknown
+  int attribute = -1;         // attribute last sent; -1 when unknown
   bool cursorVisible = true;  // assumed visible until hidden
   int cursorStyle = -1;       // DECSCUSR style last sent; -1 none
   std::uint32_t beeps = 0;    // the model's beep count already sounded

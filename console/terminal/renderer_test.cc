@@ -43,8 +43,10 @@ class TestTerminal {
       } else {
         std::size_t length = 1;
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        if (lead >= 0xE0)
+          length = 3;
+        else if (lead >= 0xC0)
+          length = 2;
         const std::string glyph = bytes.substr(i, length);
         ASSERT_LE(column, 80) << "drawing relies on a pending wrap";
         cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)] =
@@ -90,7 +92,10 @@ class TestTerminal {
       do {
         const int value = std::atoi(body.c_str() + at);
         if (value == 0) {
-          foreground_ = 7; background_ = 0; blink_ = false; bold_ = false;
+          foreground_ = 7;
+          background_ = 0;
+          blink_ = false;
+          bold_ = false;
         } else if (value == 1) {
           bold_ = true;
         } else if (value == 5) {
@@ -219,8 +224,7 @@ TEST_F(RendererTest, CursorShapesAndVisibility) {
 
 TEST_F(RendererTest, SignalEndBytesLeaveTheShellBelowAndTheShapeAlone) {
   // Before any frame nothing is known: no Se, as no shape was set.
-  EXPECT_EQ(emergencyEndBytes(capabilities, shadow, screen),
-            "\x1b[0m\x1b[?25h\x1b[?1l\x1b>\r\n");
+  EXPECT_EQ(emergencyEndBytes(capabilities, shadow, screen), "\x1b[0m\x1b[?25h\x1b[?1l\x1b>\r\n");
   screen.locate(3, 1);
   screen.printText("last row in use");
   frame(CursorShape::Hidden);
@@ -253,10 +257,16 @@ TEST_F(RendererTest, FinalScreenExactAfterABurst) {
   std::size_t bytes = 0;
   for (int step = 0; step < 20000; ++step) {
     switch (random() % 6) {
-      case 0: screen.locate(1 + static_cast<int>(random() % 24), 1 + static_cast<int>(random() % 80)); break;
-      case 1: screen.setColour(static_cast<int>(random() % 32), static_cast<int>(random() % 16)); break;
+      case 0:
+        screen.locate(1 + static_cast<int>(random() % 24), 1 + static_cast<int>(random() % 80));
+        break;
+      case 1:
+        screen.setColour(static_cast<int>(random() % 32), static_cast<int>(random() % 16));
+        break;
       case 2: screen.printNumber(static_cast<float>(random() % 100000)); break;
-      case 3: screen.printText(std::string(1 + random() % 30, static_cast<char>(random() % 256))); break;
+      case 3:
+        screen.printText(std::string(1 + random() % 30, static_cast<char>(random() % 256)));
+        break;
       case 4: screen.printLine("line"); break;
       case 5: screen.writeCharacter(static_cast<unsigned char>(random() % 256)); break;
     }
@@ -311,12 +321,12 @@ TEST_F(RendererTest, ATerminalOf24RowsGetsRows1To24) {
   EXPECT_NE(out.find("row 24"), std::string::npos);
   EXPECT_EQ(out.find("row 25"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);  // nothing sent to row 25
-  EXPECT_EQ(terminal.row, 24);  // the cursor of row 25 stands on row 24
+  EXPECT_EQ(terminal.row, 24);                         // the cursor of row 25 stands on row 24
 }
 
 TEST(Padding, RealDescriptionsSendNone) {
-  for (const char* type : {"xterm-256color", "screen", "tmux-256color", "linux", "vt100",
-                           "vt220", "ansi"}) {
+  for (const char* type :
+       {"xterm-256color", "screen", "tmux-256color", "linux", "vt100", "vt220", "ansi"}) {
     SCOPED_TRACE(type);
     auto capabilities = TerminalCapabilities::load(type, -1, true);
     ASSERT_TRUE(capabilities.has_value());

@@ -46,8 +46,8 @@ constexpr std::size_t kEmergencyRoom = 256;
 struct ActiveSession {
   // 1 while a session holds the terminal; the handlers do nothing at 0.
   volatile sig_atomic_t armed = 0;
-  int keyboard = -1;  // the keyboard's descriptor, whose modes are changed
-  int screen = -1;    // the screen's descriptor, where the emergency bytes go
+  int keyboard = -1;       // the keyboard's descriptor, whose modes are changed
+  int screen = -1;         // the screen's descriptor, where the emergency bytes go
   bool haveModes = false;  // the keyboard is a terminal and its modes were read
   termios modes{};         // the keyboard's modes as found, put back at the end
   termios raw{};           // the raw modes set at the start and again after a stop
@@ -66,9 +66,9 @@ struct ActiveSession {
   char emergency[2][kEmergencyRoom];
   std::size_t emergencyLength[2] = {0, 0};   // the bytes each buffer holds
   volatile sig_atomic_t emergencyInUse = 0;  // the buffer a signal sends
-  int lastColumns = 0;  // the screen's size when last measured
+  int lastColumns = 0;                       // the screen's size when last measured
   int lastRows = 0;
-  struct sigaction previous[kSignalCount];  // the ending signals' actions before
+  struct sigaction previous[kSignalCount];             // the ending signals' actions before
   std::terminate_handler previousTerminate = nullptr;  // put back at the end
   // Called once at a crash or an exit() with the session still open,
   // before the terminal goes back (the display's last screen); with its context.
@@ -191,8 +191,8 @@ void onSignal(int signalNumber, siginfo_t* information, void*) {
   // core dump, or a sanitizer's report).  A signal sent by a process comes
   // only once: it is raised again with its usual action, delivered as soon
   // as the handler returns and the signal is unblocked.
-  const bool fromFault = isFaultSignal(signalNumber) && information != nullptr &&
-                         information->si_code > 0;
+  const bool fromFault =
+      isFaultSignal(signalNumber) && information != nullptr && information->si_code > 0;
   for (int i = 0; i < kSignalCount; ++i) {
     if (kHandledSignals[i] == signalNumber) {
       ::sigaction(signalNumber, &active.previous[i], nullptr);
@@ -229,14 +229,12 @@ void onExit() { endFromOutside(); }
 
 }  // namespace
 
-std::shared_ptr<TerminalSession> TerminalSession::open(int keyboardDescriptor,
-                                                       int screenDescriptor,
+std::shared_ptr<TerminalSession> TerminalSession::open(int keyboardDescriptor, int screenDescriptor,
                                                        std::string emergencyBytes) {
   if (active.armed) return nullptr;
   active.keyboard = keyboardDescriptor;
   active.screen = screenDescriptor;
-  active.haveModes = keyboardDescriptor >= 0 &&
-                     ::tcgetattr(keyboardDescriptor, &active.modes) == 0;
+  active.haveModes = keyboardDescriptor >= 0 && ::tcgetattr(keyboardDescriptor, &active.modes) == 0;
   storeEmergencyBytes(emergencyBytes);
   active.endHook = nullptr;
   active.lastColumns = 0;
@@ -279,8 +277,8 @@ std::shared_ptr<TerminalSession> TerminalSession::open(int keyboardDescriptor,
   if (active.haveModes) {
     termios& raw = active.raw;
     raw = active.modes;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR |
-                                          BRKINT | ISTRIP | PARMRK);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | PARMRK);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;

@@ -54,8 +54,7 @@ class TerminalSession {
   /// none), the emergency bytes ready for the screen's descriptor (-1 for
   /// none), and the handlers above installed.  Only one session is open at
   /// a time; a second one is refused (null).
-  static std::shared_ptr<TerminalSession> open(int keyboardDescriptor,
-                                               int screenDescriptor,
+  static std::shared_ptr<TerminalSession> open(int keyboardDescriptor, int screenDescriptor,
                                                std::string emergencyBytes);
 
   /// Puts everything back (restore()).

@@ -54,8 +54,8 @@ std::string withoutPadding(std::string_view capability) {
   return result;
 }
 
-std::optional<TerminalCapabilities> TerminalCapabilities::load(
-    const char* terminalType, int fileDescriptor, bool utf8) {
+std::optional<TerminalCapabilities> TerminalCapabilities::load(const char* terminalType,
+                                                               int fileDescriptor, bool utf8) {
   // setupterm makes the entry the current one; it is read into the strings
   // below, and then let go, the one current before coming back.
   TERMINAL* const before = cur_term;
@@ -89,8 +89,7 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(
   return capabilities;
 }
 
-void appendParameterised(std::string& out, const std::string& format, int first,
-                         int second) {
+void appendParameterised(std::string& out, const std::string& format, int first, int second) {
   if (format.empty()) return;
   const char* bytes = tiparm(format.c_str(), first, second);
   if (bytes != nullptr) out += bytes;

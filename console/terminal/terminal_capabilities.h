@@ -38,8 +38,8 @@ struct TerminalCapabilities {
 
   /// The capabilities of the terminal type (null: $TERM) from terminfo;
   /// nothing when there is no entry or it cannot address the cursor.
-  static std::optional<TerminalCapabilities> load(const char* terminalType,
-                                                  int fileDescriptor, bool utf8);
+  static std::optional<TerminalCapabilities> load(const char* terminalType, int fileDescriptor,
+                                                  bool utf8);
 };
 
 /// The capability without its padding specifications ("$<5>", "$<2*/>"):
@@ -48,7 +48,6 @@ std::string withoutPadding(std::string_view capability);
 
 /// Appends the capability with its parameters filled in; nothing when the
 /// terminal lacks it (an empty format) or the format is malformed.
-void appendParameterised(std::string& out, const std::string& format, int first,
-                         int second = 0);
+void appendParameterised(std::string& out, const std::string& format, int first, int second = 0);
 
 }  // namespace bbs

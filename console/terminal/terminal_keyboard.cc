@@ -68,8 +68,7 @@ Key TerminalKeyboard::readKey() {
   while (true) {
     Key key;
     TerminalKeyDecoder::Result result = decoder_.next(key);
-    if (result == TerminalKeyDecoder::Result::Pending && !ended_ &&
-        wait(sequenceWait_)) {
+    if (result == TerminalKeyDecoder::Result::Pending && !ended_ && wait(sequenceWait_)) {
       if (!readAvailable()) ended_ = true;
       continue;
     }

@@ -142,7 +142,7 @@ Key character(unsigned char code) { return Key::character(code); }
 TEST(TerminalKeyboard, EnterTypedBeforeRawModeIsStillEnter) {
   PseudoTerminal pty;
   pty.typeCooked("ab\r1\r", "ab\r\n1\r\n");  // cooked: the terminal turns each CR into LF
-  pty.typeCooked("cd", "cd");                  // a line still being typed
+  pty.typeCooked("cd", "cd");                // a line still being typed
   auto session = TerminalSession::open(pty.terminal, -1, "");
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->cookedTypeAhead(), 7u);
@@ -150,9 +150,9 @@ TEST(TerminalKeyboard, EnterTypedBeforeRawModeIsStillEnter) {
   pty.typeRaw("\r\n", 9);  // raw now: Enter, then Ctrl-J
   std::vector<Key> keys;
   for (int i = 0; i < 9; ++i) keys.push_back(keyboard.readKey());
-  EXPECT_EQ(keys, (std::vector<Key>{character('a'), character('b'), character(13),
-                                    character('1'), character(13), character('c'),
-                                    character('d'), character(13), character(10)}));
+  EXPECT_EQ(keys, (std::vector<Key>{character('a'), character('b'), character(13), character('1'),
+                                    character(13), character('c'), character('d'), character(13),
+                                    character(10)}));
   session->restore();
 }
 
@@ -174,8 +174,8 @@ TEST(TerminalKeyboard, TheSequenceWaitComesFromEscdelayWhenItIsAWaitAtAll) {
   struct Case {
     const char* value;
     int milliseconds;
-  } cases[] = {{nullptr, 250}, {"", 250},     {"100", 100},  {"1", 1},       {"10000", 10000},
-               {"0", 250},     {"-5", 250},   {"10001", 250}, {"25ms", 250}, {"fast", 250}};
+  } cases[] = {{nullptr, 250}, {"", 250},   {"100", 100},   {"1", 1},      {"10000", 10000},
+               {"0", 250},     {"-5", 250}, {"10001", 250}, {"25ms", 250}, {"fast", 250}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
     EXPECT_EQ(sequenceWaitMilliseconds(c.value), c.milliseconds);

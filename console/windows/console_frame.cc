@@ -34,8 +34,8 @@ void consoleFrame(const Screen& screen, ConsoleFrame& frame) {
 ConsoleCursor consoleCursor(const Screen& screen, CursorShape shape) {
   ConsoleCursor cursor;
   cursor.row = screen.cursorRow() - 1;
-  cursor.column = (screen.cursorColumn() > Screen::kColumns ? Screen::kColumns
-                                                            : screen.cursorColumn()) - 1;
+  cursor.column =
+      (screen.cursorColumn() > Screen::kColumns ? Screen::kColumns : screen.cursorColumn()) - 1;
   cursor.visible = shape != CursorShape::Hidden;
   cursor.size = shape == CursorShape::HalfBlock ? 50 : 25;
   return cursor;

@@ -18,10 +18,8 @@ bool isModifierKey(std::uint16_t virtualKey) {
     case ck::kNumLock:
     case ck::kScrollLock:
     case ck::kLeftWindows:
-    case ck::kRightWindows:
-      return true;
-    default:
-      return virtualKey >= ck::kLeftShift && virtualKey <= ck::kRightMenu;
+    case ck::kRightWindows: return true;
+    default: return virtualKey >= ck::kLeftShift && virtualKey <= ck::kRightMenu;
   }
 }
 
@@ -71,8 +69,7 @@ std::optional<Key> keyFromConsoleRecord(const ConsoleKeyRecord& record) {
     case ck::kReturn: return Key::character(kEnterCode);
     case ck::kBack: return Key::character(kBackspaceCode);
     case ck::kEscape: return Key::character(kEscapeCode);
-    case ck::kTab:
-      return shift ? Key::named(KeyName::ShiftTab) : Key::character(kTabCode);
+    case ck::kTab: return shift ? Key::named(KeyName::ShiftTab) : Key::character(kTabCode);
     default: break;
   }
   const char16_t character = record.character;

@@ -128,8 +128,8 @@ void WindowsConsoleDisplay::drawFrame(const Screen& screen) {
                     static_cast<SHORT>(window.Left + Screen::kColumns - 1),
                     static_cast<SHORT>(window.Top + last)};
     WriteConsoleOutputW(output, cells,
-                        COORD{Screen::kColumns, static_cast<SHORT>(last - first + 1)},
-                        COORD{0, 0}, &area);
+                        COORD{Screen::kColumns, static_cast<SHORT>(last - first + 1)}, COORD{0, 0},
+                        &area);
     shown_ = frame_;
     shownValid_ = true;
   }

@@ -18,9 +18,9 @@ namespace bbs {
 namespace {
 
 TEST(WindowsConsole, FramesReachTheScreenBufferCellForCell) {
-  const HANDLE buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                  CONSOLE_TEXTMODE_BUFFER, nullptr);
+  const HANDLE buffer =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (buffer == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console here";
   int columns = 0;
   int rows = 0;
@@ -106,12 +106,12 @@ TEST(WindowsConsole, KeyRecordsBecomeKeys) {
     auto session = std::make_shared<WindowsConsoleSession>(input, nullptr);
     WindowsConsoleKeyboard keyboard(session);
     DWORD written = 0;
-    ASSERT_TRUE(WriteConsoleInputW(input, records, static_cast<DWORD>(std::size(records)),
-                                   &written));
+    ASSERT_TRUE(
+        WriteConsoleInputW(input, records, static_cast<DWORD>(std::size(records)), &written));
     const std::vector<Key> expected = {
-        Key::character('a'),           Key::character('B'),        Key::character('B'),
-        Key::character('B'),           Key::character(kEscapeCode),
-        Key::named(KeyName::CtrlLeft), Key::character(kCtrlCCode), Key::character(kEnterCode),
+        Key::character('a'),        Key::character('B'),         Key::character('B'),
+        Key::character('B'),        Key::character(kEscapeCode), Key::named(KeyName::CtrlLeft),
+        Key::character(kCtrlCCode), Key::character(kEnterCode),
     };
     for (const Key& key : expected) EXPECT_EQ(keyboard.readKey(), key);
   }

@@ -20,9 +20,9 @@
 #include <string>
 
 #include "console/base/cp437.h"
+#include "console/base/stop_signals.h"
 #include "console/program_end.h"
 #include "console/screen_console.h"
-#include "console/base/stop_signals.h"
 #include "console/system_console.h"
 
 namespace {

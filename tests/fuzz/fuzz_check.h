@@ -28,9 +28,7 @@ class FuzzInput {
       : data_(reinterpret_cast<const char*>(data)), size_(size) {}
 
   /// The next byte, or 0 when none is left.
-  std::uint8_t byte() {
-    return next_ < size_ ? static_cast<std::uint8_t>(data_[next_++]) : 0;
-  }
+  std::uint8_t byte() { return next_ < size_ ? static_cast<std::uint8_t>(data_[next_++]) : 0; }
   /// True when every byte has been taken.
   bool empty() const { return next_ >= size_; }
   /// The bytes not taken yet, all of them (nothing is left afterwards).

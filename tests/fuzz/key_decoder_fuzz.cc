@@ -25,9 +25,9 @@
 
 namespace {
 
-using bbs::fuzz::check;
 using bbs::Key;
 using bbs::KeyName;
+using bbs::fuzz::check;
 
 void checkKey(const Key& key) {
   check(key.name <= KeyName::Unassigned, "a key name out of range, or the end of input");
@@ -55,8 +55,8 @@ void decodeBytes(std::string_view bytes) {
   }
 }
 
-constexpr const char* kTerminalTypes[] = {"xterm", "xterm-256color", "linux",
-                                          "screen", "vt100", "rxvt", ""};
+constexpr const char* kTerminalTypes[] = {"xterm", "xterm-256color", "linux", "screen",
+                                          "vt100", "rxvt",           ""};
 
 /// The key strings of each type, read from terminfo once.
 const std::vector<bbs::KeyString>& keyStrings(std::size_t type) {

@@ -53,15 +53,13 @@ void checkLine(std::string_view line) {
         check(converted.find(kSystemTag) != std::string_view::npos,
               "an entry line without \"'System' \"");
         const std::size_t head = 2 * name.size() + kSystemTag.size();
-        check(converted.size() >= head &&
-                  converted.substr(0, name.size()) == name &&
+        check(converted.size() >= head && converted.substr(0, name.size()) == name &&
                   converted.substr(name.size(), name.size()) == name &&
                   converted.substr(2 * name.size(), kSystemTag.size()) == kSystemTag,
               "an entry line does not begin with the name twice and the tag");
         const std::string_view description = converted.substr(head);
         const std::size_t column = static_cast<std::size_t>(descriptionColumn(type));
-        check(description == (line.size() >= column ? line.substr(column - 1)
-                                                    : std::string_view()),
+        check(description == (line.size() >= column ? line.substr(column - 1) : std::string_view()),
               "an entry's description is not the line from the type's column");
         break;
       }

@@ -20,9 +20,9 @@
 
 namespace {
 
-using bbs::fuzz::check;
 using bbs::Key;
 using bbs::KeyName;
+using bbs::fuzz::check;
 
 constexpr int kKeyNames = static_cast<int>(KeyName::EndOfInput) + 1;
 
@@ -42,8 +42,7 @@ Key nextKey(bbs::fuzz::FuzzInput& input) {
 void checkEditor(const bbs::LineEditor& editor, const bbs::Screen& screen) {
   check(editor.reply().size() <= bbs::LineEditor::kMaxReplyLength,
         "the reply is longer than 255 characters");
-  check(editor.editPosition() <= editor.reply().size(),
-        "the edit position is past the reply");
+  check(editor.editPosition() <= editor.reply().size(), "the edit position is past the reply");
   check(screen.cursorRow() >= 1 && screen.cursorRow() <= bbs::Screen::kRows,
         "the cursor's row is off the screen");
   check(screen.cursorColumn() >= 1 && screen.cursorColumn() <= bbs::Screen::kColumns + 1,
@@ -73,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // the soft-key line never drawn over it), the cursor stands on the
       // character at the edit position.
       if (outcome == bbs::EditOutcome::More && !keyLineSwitched &&
-          screen.scrollCount() == scrollsBefore &&
-          editor.editPosition() < editor.reply().size()) {
+          screen.scrollCount() == scrollsBefore && editor.editPosition() < editor.reply().size()) {
         check(screen.cursorColumn() <= bbs::Screen::kColumns &&
                   screen.cell(screen.cursorRow(), screen.cursorColumn()).code ==
                       static_cast<unsigned char>(editor.reply()[editor.editPosition()]),

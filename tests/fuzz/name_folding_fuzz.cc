@@ -19,14 +19,14 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/memory_file_system.h"
-#include "tests/support/test_console.h"
 #include "console/files/text_channel.h"
 #include "namefit/change_list.h"
 #include "namefit/conversion_state.h"
-#include "namefit/program.h"
 #include "namefit/name_folding.h"
+#include "namefit/program.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/test_console.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ struct FoldedLine {
 };
 
 /// Checks one converted line against its line head.
-void checkConvertedLine(std::string_view head, std::string_view converted,
-                        std::size_t nameLength) {
+void checkConvertedLine(std::string_view head, std::string_view converted, std::size_t nameLength) {
   check(converted.size() == head.size(), "the fold changed the line head's length");
   for (std::size_t i = 0; i < head.size(); ++i) {
     const char was = head[i];

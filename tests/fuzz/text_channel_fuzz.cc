@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "console/base/failure.h"
-#include "tests/support/memory_file_system.h"
 #include "console/files/line_ends.h"
 #include "console/files/text_channel.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/memory_file_system.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ ExpectedReading readByTheRules(std::string_view file) {
     while (at < end && !ended) {
       const char byte = file[at++];
       switch (byte) {
-        case '\0':
-          break;
+        case '\0': break;
         case '\n':
           line += byte;
           afterLineFeeds = true;
@@ -87,8 +86,7 @@ ExpectedReading readByTheRules(std::string_view file) {
 /// A disk whose files deliver at most a changing number of bytes per read.
 class ShortReadFileSystem : public bbs::FileSystem {
  public:
-  ShortReadFileSystem(bbs::MemoryFileSystem& disk, std::uint8_t step)
-      : disk_(disk), step_(step) {}
+  ShortReadFileSystem(bbs::MemoryFileSystem& disk, std::uint8_t step) : disk_(disk), step_(step) {}
 
   bbs::Text currentDirectory() override { return disk_.currentDirectory(); }
   std::unique_ptr<bbs::DiskFile> openExisting(const bbs::Text& path,
@@ -163,8 +161,8 @@ struct Reader {
   bbs::Text reused;  // the storage the reusing readLine fills
 
   /// Takes one step: the next line, or the check of the end.
-  void step(bbs::ChannelTable& channels, const ExpectedReading& expected,
-            bool askAtEndFirst, bool reuse) {
+  void step(bbs::ChannelTable& channels, const ExpectedReading& expected, bool askAtEndFirst,
+            bool reuse) {
     if (done) return;
     if (nextLine < expected.lines.size()) {
       if (askAtEndFirst) check(!channels.atEnd(channel), "atEnd before a line that is there");
@@ -184,15 +182,13 @@ struct Reader {
     }
     done = true;
     if (expected.endsTooLong) {
-      check(failureOf([&] { channels.readLine(channel); }) ==
-                bbs::FailureCode::IllegalFunctionCall,
+      check(failureOf([&] { channels.readLine(channel); }) == bbs::FailureCode::IllegalFunctionCall,
             "a line over 32766 bytes is not \"Illegal function call\"");
       return;
     }
     check(channels.atEnd(channel), "atEnd false after the last line");
     check(channels.atEnd(channel), "atEnd changes when asked again");
-    check(failureOf([&] { channels.readLine(channel); }) ==
-              bbs::FailureCode::InputPastEndOfFile,
+    check(failureOf([&] { channels.readLine(channel); }) == bbs::FailureCode::InputPastEndOfFile,
           "reading past the end is not \"Input past end of file\"");
   }
 };

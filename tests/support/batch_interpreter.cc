@@ -25,8 +25,8 @@ bool isShortName(const std::string& name) {
   }
   for (const std::string& part : {base, extension}) {
     for (unsigned char c : part) {
-      const bool letterOrDigit = (c >= 'A' && c <= 'Z') ||
-                                 (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      const bool letterOrDigit =
+          (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
       if (!letterOrDigit && c < 128 && std::strchr("!#$%'()-@_`{}~", c) == nullptr) {
         return false;
       }
@@ -123,8 +123,8 @@ struct Flow {
 
 class Runner {
  public:
-  Runner(const std::vector<std::string>& lines, BatchDirectory& directory,
-         BatchDialect dialect, BatchRun& run)
+  Runner(const std::vector<std::string>& lines, BatchDirectory& directory, BatchDialect dialect,
+         BatchRun& run)
       : lines_(lines), directory_(directory), dialect_(dialect), run_(run) {
     if (cmd()) environment_["OS"] = "Windows_NT";
     variables_.insert("OS");
@@ -132,8 +132,7 @@ class Runner {
     // operator's, whose value no line may depend on.
     for (const auto& line : lines_) {
       const std::string text = upper(line);
-      for (auto at = text.find("SET "); at != std::string::npos;
-           at = text.find("SET ", at + 1)) {
+      for (auto at = text.find("SET "); at != std::string::npos; at = text.find("SET ", at + 1)) {
         const auto equals = text.find('=', at);
         if (equals != std::string::npos) variables_.insert(text.substr(at + 4, equals - at - 4));
       }
@@ -164,15 +163,9 @@ class Runner {
       }
       const Flow flow = runLine(at);
       switch (flow.kind) {
-        case Flow::Next:
-          ++at;
-          break;
-        case Flow::Jump:
-          at = flow.target + 1;
-          break;
-        case Flow::Stop:
-          stopped_ = true;
-          return;
+        case Flow::Next: ++at; break;
+        case Flow::Jump: at = flow.target + 1; break;
+        case Flow::Stop: stopped_ = true; return;
       }
     }
   }
@@ -240,8 +233,7 @@ class Runner {
       if (text.find_first_of("()") == std::string::npos || quotedWhole(text)) continue;
       if (isComparison(text)) continue;
       const bool set = i > 0 && upper(tokens[i - 1].text) == "IN" && text.front() == '(' &&
-                       text.back() == ')' &&
-                       text.find_first_of("()", 1) == text.size() - 1;
+                       text.back() == ')' && text.find_first_of("()", 1) == text.size() - 1;
       if (!set) return refuse("a parenthesis cmd reads as a command group"), false;
     }
     return true;
@@ -412,9 +404,7 @@ BatchDirectory::BatchDirectory(const std::map<std::string, std::string>& files) 
   for (const auto& [name, content] : files) entries_[upper(name)] = {name, content};
 }
 
-bool BatchDirectory::has(const std::string& name) const {
-  return entries_.count(upper(name)) != 0;
-}
+bool BatchDirectory::has(const std::string& name) const { return entries_.count(upper(name)) != 0; }
 
 std::map<std::string, std::string> BatchDirectory::files() const {
   std::map<std::string, std::string> result;
@@ -430,9 +420,7 @@ std::vector<std::string> BatchDirectory::matching(const std::string& pattern) co
   return names;
 }
 
-bool BatchDirectory::remove(const std::string& name) {
-  return entries_.erase(upper(name)) != 0;
-}
+bool BatchDirectory::remove(const std::string& name) { return entries_.erase(upper(name)) != 0; }
 
 bool BatchDirectory::rename(const std::string& from, const std::string& to) {
   const auto source = entries_.find(upper(from));
@@ -445,8 +433,7 @@ bool BatchDirectory::rename(const std::string& from, const std::string& to) {
   return true;
 }
 
-BatchRun runBatch(const std::string& batch, BatchDirectory& directory,
-                  BatchDialect dialect) {
+BatchRun runBatch(const std::string& batch, BatchDirectory& directory, BatchDialect dialect) {
   BatchRun run;
   const auto lines = splitLines(batch);
   Runner runner(lines, directory, dialect, run);

@@ -70,7 +70,6 @@ struct BatchRun {
 };
 
 /// Carries out the batch's lines, in order, over the directory.
-BatchRun runBatch(const std::string& batch, BatchDirectory& directory,
-                  BatchDialect dialect);
+BatchRun runBatch(const std::string& batch, BatchDirectory& directory, BatchDialect dialect);
 
 }  // namespace bbs::testing

@@ -123,8 +123,8 @@ struct StreamEnds {
   int nothing = -1;             // /dev/null
   int terminal = -1;            // the pseudo-terminal's child side, for all three
   int pipeRead[3] = {-1, -1, -1};
-  int file[3] = {-1, -1, -1};   // the parent's end of a captured file
-  int held = -1;                // the parent's end of a held input, or the terminal's master
+  int file[3] = {-1, -1, -1};  // the parent's end of a captured file
+  int held = -1;               // the parent's end of a held input, or the terminal's master
 
   ~StreamEnds() {
     for (int i = 0; i < 3; ++i) {
@@ -166,8 +166,7 @@ struct StreamEnds {
     switch (kind) {
       case ChildStream::Inherited:
       case ChildStream::Closed:
-      case ChildStream::LikeOutput:
-        return true;
+      case ChildStream::LikeOutput: return true;
       case ChildStream::Nothing:
         if (nothing < 0) nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         child[stream] = nothing;
@@ -187,8 +186,8 @@ struct StreamEnds {
         file[stream] = unlinkedFile();
         if (file[stream] < 0) return false;
         // The child's own descriptor, for writing only.
-        child[stream] = ::open(("/proc/self/fd/" + std::to_string(file[stream])).c_str(),
-                               O_WRONLY | O_CLOEXEC);
+        child[stream] =
+            ::open(("/proc/self/fd/" + std::to_string(file[stream])).c_str(), O_WRONLY | O_CLOEXEC);
         if (child[stream] < 0) child[stream] = ::dup(file[stream]);
         return child[stream] >= 0;
       }
@@ -417,8 +416,8 @@ void ChildProcess::closeInput() { closeOnce(inputEnd_); }
 
 /// Waits until the child has ended or, when a text is given, its output
 /// holds it at or after `from`; false at the deadline.
-bool ChildProcess::waitFor(std::chrono::steady_clock::time_point deadline,
-                           const std::string* text, std::size_t from) {
+bool ChildProcess::waitFor(std::chrono::steady_clock::time_point deadline, const std::string* text,
+                           std::size_t from) {
   if (!started()) return false;
   for (;;) {
     if (text != nullptr && output_.find(*text, from) != std::string::npos) return true;
@@ -428,8 +427,8 @@ bool ChildProcess::waitFor(std::chrono::steady_clock::time_point deadline,
       finish();
       return true;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     long timeout = std::min(static_cast<long>(left.count()), 60000L);
     if (!reaped_ && processHandle_ < 0) timeout = std::min(timeout, 2L);

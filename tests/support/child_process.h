@@ -54,9 +54,9 @@ struct ChildStart {
   // closed first.  It may make only the calls that are safe after a fork
   // (open, fcntl, read, write and the like).
   std::function<int()> work;
-  std::vector<std::string> settings;   // "NAME=value", over the test's environment
-  std::vector<std::string> unset;      // names taken out of the environment
-  std::filesystem::path folder;        // its working folder; empty: the test's
+  std::vector<std::string> settings;  // "NAME=value", over the test's environment
+  std::vector<std::string> unset;     // names taken out of the environment
+  std::filesystem::path folder;       // its working folder; empty: the test's
   ChildStream input = ChildStream::Nothing;
   std::string inputBytes;  // standard input, for ChildStream::Bytes
   ChildStream output = ChildStream::Nothing;
@@ -132,7 +132,7 @@ class ChildProcess {
   int outputPipe_ = -1;     // reading ends of the piped streams (or the terminal's
   int errorPipe_ = -1;      // master), open until their end
   int inputEnd_ = -1;       // where sendInput writes: a held pipe or the terminal's master
-  int outputFile_ = -1;  // the captured files, already unlinked
+  int outputFile_ = -1;     // the captured files, already unlinked
   int errorFile_ = -1;
   std::string output_;
   std::string errors_;

@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 
 CommandResult runCommandIn(const fs::path& directory, const std::string& program,
                            const std::vector<std::string>& arguments, const std::string& input,
-                           int timeoutSeconds, StandardOutput outputKind,
-                           StandardInput inputKind) {
+                           int timeoutSeconds, StandardOutput outputKind, StandardInput inputKind) {
   // The three streams go through files of their own, so that neither side
   // can block the other and the directory holds only what the program
   // wrote.

@@ -32,8 +32,8 @@ enum class StandardInput {
 /// Runs the built program ("catform", "namefit") in the directory with the
 /// arguments and the input; kills it after timeoutSeconds (exitCode -1).
 CommandResult runCommandIn(const std::filesystem::path& directory, const std::string& program,
-                           const std::vector<std::string>& arguments,
-                           const std::string& input = "", int timeoutSeconds = 60,
+                           const std::vector<std::string>& arguments, const std::string& input = "",
+                           int timeoutSeconds = 60,
                            StandardOutput output = StandardOutput::Captured,
                            StandardInput inputKind = StandardInput::File);
 

@@ -32,8 +32,7 @@ fs::path configuration() {
 
 }  // namespace
 
-bool runUnderDosbox(const fs::path& directory, const std::string& batchName,
-                    int timeoutSeconds) {
+bool runUnderDosbox(const fs::path& directory, const std::string& batchName, int timeoutSeconds) {
   const std::string dosbox = findDosbox();
   if (dosbox.empty()) return false;
   const std::string conf = configuration().string();

@@ -63,8 +63,7 @@ FolderWatch::~FolderWatch() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-bool FolderWatch::waitFor(const std::string& name,
-                          std::chrono::steady_clock::time_point deadline) {
+bool FolderWatch::waitFor(const std::string& name, std::chrono::steady_clock::time_point deadline) {
   if (descriptor_ < 0) return false;
   if (!name.empty() && std::filesystem::exists(folder_ / name)) return true;
   alignas(inotify_event) char notices[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
@@ -109,8 +108,7 @@ OpenWatch::~OpenWatch() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-bool OpenWatch::waitUntilOpenedBy(pid_t process,
-                                  std::chrono::steady_clock::time_point deadline) {
+bool OpenWatch::waitUntilOpenedBy(pid_t process, std::chrono::steady_clock::time_point deadline) {
   if (descriptor_ < 0) return false;
   alignas(inotify_event) char notices[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
   while (!holdsOpen(process, file_)) {
@@ -131,8 +129,7 @@ FolderWatch::FolderWatch(const std::filesystem::path& folder) : folder_(folder) 
 
 FolderWatch::~FolderWatch() = default;
 
-bool FolderWatch::waitFor(const std::string& name,
-                          std::chrono::steady_clock::time_point deadline) {
+bool FolderWatch::waitFor(const std::string& name, std::chrono::steady_clock::time_point deadline) {
   if (descriptor_ < 0) return false;
   for (;;) {
     std::error_code error;
@@ -159,9 +156,7 @@ OpenWatch::OpenWatch(const std::filesystem::path& file) : file_(file) {}
 
 OpenWatch::~OpenWatch() = default;
 
-bool OpenWatch::waitUntilOpenedBy(pid_t, std::chrono::steady_clock::time_point) {
-  return false;
-}
+bool OpenWatch::waitUntilOpenedBy(pid_t, std::chrono::steady_clock::time_point) { return false; }
 
 #endif
 

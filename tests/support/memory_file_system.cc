@@ -19,9 +19,11 @@ class MemoryDiskFile : public DiskFile {
  public:
   /// A file open on the entry; with `replaces`, a replacement that puts
   /// the entry in place under that key at its close.
-  MemoryDiskFile(MemoryFileSystem& files, std::shared_ptr<MemoryFileSystem::Entry> entry,
-                 Text path, std::optional<Text> replaces = std::nullopt)
-      : files_(files), entry_(std::move(entry)), path_(std::move(path)),
+  MemoryDiskFile(MemoryFileSystem& files, std::shared_ptr<MemoryFileSystem::Entry> entry, Text path,
+                 std::optional<Text> replaces = std::nullopt)
+      : files_(files),
+        entry_(std::move(entry)),
+        path_(std::move(path)),
         replaces_(std::move(replaces)) {
     ++files_.openFiles_;
   }
@@ -99,8 +101,7 @@ class MemoryDiskFile : public DiskFile {
 
 class MemoryFolderLock : public FolderLock {
  public:
-  MemoryFolderLock(MemoryFileSystem& files, Text key)
-      : files_(files), key_(std::move(key)) {}
+  MemoryFolderLock(MemoryFileSystem& files, Text key) : files_(files), key_(std::move(key)) {}
   ~MemoryFolderLock() override { files_.lockedFolders_.erase(key_); }
 
  private:
@@ -177,8 +178,7 @@ std::optional<FailureCode> MemoryFileSystem::refusalFor(const Text& key) const {
   return std::nullopt;
 }
 
-std::unique_ptr<DiskFile> MemoryFileSystem::openExisting(const Text& path,
-                                                         FailureCode* failure) {
+std::unique_ptr<DiskFile> MemoryFileSystem::openExisting(const Text& path, FailureCode* failure) {
   log_.push_back("open " + path);
   const Text key = upperCaseLetters(path);
   if (auto refusal = refusalFor(key)) {
@@ -198,8 +198,7 @@ std::unique_ptr<DiskFile> MemoryFileSystem::openExistingNoFollow(const Text& pat
   return openExisting(path, failure);
 }
 
-std::unique_ptr<DiskFile> MemoryFileSystem::createAfresh(const Text& path,
-                                                         FailureCode* failure) {
+std::unique_ptr<DiskFile> MemoryFileSystem::createAfresh(const Text& path, FailureCode* failure) {
   log_.push_back("create-afresh " + path);
   const Text key = upperCaseLetters(path);
   if (auto refusal = refusalFor(key)) {
@@ -236,9 +235,7 @@ void MemoryFileSystem::removeLeftovers(const Text& directory) {
   log_.push_back("remove-leftovers " + directory);
 }
 
-Text MemoryFileSystem::folderIdentity(const Text& directory) {
-  return upperCaseLetters(directory);
-}
+Text MemoryFileSystem::folderIdentity(const Text& directory) { return upperCaseLetters(directory); }
 
 bool MemoryFileSystem::sameFile(const Text& first, const Text& second) {
   const auto one = files_.find(upperCaseLetters(first));

@@ -73,18 +73,14 @@ class MemoryFileSystem : public FileSystem {
   const std::vector<std::string>& log() const { return log_; }
 
   Text currentDirectory() override { return currentDirectory_; }
-  std::unique_ptr<DiskFile> openExisting(const Text& path,
-                                         FailureCode* failure) override;
+  std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override;
   /// The same as openExisting: this disk has no symbolic links.
-  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path,
-                                                 FailureCode* failure) override;
-  std::unique_ptr<DiskFile> createAfresh(const Text& path,
-                                         FailureCode* failure) override;
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path, FailureCode* failure) override;
+  std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;
   /// Opens a new entry that takes the name at its close (logged "create"
   /// for a new name, "open-output" over an existing file); until then the
   /// earlier bytes stay, and a drop ("drop NAME") keeps them.
-  std::unique_ptr<DiskFile> createReplacement(const Text& path,
-                                              FailureCode* failure) override;
+  std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
   /// False ("Path/File access error") for a directory's name.
   bool mayReplace(const Text& path, FailureCode* failure) override;
   /// Logs "remove-leftovers NAME"; this disk has no leftovers.
@@ -92,8 +88,7 @@ class MemoryFileSystem : public FileSystem {
   /// The upper-cased path.
   Text folderIdentity(const Text& directory) override;
   bool sameFile(const Text& first, const Text& second) override;
-  std::unique_ptr<FolderLock> lockFolder(const Text& directory,
-                                         FailureCode* failure) override;
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override;
   bool remove(const Text& path) override;
 
  private:

@@ -7,9 +7,8 @@
 
 namespace bbs::testing {
 
-ProgramResult runWithinMemory(const ScratchDirectory& directory,
-                              const std::string& program, const std::string& keys,
-                              long bytes, int timeoutSeconds) {
+ProgramResult runWithinMemory(const ScratchDirectory& directory, const std::string& program,
+                              const std::string& keys, long bytes, int timeoutSeconds) {
   SanitizerReports reports(program);
   ChildStart start;
   start.arguments = {programPath(program)};

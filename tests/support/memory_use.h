@@ -29,8 +29,7 @@ inline const char* whyMemoryBoundCannotHold() {
 /// exit code -1 when it did not end normally within timeoutSeconds.  The
 /// programs end with code 0 even after a failure report ("Out of memory",
 /// "Out of string space"), so the caller reads the output.
-ProgramResult runWithinMemory(const ScratchDirectory& directory,
-                              const std::string& program, const std::string& keys,
-                              long bytes, int timeoutSeconds = 120);
+ProgramResult runWithinMemory(const ScratchDirectory& directory, const std::string& program,
+                              const std::string& keys, long bytes, int timeoutSeconds = 120);
 
 }  // namespace bbs::testing

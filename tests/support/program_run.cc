@@ -22,8 +22,7 @@ ScratchDirectory::ScratchDirectory() {
   std::random_device random;
   for (;;) {
     path_ = fs::temp_directory_path() /
-            ("bbs-test-" + std::to_string(::getpid()) + "-" +
-             std::to_string(random()));
+            ("bbs-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
     if (fs::create_directory(path_)) break;
   }
 }
@@ -33,8 +32,7 @@ ScratchDirectory::~ScratchDirectory() {
   fs::remove_all(path_, ignored);
 }
 
-void ScratchDirectory::write(const std::string& name,
-                             const std::string& bytes) const {
+void ScratchDirectory::write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -105,9 +103,7 @@ std::string programPath(const std::string& program) {
   return std::string(PROGRAM_DIR) + "/" + program;
 }
 
-std::string corpusPath(const std::string& name) {
-  return std::string(CORPUS_DIR) + "/" + name;
-}
+std::string corpusPath(const std::string& name) { return std::string(CORPUS_DIR) + "/" + name; }
 
 std::string corpusBytes(const std::string& name) {
   EXPECT_TRUE(fs::is_regular_file(corpusPath(name))) << "missing " << corpusPath(name);
@@ -116,16 +112,13 @@ std::string corpusBytes(const std::string& name) {
 
 bool corpusAvailable() { return fs::is_directory(CORPUS_DIR); }
 
-ProgramResult runProgramIn(const ScratchDirectory& directory,
-                           const std::string& program, const std::string& keys,
-                           int timeoutSeconds) {
-  return runProgramIn(directory.path(), program, keys, ProgramOutput::Captured,
-                      timeoutSeconds);
+ProgramResult runProgramIn(const ScratchDirectory& directory, const std::string& program,
+                           const std::string& keys, int timeoutSeconds) {
+  return runProgramIn(directory.path(), program, keys, ProgramOutput::Captured, timeoutSeconds);
 }
 
 ProgramResult runProgramIn(const fs::path& directory, const std::string& program,
-                           const std::string& keys, ProgramOutput output,
-                           int timeoutSeconds) {
+                           const std::string& keys, ProgramOutput output, int timeoutSeconds) {
   // Keys come from a file rather than a pipe so that a program that stops
   // reading early can never block the test.
   SanitizerReports reports(program);
@@ -137,7 +130,7 @@ ProgramResult runProgramIn(const fs::path& directory, const std::string& program
   start.inputBytes = keys;
   // The writer meets a pipe without a reader with the usual SIGPIPE, as a
   // program piped into one that has gone would.
-  start.output = output == ProgramOutput::Captured  ? ChildStream::Pipe
+  start.output = output == ProgramOutput::Captured ? ChildStream::Pipe
                  : output == ProgramOutput::Closed ? ChildStream::Closed
                                                    : ChildStream::ReaderGone;
   start.errors = ChildStream::Inherited;

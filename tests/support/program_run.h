@@ -56,8 +56,7 @@ void putFiles(const std::filesystem::path& folder, const Files& files);
 /// Waits until the file exists and ends in a line end, as the files a shell
 /// command writes once its program has ended do; false after
 /// timeoutMilliseconds.
-bool waitForFinishedFile(const std::filesystem::path& path,
-                         int timeoutMilliseconds = 20000);
+bool waitForFinishedFile(const std::filesystem::path& path, int timeoutMilliseconds = 20000);
 
 /// Waits for the exit status that a shell writes to the file once the
 /// program it ran has ended (`program; echo $? > status.txt`); -1 when none
@@ -94,15 +93,13 @@ enum class ProgramOutput {
 /// Runs the program in the directory with the keys as its standard input
 /// and standard output to a pipe (neither a terminal); waits at most
 /// timeoutSeconds, then kills it and reports exitCode -1.
-ProgramResult runProgramIn(const ScratchDirectory& directory,
-                           const std::string& program, const std::string& keys,
-                           int timeoutSeconds = 60);
+ProgramResult runProgramIn(const ScratchDirectory& directory, const std::string& program,
+                           const std::string& keys, int timeoutSeconds = 60);
 
 /// runProgramIn in any directory, with the standard output as told; the
 /// result's output is empty unless it is Captured.
-ProgramResult runProgramIn(const std::filesystem::path& directory,
-                           const std::string& program, const std::string& keys,
-                           ProgramOutput output, int timeoutSeconds = 60);
+ProgramResult runProgramIn(const std::filesystem::path& directory, const std::string& program,
+                           const std::string& keys, ProgramOutput output, int timeoutSeconds = 60);
 
 class ChildProcess;
 class SanitizerReports;

@@ -15,8 +15,8 @@ namespace bbs {
 class RecordingDisplay : public Display {
  public:
   struct Frame {
-    std::string row;      // the 80 codes of the watched row
-    std::size_t logged;   // the disk's log entries when the frame was shown
+    std::string row;     // the 80 codes of the watched row
+    std::size_t logged;  // the disk's log entries when the frame was shown
   };
 
   /// Watches the row (1-25) of every frame shown while the disk works.

@@ -41,15 +41,16 @@ SanitizerReports::SanitizerReports(const std::string& program) : program_(progra
   static std::atomic<int> runs{0};
   std::error_code ignored;
   fs::create_directories(reportFolder(), ignored);
-  base_ = (reportFolder() / (program + "-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(++runs)))
-              .string();
+  base_ =
+      (reportFolder() / (program + "-" + std::to_string(::getpid()) + "-" + std::to_string(++runs)))
+          .string();
 }
 
 std::vector<std::string> SanitizerReports::settings() const {
   if (!kSanitized) return {};
-  const std::string common = "halt_on_error=1:abort_on_error=0:exitcode=" +
-                             std::to_string(kSanitizerExitCode) + ":log_path=" + base_;
+  const std::string common =
+      "halt_on_error=1:abort_on_error=0:exitcode=" + std::to_string(kSanitizerExitCode) +
+      ":log_path=" + base_;
   return {"ASAN_OPTIONS=" + joined("ASAN_OPTIONS", common),
           "UBSAN_OPTIONS=" + joined("UBSAN_OPTIONS", common + ":print_stacktrace=1")};
 }

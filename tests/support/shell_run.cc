@@ -23,8 +23,8 @@ const std::vector<Shell>& posixShells() {
 
 bool shellAvailable(const Shell& shell, std::string* whyNot) {
   if (!findOnPath(shell.command.front()).empty()) return true;
-  *whyNot = shell.command.front() + " is not installed (Debian package " +
-            shell.command.front() + ")";
+  *whyNot =
+      shell.command.front() + " is not installed (Debian package " + shell.command.front() + ")";
   return false;
 }
 
@@ -46,8 +46,7 @@ ChildStart scriptStart(const Shell& shell, const fs::path& directory, const std:
 
 }  // namespace
 
-ShellRun runShellScript(const Shell& shell, const fs::path& directory,
-                        const std::string& script,
+ShellRun runShellScript(const Shell& shell, const fs::path& directory, const std::string& script,
                         const std::vector<std::string>& arguments, int timeoutSeconds) {
   ShellRun run;
   if (findOnPath(shell.command.front()).empty()) return run;
@@ -64,8 +63,7 @@ ShellRun runShellScript(const Shell& shell, const fs::path& directory,
 }
 
 ShellRun interruptShellScript(const Shell& shell, const fs::path& directory,
-                              const std::string& script,
-                              const std::vector<std::string>& arguments,
+                              const std::string& script, const std::vector<std::string>& arguments,
                               const std::string& readyText, int signal, int timeoutSeconds) {
   ShellRun run;
   if (findOnPath(shell.command.front()).empty()) return run;

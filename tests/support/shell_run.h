@@ -10,8 +10,8 @@ namespace bbs::testing {
 
 /// A shell the rename script must run under.
 struct Shell {
-  const char* name;                   // for SCOPED_TRACE
-  std::vector<std::string> command;   // the program and its first arguments
+  const char* name;                  // for SCOPED_TRACE
+  std::vector<std::string> command;  // the program and its first arguments
 };
 
 /// dash, bash, busybox's sh, posh and bash in its POSIX mode.
@@ -32,8 +32,7 @@ struct ShellRun {
 /// Runs `shell script arguments...` in the directory, standard input empty,
 /// waiting at most timeoutSeconds.
 ShellRun runShellScript(const Shell& shell, const std::filesystem::path& directory,
-                        const std::string& script,
-                        const std::vector<std::string>& arguments = {},
+                        const std::string& script, const std::vector<std::string>& arguments = {},
                         int timeoutSeconds = 60);
 
 /// Runs the script as runShellScript does, but with its standard output
@@ -42,9 +41,7 @@ ShellRun runShellScript(const Shell& shell, const std::filesystem::path& directo
 /// then waits for its end.  The signal is not sent when the script ends
 /// before.
 ShellRun interruptShellScript(const Shell& shell, const std::filesystem::path& directory,
-                              const std::string& script,
-                              const std::vector<std::string>& arguments,
-                              const std::string& readyText, int signal,
-                              int timeoutSeconds = 60);
+                              const std::string& script, const std::vector<std::string>& arguments,
+                              const std::string& readyText, int signal, int timeoutSeconds = 60);
 
 }  // namespace bbs::testing

@@ -13,8 +13,7 @@ SmallDisk::SmallDisk(const std::filesystem::path& directory, std::size_t bytes)
     : directory_(directory) {
 #ifdef __linux__
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-  if (::mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-              options.c_str()) == 0) {
+  if (::mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
     mounted_ = true;
   } else {
     why_ = std::string("cannot mount a small tmpfs (needs root): ") + std::strerror(errno);

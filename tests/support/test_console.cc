@@ -30,8 +30,7 @@ void FakeConsole::clearScreen() {
 }
 
 void FakeConsole::setColour(int foreground, int background, const CallSite&) {
-  transcript_ += "<colour " + std::to_string(foreground) + "," +
-                 std::to_string(background) + ">";
+  transcript_ += "<colour " + std::to_string(foreground) + "," + std::to_string(background) + ">";
 }
 
 void FakeConsole::locate(int row, int column, const CallSite&) {

@@ -137,7 +137,10 @@ class FakeConsole : public Console {
   void writeCharacters(const Text& text) override;
   void lineEnd() override;
   bool isInteractive() const override { return interactive_; }
-  void waitForKey() override { ++keyWaits_; transcript_ += "<key>"; }
+  void waitForKey() override {
+    ++keyWaits_;
+    transcript_ += "<key>";
+  }
   void flush() override { ++flushes_; }
 
  private:

@@ -64,20 +64,16 @@ bool tmuxAvailable() {
   return runChild(start, std::chrono::minutes(1)).exitCode == 0;
 }
 
-TmuxTerminal::TmuxTerminal(const std::string& shellCommand,
-                           const std::filesystem::path& directory, int columns,
-                           int rows)
+TmuxTerminal::TmuxTerminal(const std::string& shellCommand, const std::filesystem::path& directory,
+                           int columns, int rows)
     : columns_(columns), rows_(rows) {
   std::random_device random;
-  socket_ = "bbs-test-" + std::to_string(::getpid()) + "-" +
-            std::to_string(random());
+  socket_ = "bbs-test-" + std::to_string(::getpid()) + "-" + std::to_string(random());
   // A private server without the user's configuration; the window keeps its
   // size whatever client is attached and stays after the command ends.
-  tmux("-f /dev/null new-session -d -s test -x " + std::to_string(columns) +
-       " -y " + std::to_string(rows) + " -c " +
-       shellQuote(directory.string()) + " " +
-       shellQuote("exec " + reports_.shellPrefix() + "sh -c " + shellQuote(shellCommand)) +
-       "");
+  tmux("-f /dev/null new-session -d -s test -x " + std::to_string(columns) + " -y " +
+       std::to_string(rows) + " -c " + shellQuote(directory.string()) + " " +
+       shellQuote("exec " + reports_.shellPrefix() + "sh -c " + shellQuote(shellCommand)) + "");
   tmux("set-option -g remain-on-exit on");
   tmux("set-option -g window-size manual");
 }
@@ -88,8 +84,7 @@ TmuxTerminal::~TmuxTerminal() {
 }
 
 std::string TmuxTerminal::tmux(const std::string& arguments) const {
-  return capture("TERM=xterm tmux -L " + socket_ + " " + arguments +
-                 " 2>/dev/null");
+  return capture("TERM=xterm tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxTerminal::type(const std::string& characters) const {
@@ -142,10 +137,9 @@ int TmuxTerminal::cursorColumn() const {
   return std::atoi(tmux("display-message -p -t test '#{cursor_x}'").c_str()) + 1;
 }
 
-bool TmuxTerminal::waitForText(const std::string& text,
-                               int timeoutMilliseconds) const {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(timeoutMilliseconds);
+bool TmuxTerminal::waitForText(const std::string& text, int timeoutMilliseconds) const {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   do {
     for (const auto& line : screen()) {
       if (line.find(text) != std::string::npos) return true;
@@ -156,8 +150,8 @@ bool TmuxTerminal::waitForText(const std::string& text,
 }
 
 bool TmuxTerminal::waitForExit(int timeoutMilliseconds) const {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(timeoutMilliseconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   do {
     if (tmux("display-message -p -t test '#{pane_dead}'").rfind("1", 0) == 0) {
       return true;
@@ -171,8 +165,7 @@ int TmuxTerminal::exitStatus() const {
   if (tmux("display-message -p -t test '#{pane_dead}'").rfind("1", 0) != 0) {
     return -1;
   }
-  return std::atoi(
-      tmux("display-message -p -t test '#{pane_dead_status}'").c_str());
+  return std::atoi(tmux("display-message -p -t test '#{pane_dead_status}'").c_str());
 }
 
 int TmuxTerminal::processId() const {

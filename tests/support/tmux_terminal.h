@@ -25,9 +25,8 @@ class TmuxTerminal {
   /// The window stays when the command ends, so its last screen can be read.
   /// In the sanitized build the test fails, when the terminal goes, with the
   /// report of any program of the command that the sanitizer stopped.
-  TmuxTerminal(const std::string& shellCommand,
-               const std::filesystem::path& directory, int columns = 80,
-               int rows = 25);
+  TmuxTerminal(const std::string& shellCommand, const std::filesystem::path& directory,
+               int columns = 80, int rows = 25);
   ~TmuxTerminal();
   TmuxTerminal(const TmuxTerminal&) = delete;
   TmuxTerminal& operator=(const TmuxTerminal&) = delete;

@@ -26,8 +26,7 @@ struct WineRun {
 /// Carries out the batch file of the directory with `wine cmd /c NAME` in
 /// that directory, waiting at most timeoutSeconds; with delayedExpansion,
 /// as `cmd /v:on`, the way some Windows machines are set up.
-WineRun runUnderWineCmd(const std::filesystem::path& directory,
-                        const std::string& batchName, bool delayedExpansion = false,
-                        int timeoutSeconds = 120);
+WineRun runUnderWineCmd(const std::filesystem::path& directory, const std::string& batchName,
+                        bool delayedExpansion = false, int timeoutSeconds = 120);
 
 }  // namespace bbs::testing
