@@ -107,7 +107,7 @@ TEST(ChildProcess, AKillTakesWhatTheChildStartedToo) {
   ASSERT_TRUE(child.started());
   // The child's first line is the grandchild's process id.
   ASSERT_TRUE(child.waitForOutput("\n", std::chrono::steady_clock::now() + seconds(60)));
-  const pid_t grandchild = std::stoi(child.output());
+  [[maybe_unused]] const pid_t grandchild = std::stoi(child.output());
 #ifdef SYS_pidfd_open
   const int handle = static_cast<int>(::syscall(SYS_pidfd_open, grandchild, 0));
 #else
