@@ -4,14 +4,9 @@
 // never leave a mixture; and NAMEFIT reads its listing once, whatever is
 // added to it meanwhile.
 
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#ifdef __linux__
-#include <sys/sysmacros.h>  // makedev, which other systems declare in sys/types.h
-#endif
 #include <fcntl.h>
-#include <sys/un.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +27,7 @@
 #include "tests/support/command_run.h"
 #include "tests/support/file_events.h"
 #include "tests/support/program_run.h"
+#include "tests/support/special_files.h"
 
 namespace bbs::testing {
 namespace {
@@ -213,30 +209,6 @@ TEST(OutputSafety, AHardLinkAtAnOutputIsReplacedNotWrittenThrough) {
     EXPECT_EQ(folder.read(c.linkName), alone.at(c.linkName));
     EXPECT_EQ(fs::hard_link_count(outside.path() / "KEEP.TXT"), 1u);
   }
-}
-
-/// Makes a special file at the path; false when this machine cannot.
-using Maker = std::function<bool(const fs::path&)>;
-
-const std::vector<std::pair<Bytes, Maker>>& specialFiles() {
-  static const std::vector<std::pair<Bytes, Maker>> makers = {
-      {"a named pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
-      {"a socket",
-       [](const fs::path& p) {
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         if (p.string().size() >= sizeof address.sun_path) return false;
-         std::strcpy(address.sun_path, p.c_str());
-         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-         ::close(fd);
-         return bound;
-       }},
-      {"a device",
-       [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
-      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
-  };
-  return makers;
 }
 
 TEST(OutputSafety, ANamedPipeASocketADeviceOrAFolderAtAnOutputIsRefusedAtOnce) {

@@ -1,13 +1,8 @@
 #include "console/files/posix_file_system.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#ifdef __linux__
-#include <sys/sysmacros.h>  // makedev, which other systems declare in sys/types.h
-#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +25,7 @@
 #include "tests/support/failure_of.h"
 #include "tests/support/program_run.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/special_files.h"
 
 namespace bbs {
 namespace {
@@ -564,44 +560,23 @@ TEST_F(PosixFileSystemTest, AReplacementTakesItsNameWholeAtItsClose) {
 }
 
 TEST_F(PosixFileSystemTest, OnlyARegularFileIsReplaced) {
-  struct Case {
-    const char* name;
-    std::function<bool(const fs::path&)> make;  // false: cannot be made here
-  } cases[] = {
-      {"a named pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
-      {"a socket",
-       [](const fs::path& p) {
-         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         if (p.string().size() >= sizeof address.sun_path) return false;
-         std::strcpy(address.sun_path, p.c_str());
-         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-         ::close(fd);
-         return bound;
-       }},
-      {"a device",
-       [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
-      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
-      {"a link to a file",
-       [&](const fs::path& p) {
-         scratch.write("target.txt", "kept");
-         fs::create_symlink("target.txt", p);
-         return true;
-       }},
-      {"a link to nothing",
-       [](const fs::path& p) {
-         fs::create_symlink("nowhere", p);
-         return true;
-       }},
-  };
+  std::vector<testing::SpecialFile> cases = testing::specialFiles();
+  cases.push_back({"a link to a file", [](const fs::path& p) {
+                     std::ofstream(p.parent_path() / "target.txt") << "kept";
+                     fs::create_symlink("target.txt", p);
+                     return true;
+                   }});
+  cases.push_back({"a link to nothing", [](const fs::path& p) {
+                     fs::create_symlink("nowhere", p);
+                     return true;
+                   }});
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.kind);
     ScratchDirectory folder;
     ScratchFileSystem disk(folder);
     const fs::path place = folder.path() / "NEW.DIR";
     if (!c.make(place)) {
-      std::printf("%s cannot be made here: not tried\n", c.name);
+      std::printf("%s cannot be made here: not tried\n", c.kind.c_str());
       continue;
     }
     FailureCode failure = FailureCode::IllegalFunctionCall;
