@@ -60,7 +60,7 @@ deps:
 	@tools/install-deps
 
 test: deps all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@tools/ctest-saying-skips $(BUILD) --output-on-failure -j $(JOBS)
 # The fuzzers carry the sanitizers already: the sanitized run skips them.
 ifneq ($(SANITIZE),1)
 	@CMAKE_OPTIONS="$(WERROR_OPTIONS)" tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
@@ -74,7 +74,7 @@ CHECK_LEFT_OUT = WineCmd|Dosbox|^WindowsPrograms\.|^Install\.
 check: all
 	@[ -x $(BUILD)/bin/unit_tests ] || { echo "make check: no tests in $(BUILD)" \
 	  "(GoogleTest is missing); make test installs what they need." >&2; exit 1; }
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(CHECK_LEFT_OUT)'
+	@tools/ctest-saying-skips $(BUILD) --output-on-failure -j $(JOBS) -E '$(CHECK_LEFT_OUT)'
 
 # Skipped, with a message, where clang cannot build libFuzzer programs.
 fuzz:
