@@ -11,6 +11,7 @@
 
 #include "tests/support/catform_screen.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -29,7 +30,8 @@ Screen padded(Screen rows) {
 /// program left it: tmux would write its own line below a window whose
 /// command has ended, scrolling the screen under test.
 std::string catformCommand() {
-  return programPath("catform") + "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
+  return shellQuoted(programPath("catform")) +
+         "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
 }
 
 /// Answers CATFORM's prompts in the terminal, the names in turn at the name

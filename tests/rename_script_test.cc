@@ -29,6 +29,7 @@
 
 #include "tests/support/command_run.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/shell_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -769,7 +770,7 @@ TEST(RenameScriptInTerminal, CtrlCSaysInterruptedAndTheUndoTakesBackWhatWasDone)
     const fs::path statusFile = directory.path().string() + ".status";
     std::string command = "trap : INT; ";
     for (const std::string& word : shell.command) command += word + " ";
-    TmuxTerminal terminal(command + "RNAME.SH; echo $? > '" + statusFile.string() + "'",
+    TmuxTerminal terminal(command + "RNAME.SH; echo $? > " + shellQuoted(statusFile.string()),
                           directory.path());
     ASSERT_TRUE(terminal.waitForText("G~20.TXT -> G_20.TXT"));
     terminal.press("C-c");

@@ -21,6 +21,7 @@
 #include "tests/support/lines.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -44,7 +45,8 @@ class StopSignalTest : public ::testing::Test {
 
   /// Starts the program in the terminal between two `stty -g`.
   std::unique_ptr<TmuxTerminal> start(const Bytes& program) {
-    const Bytes command = "stty -g > before.txt; LANG=C.UTF-8 " + programPath(program) +
+    const Bytes command = "stty -g > before.txt; LANG=C.UTF-8 " +
+                          shellQuoted(programPath(program)) +
                           "; echo $? > status.txt; stty -g > after.txt; sleep 600";
     return std::make_unique<TmuxTerminal>(command, directory.path());
   }

@@ -16,6 +16,7 @@
 
 #include "tests/support/catform_screen.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -39,7 +40,7 @@ Rows typeTwoScreen(std::size_t rows = 25) {
 /// The shell command that runs CATFORM with the environment before it, then
 /// notes its status and keeps the window.
 std::string catformCommand(const std::string& environment, const std::string& before = "") {
-  return before + "env " + environment + " " + programPath("catform") +
+  return before + "env " + environment + " " + shellQuoted(programPath("catform")) +
          "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
 }
 
@@ -129,9 +130,9 @@ TEST_F(TerminalKinds, AResizeAtAPromptRedrawsTheScreen) {
 TEST_F(TerminalKinds, AStopFromOutsideGivesTheTerminalBackAndContinuesWhereItWas) {
   // A shell with job control: the stop returns to it, fg continues the run.
   const std::string command =
-      "set -m; stty -g > before.txt; env LANG=C.UTF-8 sh -c 'echo $$ > pid.txt; exec " +
-      programPath("catform") +
-      "'; stty -g > stopped.txt; fg; echo $? > EXIT.TMP; "
+      "set -m; stty -g > before.txt; env LANG=C.UTF-8 sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
+      shellQuoted(programPath("catform")) +
+      "; stty -g > stopped.txt; fg; echo $? > EXIT.TMP; "
       "stty -g > after.txt; mv EXIT.TMP EXIT.TXT; exec sleep 120";
   TmuxTerminal terminal(command, directory.path());
   ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
@@ -210,8 +211,9 @@ TEST_F(TerminalKinds, TheShellGoesOnBelowTheScreenAtEveryEnd) {
     SCOPED_TRACE(c.name);
     ScratchDirectory run;
     run.write("LIST.BBS", kListing);
-    TmuxTerminal terminal("sh -c 'echo $$ > pid.txt; exec " + programPath("catform") +
-                              "'; echo SHELL GOES ON; exec sleep 120",
+    TmuxTerminal terminal("sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
+                              shellQuoted(programPath("catform")) +
+                              "; echo SHELL GOES ON; exec sleep 120",
                           run.path());
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
     terminal.type(c.reply);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/shell_quote.h"
+
 namespace bbs::testing {
 
 namespace fs = std::filesystem;
@@ -58,9 +60,7 @@ std::vector<std::string> SanitizerReports::settings() const {
 std::string SanitizerReports::shellPrefix() const {
   std::string prefix;
   for (const auto& setting : settings()) {
-    std::string quoted = "'";
-    for (char c : setting) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    prefix += quoted + "' ";
+    prefix += shellQuoted(setting) + " ";
   }
   return prefix.empty() ? prefix : "env " + prefix;
 }

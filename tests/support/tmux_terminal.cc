@@ -12,23 +12,11 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 
 namespace bbs::testing {
 
 namespace {
-
-/// Quotes a text for the POSIX shell.
-std::string shellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
 
 /// Runs a shell command line and returns what it printed; what it had
 /// printed when it is killed after a minute.
@@ -72,8 +60,8 @@ TmuxTerminal::TmuxTerminal(const std::string& shellCommand, const std::filesyste
   // A private server without the user's configuration; the window keeps its
   // size whatever client is attached and stays after the command ends.
   tmux("-f /dev/null new-session -d -s test -x " + std::to_string(columns) + " -y " +
-       std::to_string(rows) + " -c " + shellQuote(directory.string()) + " " +
-       shellQuote("exec " + reports_.shellPrefix() + "sh -c " + shellQuote(shellCommand)) + "");
+       std::to_string(rows) + " -c " + shellQuoted(directory.string()) + " " +
+       shellQuoted("exec " + reports_.shellPrefix() + "sh -c " + shellQuoted(shellCommand)) + "");
   tmux("set-option -g remain-on-exit on");
   tmux("set-option -g window-size manual");
 }
@@ -88,7 +76,7 @@ std::string TmuxTerminal::tmux(const std::string& arguments) const {
 }
 
 void TmuxTerminal::type(const std::string& characters) const {
-  tmux("send-keys -t test -l " + shellQuote(characters));
+  tmux("send-keys -t test -l " + shellQuoted(characters));
 }
 
 void TmuxTerminal::press(const std::string& keyNames) const {
