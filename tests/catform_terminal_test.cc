@@ -2,9 +2,7 @@
 // a type 2 run typed as an operator would, every row of the last screen
 // compared, including the scroll by one row that the closing lines of a
 // type 1 run cause.
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,10 +47,7 @@ void runInTerminal(const TmuxTerminal& terminal, const ScratchDirectory& directo
     terminal.type(reply);
     terminal.press("Enter");
   }
-  for (int waited = 0; !directory.has("EXIT.TXT") && waited < 20000; waited += 20) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(directory.has("EXIT.TXT")) << "CATFORM did not end";
+  ASSERT_TRUE(waitForFinishedFile(directory.path() / "EXIT.TXT")) << "CATFORM did not end";
   EXPECT_EQ(directory.read("EXIT.TXT"), "0\n");
 }
 

@@ -4,12 +4,14 @@
 // terminals of no or an unknown type, a UTF-8 file name, and where the shell
 // goes on after each kind of end.  Each runs in a private tmux window
 // (tests/support/tmux_terminal.h) and reads the screen as the operator would.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,8 @@
 
 namespace bbs::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Rows = std::vector<std::string>;
 
@@ -44,12 +48,9 @@ std::string catformCommand(const std::string& environment, const std::string& be
          "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
 }
 
+/// Waits until the shell has written the named file to its line end.
 bool waitForFile(const ScratchDirectory& directory, const std::string& name) {
-  for (int waited = 0; waited < 20000; waited += 20) {
-    if (directory.has(name)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return waitForFinishedFile(directory.path() / name);
 }
 
 /// Types the name, then type 2 at the second prompt, and waits for the end.
@@ -102,12 +103,24 @@ TEST_F(TerminalKinds, RunsCompleteInRealDescriptionsAndIn80x24) {
 }
 
 TEST_F(TerminalKinds, RepliesTypedBeforeTheStartKeepTheirEnter) {
-  TmuxTerminal terminal(catformCommand("LANG=C.UTF-8", "sleep 1; "), directory.path());
+  // The shell starts CATFORM only once it has read a line from the named
+  // pipe, which the test writes once the terminal has echoed both replies:
+  // so they are known to wait in the terminal's input before the start.
+  const fs::path go = directory.path() / "GO.FIFO";
+  ASSERT_EQ(::mkfifo(go.c_str(), 0644), 0);
+  const int pipe = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  TmuxTerminal terminal(catformCommand("LANG=C.UTF-8", "read -r go < GO.FIFO; "), directory.path());
   terminal.type("LIST.BBS");
   terminal.press("Enter");
   terminal.type("2");
   terminal.press("Enter");
-  ASSERT_TRUE(waitForFile(directory, "EXIT.TXT")) << "CATFORM did not end";
+  const bool echoed = terminal.waitForText("LIST.BBS") && terminal.waitForText("2");
+  ASSERT_EQ(::write(pipe, "\n", 1), 1);
+  const bool ended = waitForFile(directory, "EXIT.TXT");
+  ::close(pipe);
+  ASSERT_TRUE(echoed) << "the terminal did not echo the replies";
+  ASSERT_TRUE(ended) << "CATFORM did not end";
   EXPECT_EQ(directory.read("EXIT.TXT"), "0\n");
   EXPECT_EQ(directory.read("NEW.DIR"), kConverted);
 }

@@ -547,8 +547,10 @@ TEST(WindowsPrograms, CmdsPromptComesBelowTheScreenAfterEveryEnd) {
     TmuxTerminal terminal("wine cmd; exec sleep 120", directory.path());
     const std::string prompt = windowsSpelling(directory.path()) + ">";
     ASSERT_TRUE(terminal.waitForText(prompt, 30000));
+    // In double quotes, as a Windows user types a path that may hold blanks.
     terminal.type(
-        windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe"));
+        "\"" + windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
+        "\"");
     terminal.press("Enter");
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
     terminal.type(c.reply);

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_events.h"
 #include "tests/support/sanitizer_report.h"
 
 namespace bbs::testing {
@@ -86,12 +86,14 @@ void putFiles(const fs::path& folder, const Files& files) {
 bool waitForFinishedFile(const fs::path& path, int timeoutMilliseconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-  do {
-    const std::string bytes = fileBytes(path);
-    if (!bytes.empty() && bytes.back() == '\n') return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
+  // Woken by the kernel at each file made or written in its folder.
+  FolderWatch watch(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+  return watch.waitUntil(
+      [&] {
+        const std::string bytes = fileBytes(path);
+        return !bytes.empty() && bytes.back() == '\n';
+      },
+      deadline);
 }
 
 int waitForExitStatus(const fs::path& statusFile) {
