@@ -702,9 +702,9 @@ TEST(RenameScriptRuns, AScriptCutShortRenamesNothingAndSaysSo) {
 }
 
 TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
-  // Enough files that the run is still busy when the signal comes, after
-  // the rename of F~40.TXT: Ctrl-C (SIGINT to the whole process group, the mv
-  // that runs included), SIGTERM, SIGHUP, and SIGKILL, which no trap sees.
+  // The signal comes after the rename of F~40.TXT, while the rename of
+  // F~41.TXT is held: Ctrl-C (SIGINT to the whole process group, the mv
+  // that waits included), SIGTERM, SIGHUP, and SIGKILL, which no trap sees.
   std::vector<std::string> listing;
   Files files;
   for (int i = 0; i < 120; ++i) {
@@ -728,8 +728,10 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
       for (const auto& [name, content] : files) directory.write(name, content);
       directory.write("RNAME.SH", script);
       const Snapshot first = snapshotOf(directory.path());
-      const ShellRun stopped = interruptShellScript(shell, directory.path(), "RNAME.SH", {},
-                                                    "F~40.TXT -> F_40.TXT\n", stop.signal);
+      const HeldRename held("F~41.TXT");
+      const ShellRun stopped =
+          interruptShellScript(shell, directory.path(), "RNAME.SH", {}, "F~40.TXT -> F_40.TXT\n",
+                               stop.signal, 60, {held.pathSetting()});
       EXPECT_EQ(stopped.exitCode, stop.status) << stopped.errors;
       if (stop.status == -1) {
         EXPECT_EQ(stopped.endSignal, stop.signal);
@@ -768,7 +770,10 @@ TEST(RenameScriptInTerminal, CtrlCSaysInterruptedAndTheUndoTakesBackWhatWasDone)
     // outlives the Ctrl-C: its trap is a command, so the script still
     // starts with SIGINT at its default.
     const fs::path statusFile = directory.path().string() + ".status";
-    std::string command = "trap : INT; ";
+    // The rename after the one the test waits for is held until Ctrl-C.
+    const HeldRename held("G~21.TXT");
+    std::string command =
+        "trap : INT; PATH=" + shellQuoted(held.folder().string()) + ":\"$PATH\"; export PATH; ";
     for (const std::string& word : shell.command) command += word + " ";
     TmuxTerminal terminal(command + "RNAME.SH; echo $? > " + shellQuoted(statusFile.string()),
                           directory.path());

@@ -1,10 +1,17 @@
 #include "tests/support/shell_run.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/shell_quote.h"
 
 namespace bbs::testing {
 
@@ -64,10 +71,12 @@ ShellRun runShellScript(const Shell& shell, const fs::path& directory, const std
 
 ShellRun interruptShellScript(const Shell& shell, const fs::path& directory,
                               const std::string& script, const std::vector<std::string>& arguments,
-                              const std::string& readyText, int signal, int timeoutSeconds) {
+                              const std::string& readyText, int signal, int timeoutSeconds,
+                              const std::vector<std::string>& settings) {
   ShellRun run;
   if (findOnPath(shell.command.front()).empty()) return run;
   ChildStart start = scriptStart(shell, directory, script, arguments);
+  start.settings = settings;
   start.output = ChildStream::Pipe;
   ChildProcess child(start);
   if (!child.started()) return run;
@@ -81,6 +90,40 @@ ShellRun interruptShellScript(const Shell& shell, const fs::path& directory,
   run.output = child.output();
   run.errors = child.errors();
   return run;
+}
+
+HeldRename::HeldRename(const std::string& heldName) {
+  const fs::path gate = folder_.path() / "gate";
+  EXPECT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  // Open at both ends here, so that the stand-in's opening never waits and
+  // its read waits until the stand-in is ended.
+  gate_ = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_GE(gate_, 0) << "no named pipe to hold the rename on";
+  const std::string realMove = findOnPath("mv");
+  EXPECT_FALSE(realMove.empty()) << "no mv on the PATH";
+  folder_.write("mv",
+                "#!/bin/sh\n"
+                "for word do\n"
+                "  if [ \"$word\" = " +
+                    shellQuoted(heldName) +
+                    " ]; then\n"
+                    "    read -r never < " +
+                    shellQuoted(gate.string()) +
+                    "\n"
+                    "  fi\n"
+                    "done\n"
+                    "exec " +
+                    shellQuoted(realMove) + " \"$@\"\n");
+  fs::permissions(folder_.path() / "mv", fs::perms::owner_all);
+}
+
+HeldRename::~HeldRename() {
+  if (gate_ >= 0) ::close(gate_);
+}
+
+std::string HeldRename::pathSetting() const {
+  const char* path = std::getenv("PATH");
+  return "PATH=" + folder_.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
 }
 
 }  // namespace bbs::testing
