@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -731,7 +732,7 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
       const HeldRename held("F~41.TXT");
       const ShellRun stopped =
           interruptShellScript(shell, directory.path(), "RNAME.SH", {}, "F~40.TXT -> F_40.TXT\n",
-                               stop.signal, 60, {held.pathSetting()});
+                               stop.signal, 60, &held);
       EXPECT_EQ(stopped.exitCode, stop.status) << stopped.errors;
       if (stop.status == -1) {
         EXPECT_EQ(stopped.endSignal, stop.signal);
@@ -778,6 +779,7 @@ TEST(RenameScriptInTerminal, CtrlCSaysInterruptedAndTheUndoTakesBackWhatWasDone)
     TmuxTerminal terminal(command + "RNAME.SH; echo $? > " + shellQuoted(statusFile.string()),
                           directory.path());
     ASSERT_TRUE(terminal.waitForText("G~20.TXT -> G_20.TXT"));
+    ASSERT_TRUE(held.waitUntilHolding(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
     terminal.press("C-c");
     EXPECT_EQ(waitForExitStatus(statusFile), 130);
     fs::remove(statusFile);

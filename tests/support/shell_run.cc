@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_events.h"
+#include "tests/support/process_state.h"
 #include "tests/support/shell_quote.h"
 
 namespace bbs::testing {
@@ -72,18 +74,21 @@ ShellRun runShellScript(const Shell& shell, const fs::path& directory, const std
 ShellRun interruptShellScript(const Shell& shell, const fs::path& directory,
                               const std::string& script, const std::vector<std::string>& arguments,
                               const std::string& readyText, int signal, int timeoutSeconds,
-                              const std::vector<std::string>& settings) {
+                              const HeldRename* held) {
   ShellRun run;
   if (findOnPath(shell.command.front()).empty()) return run;
   ChildStart start = scriptStart(shell, directory, script, arguments);
-  start.settings = settings;
+  if (held != nullptr) start.settings = {held->pathSetting()};
   start.output = ChildStream::Pipe;
   ChildProcess child(start);
   if (!child.started()) return run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   // The child leads a process group of its own: the signal reaches the
   // shell and the command it runs, as Ctrl-C in a terminal does.
-  if (child.waitForOutput(readyText, deadline)) ::kill(-child.processId(), signal);
+  if (child.waitForOutput(readyText, deadline) &&
+      (held == nullptr || held->waitUntilHolding(deadline))) {
+    ::kill(-child.processId(), signal);
+  }
   if (!child.waitUntil(deadline)) child.kill();
   run.exitCode = child.exitCode();
   run.endSignal = child.endSignal();
@@ -101,24 +106,33 @@ HeldRename::HeldRename(const std::string& heldName) {
   EXPECT_GE(gate_, 0) << "no named pipe to hold the rename on";
   const std::string realMove = findOnPath("mv");
   EXPECT_FALSE(realMove.empty()) << "no mv on the PATH";
-  folder_.write("mv",
-                "#!/bin/sh\n"
-                "for word do\n"
-                "  if [ \"$word\" = " +
-                    shellQuoted(heldName) +
-                    " ]; then\n"
-                    "    read -r never < " +
-                    shellQuoted(gate.string()) +
-                    "\n"
-                    "  fi\n"
-                    "done\n"
-                    "exec " +
-                    shellQuoted(realMove) + " \"$@\"\n");
+  // It notes its process id, then reads the pipe that nobody writes.
+  std::string standIn = "#!/bin/sh\nfor word do\n";
+  standIn += "  if [ \"$word\" = " + shellQuoted(heldName) + " ]; then\n";
+  standIn += "    echo $$ > " + shellQuoted((folder_.path() / "holding").string()) + "\n";
+  standIn += "    read -r never < " + shellQuoted(gate.string()) + "\n";
+  standIn += "  fi\ndone\n";
+  standIn += "exec " + shellQuoted(realMove) + " \"$@\"\n";
+  folder_.write("mv", standIn);
   fs::permissions(folder_.path() / "mv", fs::perms::owner_all);
 }
 
 HeldRename::~HeldRename() {
   if (gate_ >= 0) ::close(gate_);
+}
+
+bool HeldRename::waitUntilHolding(std::chrono::steady_clock::time_point deadline) const {
+  const fs::path holding = folder_.path() / "holding";
+  FolderWatch watch(folder_.path());
+  if (!watch.waitUntil(
+          [&] {
+            const std::string bytes = fileBytes(holding);
+            return !bytes.empty() && bytes.back() == '\n';
+          },
+          deadline)) {
+    return false;
+  }
+  return waitUntilWaitingForMore(std::atoi(fileBytes(holding).c_str()), gate_);
 }
 
 std::string HeldRename::pathSetting() const {

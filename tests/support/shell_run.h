@@ -3,6 +3,7 @@
 // for mv that holds one rename of a script until a signal ends it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,15 +39,17 @@ ShellRun runShellScript(const Shell& shell, const std::filesystem::path& directo
                         const std::string& script, const std::vector<std::string>& arguments = {},
                         int timeoutSeconds = 60);
 
-/// Runs the script as runShellScript does, with the settings ("NAME=value")
-/// over its environment and its standard output on a pipe, and sends the
-/// signal to its whole process group, as a terminal does for Ctrl-C, as
-/// soon as the output holds the ready text; then waits for its end.  The
-/// signal is not sent when the script ends before.
+class HeldRename;
+
+/// Runs the script as runShellScript does, with its standard output on a
+/// pipe, and sends the signal to its whole process group, as a terminal
+/// does for Ctrl-C, as soon as the output holds the ready text and, given
+/// a held rename on the script's PATH, that rename is being held; then
+/// waits for its end.  The signal is not sent when the script ends before.
 ShellRun interruptShellScript(const Shell& shell, const std::filesystem::path& directory,
                               const std::string& script, const std::vector<std::string>& arguments,
                               const std::string& readyText, int signal, int timeoutSeconds = 60,
-                              const std::vector<std::string>& settings = {});
+                              const HeldRename* held = nullptr);
 
 /// A folder holding a stand-in for mv that waits, for as long as it lives,
 /// before it moves the named file, and moves every other file with the
@@ -65,6 +68,10 @@ class HeldRename {
   const std::filesystem::path& folder() const { return folder_.path(); }
   /// The setting "PATH=..." of the test's PATH with the stand-in first.
   std::string pathSetting() const;
+  /// Waits until the stand-in has stopped to wait on the held rename (a
+  /// shell that notes a signal only after its command then still sees it
+  /// end); false after the deadline.
+  bool waitUntilHolding(std::chrono::steady_clock::time_point deadline) const;
 
  private:
   ScratchDirectory folder_;
