@@ -22,6 +22,7 @@
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 #include "tests/support/shell_quote.h"
+#include "tests/support/terminal_hold.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -125,7 +126,11 @@ TEST_F(StopSignalTest, CatformWritesOutEveryConvertedLine) {
 }
 
 TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
-  // Long enough to be signalled in the middle of its conversion pass.
+  // The conversion pass reads the listing as the first pass saw it, so
+  // nothing the test writes can hold it: the terminal's output is held
+  // instead, and the run waits at each frame it draws until the test lets
+  // it draw.  It is let on frame by frame until the converted listing has
+  // lines, and signalled while it waits at a frame, its pass unfinished.
   Bytes listing;
   Bytes folded;
   for (int i = 0; i < 600000; ++i) {
@@ -144,11 +149,13 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
     ASSERT_TRUE(terminal->waitForText("Name of input List"));
     const int program = programProcess(*terminal, "namefit");
     ASSERT_GT(program, 0);
+    TerminalHold screen(terminal->terminalPath());
     terminal->type("LIST.DIR");
     terminal->press("Enter");
+    ASSERT_TRUE(terminal->waitForText("This program will create a file named: LIST.NEW"));
+    screen.hold();
     // The converted listing, written beside its name until its close, has
     // lines once the conversion pass has begun.
-    FolderWatch watch(directory.path());
     auto converting = [&] {
       for (const auto& entry : fs::directory_iterator(directory.path())) {
         std::error_code missing;
@@ -159,8 +166,18 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
       }
       return false;
     };
-    watch.waitUntil(converting, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool caught = false;
+    while (!caught && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_TRUE(waitUntilWritingToAHeldTerminal(program)) << "no frame drawn";
+      caught = converting();
+      if (!caught) {
+        ASSERT_TRUE(screen.letOneWriteThrough(program));
+      }
+    }
+    ASSERT_TRUE(caught) << "no lines converted";
     ::kill(program, signalNumber);
+    screen.release();
     EXPECT_EQ(waitForEnd(), 128 + signalNumber);
     expectTerminalModesRestored(directory.path());
     const Bytes written = fileBytes(directory.path() / "LIST.NEW");

@@ -58,4 +58,20 @@ bool waitUntilWaitingForMore(pid_t process, int pipe) {
   return lookUntil(std::chrono::steady_clock::now() + kStateWait, waiting);
 }
 
+/// True when the process sleeps where the kernel keeps a write to a
+/// terminal whose output is stopped (the terminal's wait, not a poll).
+bool inHeldTerminalWrite(pid_t process) {
+  return sleepsIn(process).find("wait_woken") != std::string::npos;
+}
+
+bool waitUntilWritingToAHeldTerminal(pid_t process) {
+  return lookUntil(std::chrono::steady_clock::now() + kStateWait,
+                   [&] { return inHeldTerminalWrite(process); });
+}
+
+bool waitUntilPastItsTerminalWrite(pid_t process) {
+  return lookUntil(std::chrono::steady_clock::now() + kStateWait,
+                   [&] { return !inHeldTerminalWrite(process); });
+}
+
 }  // namespace bbs::testing

@@ -25,4 +25,12 @@ bool waitUntilKeyWait(pid_t process);
 /// false after ten seconds.
 bool waitUntilWaitingForMore(pid_t process, int pipe);
 
+/// Waits until the process sleeps in a write to a terminal whose output is
+/// held (see terminal_hold.h); false after ten seconds.
+bool waitUntilWritingToAHeldTerminal(pid_t process);
+
+/// Waits until the process no longer sleeps in a write to a held terminal;
+/// false after ten seconds.
+bool waitUntilPastItsTerminalWrite(pid_t process);
+
 }  // namespace bbs::testing

@@ -240,4 +240,10 @@ int TmuxTerminal::processId() const {
   return std::atoi(tmux({"display-message", "-p", "-t", "test", "#{pane_pid}"}).c_str());
 }
 
+std::string TmuxTerminal::terminalPath() const {
+  std::string path = tmux({"display-message", "-p", "-t", "test", "#{pane_tty}"});
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  return path;
+}
+
 }  // namespace bbs::testing

@@ -64,6 +64,8 @@ class TmuxTerminal {
   int exitStatus() const;
   /// The process id of the command in the window.
   int processId() const;
+  /// The path of the window's terminal device (the pseudo-terminal's).
+  std::string terminalPath() const;
 
  private:
   /// Runs one tmux command (or several, between ";" arguments) on this

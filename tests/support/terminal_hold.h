@@ -1,0 +1,40 @@
+// Test support: a terminal's output held, as an operator holds it with
+// Ctrl-S on a terminal that obeys it.  A program's next write to a held
+// terminal waits until the output goes on again; a program that draws its
+// screen at a bounded pace so waits at its next frame, and a test can act
+// at a known point of a run that nothing else holds, however fast the
+// machine.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+
+namespace bbs::testing {
+
+class TerminalHold {
+ public:
+  /// Opens the terminal (a pseudo-terminal's device, by its path); a
+  /// terminal that cannot be opened fails the test.
+  explicit TerminalHold(const std::filesystem::path& terminal);
+  /// Lets the output go on, if held, and closes the terminal.
+  ~TerminalHold();
+  TerminalHold(const TerminalHold&) = delete;
+  TerminalHold& operator=(const TerminalHold&) = delete;
+
+  /// Holds the terminal's output: every write to it waits from now on.
+  void hold();
+  /// Lets the output go on: the writes that wait are carried out.
+  void release();
+  /// Lets the process's waiting write through and holds the output again
+  /// once the process has gone on from it, so that it goes on to its next
+  /// write to the terminal and waits there; false when it was not waiting
+  /// in a write, or did not go on within ten seconds.
+  bool letOneWriteThrough(pid_t process);
+
+ private:
+  int terminal_ = -1;
+  bool held_ = false;
+};
+
+}  // namespace bbs::testing
