@@ -149,23 +149,33 @@ RunningProgram::RunningProgram(const fs::path& directory, const std::string& pro
     : RunningProgram(directory, program, keys, {}) {}
 
 RunningProgram::RunningProgram(const fs::path& directory, const std::string& program,
-                               const std::string& keys, const std::vector<std::string>& arguments)
+                               const std::string& keys, const std::vector<std::string>& arguments,
+                               RunningScreen screen)
     : reports_(std::make_unique<SanitizerReports>(program)) {
   ChildStart start;
   start.arguments = {programPath(program)};
   start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
   start.settings = reports_->settings();
   start.folder = directory;
-  start.input = ChildStream::Bytes;
-  start.inputBytes = keys;
-  start.output = ChildStream::File;
-  start.errors = ChildStream::Inherited;
+  if (screen == RunningScreen::Terminal) {
+    start.terminal = TerminalSize{80, 25};
+    start.settings.push_back("TERM=xterm");
+  } else {
+    start.input = ChildStream::Bytes;
+    start.inputBytes = keys;
+    start.output = ChildStream::File;
+    start.errors = ChildStream::Inherited;
+  }
   child_ = std::make_unique<ChildProcess>(start);
+  // Typed ahead: the terminal keeps the keys until the program reads them.
+  if (screen == RunningScreen::Terminal) child_->sendInput(keys);
 }
 
 RunningProgram::~RunningProgram() = default;
 
 pid_t RunningProgram::processId() const { return child_->processId(); }
+
+const std::string& RunningProgram::terminalPath() const { return child_->terminalPath(); }
 
 ProgramResult RunningProgram::wait(int timeoutMilliseconds) {
   ProgramResult result;

@@ -10,26 +10,30 @@
 
 namespace bbs::testing {
 
-TerminalHold::TerminalHold(const std::filesystem::path& terminal) {
-  terminal_ = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  EXPECT_GE(terminal_, 0) << "cannot open " << terminal.string();
-}
+TerminalHold::TerminalHold(const std::filesystem::path& terminal) : path_(terminal) {}
 
-TerminalHold::~TerminalHold() {
-  release();
-  if (terminal_ >= 0) ::close(terminal_);
-}
+TerminalHold::~TerminalHold() { release(); }
 
 void TerminalHold::hold() {
-  if (terminal_ >= 0 && ::tcflow(terminal_, TCOOFF) == 0) held_ = true;
+  if (terminal_ >= 0) return;
+  terminal_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(terminal_, 0) << "cannot open " << path_.string();
+  if (terminal_ >= 0 && ::tcflow(terminal_, TCOOFF) != 0) {
+    ADD_FAILURE() << "cannot hold the output of " << path_.string();
+    ::close(terminal_);
+    terminal_ = -1;
+  }
 }
 
 void TerminalHold::release() {
-  if (held_ && ::tcflow(terminal_, TCOON) == 0) held_ = false;
+  if (terminal_ < 0) return;
+  ::tcflow(terminal_, TCOON);
+  ::close(terminal_);
+  terminal_ = -1;
 }
 
 bool TerminalHold::letOneWriteThrough(pid_t process) {
-  if (!held_ || !waitUntilWritingToAHeldTerminal(process)) return false;
+  if (terminal_ < 0 || !waitUntilWritingToAHeldTerminal(process)) return false;
   release();
   const bool wentOn = waitUntilPastItsTerminalWrite(process);
   hold();

@@ -14,17 +14,20 @@ namespace bbs::testing {
 
 class TerminalHold {
  public:
-  /// Opens the terminal (a pseudo-terminal's device, by its path); a
-  /// terminal that cannot be opened fails the test.
+  /// A hold of the terminal (a pseudo-terminal's device, by its path), not
+  /// yet holding.
   explicit TerminalHold(const std::filesystem::path& terminal);
-  /// Lets the output go on, if held, and closes the terminal.
+  /// Lets the output go on, if held.
   ~TerminalHold();
   TerminalHold(const TerminalHold&) = delete;
   TerminalHold& operator=(const TerminalHold&) = delete;
 
-  /// Holds the terminal's output: every write to it waits from now on.
+  /// Holds the terminal's output: every write to it waits from now on.  A
+  /// terminal that cannot be opened fails the test.
   void hold();
-  /// Lets the output go on: the writes that wait are carried out.
+  /// Lets the output go on: the writes that wait are carried out.  The
+  /// terminal is kept open only while held, so that its other side sees
+  /// the terminal's end once the program has gone.
   void release();
   /// Lets the process's waiting write through and holds the output again
   /// once the process has gone on from it, so that it goes on to its next
@@ -33,8 +36,8 @@ class TerminalHold {
   bool letOneWriteThrough(pid_t process);
 
  private:
-  int terminal_ = -1;
-  bool held_ = false;
+  std::filesystem::path path_;
+  int terminal_ = -1;  // open while held
 };
 
 }  // namespace bbs::testing
