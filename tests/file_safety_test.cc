@@ -153,16 +153,10 @@ TEST(FileSafety, OneRunAtATimeInAFolder) {
   RunningProgram first(folder.path(), "namefit", "LIST.DIR\r", {}, RunningScreen::Terminal);
   TerminalHold screen(first.terminalPath());
   screen.hold();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool caught = false;
-  while (!caught && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_TRUE(waitUntilWritingToAHeldTerminal(first.processId())) << "no frame drawn";
-    caught = folder.has("CHANGE.TMP");
-    if (!caught) {
-      ASSERT_TRUE(screen.letOneWriteThrough(first.processId()));
-    }
-  }
-  ASSERT_TRUE(caught);
+  ASSERT_TRUE(screen.letOnUntil(
+      first.processId(), [&] { return folder.has("CHANGE.TMP"); },
+      std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+      << "no change list";
   ASSERT_FALSE(folder.has("RNAME.BAT")) << "the first run got too far to be caught";
   const auto during = folderState(folder.path());
   struct Case {

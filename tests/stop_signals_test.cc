@@ -166,16 +166,9 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
       }
       return false;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool caught = false;
-    while (!caught && std::chrono::steady_clock::now() < deadline) {
-      ASSERT_TRUE(waitUntilWritingToAHeldTerminal(program)) << "no frame drawn";
-      caught = converting();
-      if (!caught) {
-        ASSERT_TRUE(screen.letOneWriteThrough(program));
-      }
-    }
-    ASSERT_TRUE(caught) << "no lines converted";
+    ASSERT_TRUE(screen.letOnUntil(program, converting,
+                                  std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+        << "no lines converted";
     ::kill(program, signalNumber);
     screen.release();
     EXPECT_EQ(waitForEnd(), 128 + signalNumber);

@@ -40,4 +40,14 @@ bool TerminalHold::letOneWriteThrough(pid_t process) {
   return wentOn;
 }
 
+bool TerminalHold::letOnUntil(pid_t process, const std::function<bool()>& holds,
+                              std::chrono::steady_clock::time_point deadline) {
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!waitUntilWritingToAHeldTerminal(process)) return false;
+    if (holds()) return true;
+    if (!letOneWriteThrough(process)) return false;
+  }
+  return false;
+}
+
 }  // namespace bbs::testing

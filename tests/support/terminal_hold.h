@@ -8,7 +8,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace bbs::testing {
 
@@ -34,6 +36,12 @@ class TerminalHold {
   /// write to the terminal and waits there; false when it was not waiting
   /// in a write, or did not go on within ten seconds.
   bool letOneWriteThrough(pid_t process);
+  /// Lets the process on write by write, as letOneWriteThrough does, until
+  /// `holds` is true while it waits in a write to the held terminal; false
+  /// when it stops writing to it (ten seconds without a write) or at the
+  /// deadline.
+  bool letOnUntil(pid_t process, const std::function<bool()>& holds,
+                  std::chrono::steady_clock::time_point deadline);
 
  private:
   std::filesystem::path path_;
