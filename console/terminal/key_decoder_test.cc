@@ -123,6 +123,22 @@ TEST(KeyDecoder, HomeAndEndInEverySpellingWhateverTheTerminal) {
   }
 }
 
+TEST(KeyDecoder, TheKeypadReadsItsCharactersWhateverTheTerminalNamesThem) {
+  // vt100's entry names the keypad's 4, 5, 6, comma, 7 and 8 F5 to F10.
+  const std::string keypad = "\x1bOt\x1bOu\x1bOv\x1bOl\x1bOw\x1bOx\x1bOy\x1bOM";
+  const std::vector<Key> characters = {character('4'), character('5'), character('6'),
+                                       character(','), character('7'), character('8'),
+                                       character('9'), character(13)};
+  for (const char* type : {"vt100", "vt220", "xterm", "linux", "no-such-terminal"}) {
+    SCOPED_TRACE(type);
+    TerminalKeyDecoder decoder(true, terminfoKeyStrings(type));
+    EXPECT_EQ(decode(decoder, keypad), characters);
+    // The entry's other keys stay its own: PF1 is F1, its arrows are arrows.
+    EXPECT_EQ(decode(decoder, "\x1bOP\x1bOA"),
+              (std::vector<Key>{named(KeyName::Function, 1), named(KeyName::Up)}));
+  }
+}
+
 TEST(KeyDecoder, TheTerminalsOwnKeyStringsComeFirst) {
   TerminalKeyDecoder decoder(true, {{"\x1b[A", named(KeyName::Home)},  // an odd terminal
                                     {"\033A", named(KeyName::Up)}});
