@@ -68,8 +68,16 @@ std::unique_ptr<Console> openSystemConsole() {
     display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, std::move(*capabilities), session);
   } else if (screenIsTerminal) {
     // The plain line mode: the printed characters as a stream, the reply
-    // echoed as it is typed with nothing but backspaces and blanks.
-    display = std::make_unique<StreamDisplay>(STDOUT_FILENO, keyboardIsTerminal);
+    // echoed as it is typed with nothing but backspaces and blanks, and
+    // printed again on a continue after a stop.  The session goes with the
+    // keyboard, before the display, and takes the hook with it.
+    auto lines = std::make_unique<StreamDisplay>(STDOUT_FILENO, keyboardIsTerminal);
+    if (session) {
+      session->setContinueHook(
+          [](void* stream) { static_cast<StreamDisplay*>(stream)->printPromptAgain(); },
+          lines.get());
+    }
+    display = std::move(lines);
   } else {
     // A reader that goes away early (a pipe into head) must not kill the
     // program half-way through writing its files: the stream is only a

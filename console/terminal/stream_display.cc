@@ -37,11 +37,30 @@ StreamDisplay::StreamDisplay(int fileDescriptor, bool echoReplies)
       echoReplies_(echoReplies),
       clock_(kCatchUpIntervalMilliseconds) {
   transcript_.setRepliesEchoed(echoReplies);
+  // The first catch-up comes an interval after the start, as every later one.
+  clock_.shown();
 }
 
 StreamDisplay::~StreamDisplay() {
   transcript_.catchUp();
   writeOut();
+}
+
+void StreamDisplay::printPromptAgain() {
+  // Only a prompt already on the terminal: one not shown yet is printed
+  // whole by the next show anyway.
+  if (!echoing_ || !transcript_.replying()) return;
+  writeAll(fileDescriptor_, "\r" + Transcript::streamBytes(transcript_.prompt()));
+  echoed_.clear();
+  echoCursor_ = 0;
+  echoReply();
+}
+
+void StreamDisplay::soundBeeps(const Screen& screen) {
+  if (screen.beepCount() == beepsSounded_) return;
+  beepsSounded_ = screen.beepCount();
+  // The bell prints nothing: where the line stands is unchanged.
+  if (echoReplies_) writeAll(fileDescriptor_, "\a");
 }
 
 void StreamDisplay::write(const std::string& bytes) {
@@ -88,27 +107,30 @@ void StreamDisplay::echoReply() {
   atLineStart_ = false;
 }
 
-void StreamDisplay::update(const Screen&) {
+void StreamDisplay::update(const Screen& screen) {
   if (clock_.due()) {
-    transcript_.catchUp();
+    transcript_.catchUpToCursor();
     writeOut();
+    soundBeeps(screen);
     clock_.shown();
   } else if (transcript_.text().size() >= kHoldLimit) {
     writeOut();  // a screen that scrolls a lot: its lines are not held long
   }
 }
 
-void StreamDisplay::show(const Screen&, CursorShape) {
+void StreamDisplay::show(const Screen& screen, CursorShape) {
   transcript_.catchUp();
   writeOut();
   if (echoReplies_ && transcript_.replying()) echoReply();
+  soundBeeps(screen);
   clock_.shown();
 }
 
-void StreamDisplay::finish(const Screen&) {
+void StreamDisplay::finish(const Screen& screen) {
   transcript_.catchUp();
   writeOut();
   endEcho();
+  soundBeeps(screen);
   if (!atLineStart_) write("\n");
 }
 

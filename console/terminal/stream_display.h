@@ -5,17 +5,25 @@
 //
 // What the stream holds follows the rules of console/screen/transcript.h:
 // the screen's rows as they change.  While the program prints, the display
-// catches up with the screen four times a second, so that a counter
-// printed for every line of a long listing costs a few lines a second; it
-// always catches up before a key is awaited and at the end.  At the end the
-// last line is ended when it holds characters.
+// catches up with the screen four times a second (the rows up to the
+// cursor's), so that a counter printed for every line of a long listing
+// costs a few lines a second; it always catches up before a key is awaited
+// and at the end.  At the end the last line is ended when it holds
+// characters.
 // In the plain line mode the reply is echoed while it is typed: each change
 // redraws it from its first changed character with nothing but backspaces,
 // the characters and blanks, and leaves the terminal's cursor at the edit
-// position; whatever follows is written behind the whole reply.
+// position; whatever follows is written behind the whole reply.  A beep
+// sounds as the terminal's bell (BEL), which prints nothing.  After a stop
+// and a continue the terminal shows whatever the shell printed meanwhile:
+// the wiring calls printPromptAgain from the terminal session's continue
+// hook, and the prompt and the reply so far are printed again from the
+// line's start (a carriage return: the shell leaves its cursor at the start
+// of a line of its own), the terminal's cursor at the edit position.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "console/screen/display.h"
@@ -26,7 +34,8 @@ namespace bbs {
 class StreamDisplay : public Display {
  public:
   /// Writes to the file descriptor, which stays open; echoes replies while
-  /// they are typed when told to.
+  /// they are typed, and sounds beeps, when told to (the line mode of a
+  /// terminal).
   explicit StreamDisplay(int fileDescriptor, bool echoReplies = false);
   /// Writes out what is still held.
   ~StreamDisplay() override;
@@ -36,6 +45,11 @@ class StreamDisplay : public Display {
   void finish(const Screen& screen) override;
   Transcript* transcript() override { return &transcript_; }
 
+  /// While a reply is echoed: the prompt and the reply so far printed again
+  /// from the start of the terminal's line, its cursor at the edit
+  /// position; nothing otherwise.
+  void printPromptAgain();
+
  private:
   void writeOut();
   void write(const std::string& bytes);
@@ -43,12 +57,15 @@ class StreamDisplay : public Display {
   void echoReply();
   /// Moves the terminal's cursor behind the echo, which is then finished.
   void endEcho();
+  /// Sounds the bell once for the beeps counted since it last sounded.
+  void soundBeeps(const Screen& screen);
 
   /// How often the stream catches up with the screen while it prints.
   static constexpr std::int64_t kCatchUpIntervalMilliseconds = 250;
 
   int fileDescriptor_;
   bool echoReplies_;
+  std::uint32_t beepsSounded_ = 0;  // the screen's beep count at the last bell
   Transcript transcript_;
   FrameClock clock_;
   bool atLineStart_ = true;     // nothing written yet, or a line end last
