@@ -56,6 +56,17 @@ void StreamDisplay::printPromptAgain() {
   echoReply();
 }
 
+void StreamDisplay::watchLine(std::function<void(bool lineOpen)> notice) {
+  lineWatcher_ = std::move(notice);
+  if (lineWatcher_) lineWatcher_(!atLineStart_);
+}
+
+void StreamDisplay::noteLineStart(bool atLineStart) {
+  if (atLineStart == atLineStart_) return;
+  atLineStart_ = atLineStart;
+  if (lineWatcher_) lineWatcher_(!atLineStart_);
+}
+
 void StreamDisplay::soundBeeps(const Screen& screen) {
   if (screen.beepCount() == beepsSounded_) return;
   beepsSounded_ = screen.beepCount();
@@ -66,7 +77,7 @@ void StreamDisplay::soundBeeps(const Screen& screen) {
 void StreamDisplay::write(const std::string& bytes) {
   if (bytes.empty()) return;
   writeAll(fileDescriptor_, bytes);
-  atLineStart_ = bytes.back() == '\n';
+  noteLineStart(bytes.back() == '\n');
 }
 
 void StreamDisplay::writeOut() {
@@ -104,7 +115,7 @@ void StreamDisplay::echoReply() {
   echoed_ = reply;
   echoCursor_ = position;
   writeAll(fileDescriptor_, out);
-  atLineStart_ = false;
+  noteLineStart(false);
 }
 
 void StreamDisplay::update(const Screen& screen) {

@@ -19,11 +19,14 @@
 // the wiring calls printPromptAgain from the terminal session's continue
 // hook, and the prompt and the reply so far are printed again from the
 // line's start (a carriage return: the shell leaves its cursor at the start
-// of a line of its own), the terminal's cursor at the edit position.
+// of a line of its own), the terminal's cursor at the edit position.  So
+// that the shell's words at a stop start a line of their own, the wiring
+// has the session end an open line then (watchLine).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/screen/display.h"
@@ -50,6 +53,10 @@ class StreamDisplay : public Display {
   /// position; nothing otherwise.
   void printPromptAgain();
 
+  /// Calls `notice` whenever the terminal's last line opens (true) or is
+  /// ended (false), so that an end by a signal or a stop can end it first.
+  void watchLine(std::function<void(bool lineOpen)> notice);
+
  private:
   void writeOut();
   void write(const std::string& bytes);
@@ -57,6 +64,8 @@ class StreamDisplay : public Display {
   void echoReply();
   /// Moves the terminal's cursor behind the echo, which is then finished.
   void endEcho();
+  /// Notes whether the last line is ended, telling the watcher of a change.
+  void noteLineStart(bool atLineStart);
   /// Sounds the bell once for the beeps counted since it last sounded.
   void soundBeeps(const Screen& screen);
 
@@ -65,7 +74,8 @@ class StreamDisplay : public Display {
 
   int fileDescriptor_;
   bool echoReplies_;
-  std::uint32_t beepsSounded_ = 0;  // the screen's beep count at the last bell
+  std::uint32_t beepsSounded_ = 0;         // the screen's beep count at the last bell
+  std::function<void(bool)> lineWatcher_;  // told when the line opens or ends
   Transcript transcript_;
   FrameClock clock_;
   bool atLineStart_ = true;     // nothing written yet, or a line end last
