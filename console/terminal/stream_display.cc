@@ -37,8 +37,6 @@ StreamDisplay::StreamDisplay(int fileDescriptor, bool echoReplies)
       echoReplies_(echoReplies),
       clock_(kCatchUpIntervalMilliseconds) {
   transcript_.setRepliesEchoed(echoReplies);
-  // The first catch-up comes an interval after the start, as every later one.
-  clock_.shown();
 }
 
 StreamDisplay::~StreamDisplay() {
@@ -119,7 +117,9 @@ void StreamDisplay::echoReply() {
 }
 
 void StreamDisplay::update(const Screen& screen) {
-  if (clock_.due()) {
+  // What is printed before the first question goes out with it, whatever
+  // the machine's speed: the rows it asks above come first.
+  if (shown_ && clock_.due()) {
     transcript_.catchUpToCursor();
     writeOut();
     soundBeeps(screen);
@@ -130,6 +130,7 @@ void StreamDisplay::update(const Screen& screen) {
 }
 
 void StreamDisplay::show(const Screen& screen, CursorShape) {
+  shown_ = true;
   transcript_.catchUp();
   writeOut();
   if (echoReplies_ && transcript_.replying()) echoReply();

@@ -6,11 +6,10 @@
 // What the stream holds follows the rules of console/screen/transcript.h:
 // the screen's rows as they change.  While the program prints, the display
 // catches up with the screen four times a second (the rows up to the
-// cursor's), so that a counter printed for every line of a long listing
-// costs a few lines a second; it always catches up before a key is awaited
-// and at the end.  At the end the last line is ended when it holds
-// characters.
-// In the plain line mode the reply is echoed while it is typed: each change
+// cursor's), from the first key wait on, so that a counter printed for
+// every line of a long listing costs a few lines a second; it always
+// catches up before a key is awaited and at the end.  At the end the last line is ended when it
+// holds characters. In the plain line mode the reply is echoed while it is typed: each change
 // redraws it from its first changed character with nothing but backspaces,
 // the characters and blanks, and leaves the terminal's cursor at the edit
 // position; whatever follows is written behind the whole reply.  A beep
@@ -78,6 +77,7 @@ class StreamDisplay : public Display {
   std::function<void(bool)> lineWatcher_;  // told when the line opens or ends
   Transcript transcript_;
   FrameClock clock_;
+  bool shown_ = false;          // a key has been awaited, or the screen shown
   bool atLineStart_ = true;     // nothing written yet, or a line end last
   bool echoing_ = false;        // a reply is echoed and not finished
   std::string echoed_;          // the reply's codes as the terminal shows them

@@ -111,6 +111,23 @@ TEST_F(StreamDisplayTest, AContinuePrintsThePromptAndTheReplyAgainFromTheLineSta
   }
 }
 
+TEST_F(StreamDisplayTest, WhatIsPrintedBeforeTheFirstQuestionGoesOutWithIt) {
+  // The menu is drawn below the prompt before the prompt is asked: however
+  // long that takes, the question comes first.
+  screen.locate(9, 1);
+  screen.printText("SELECTIONS : 1) TYPE 1");
+  display_->update(screen);
+  EXPECT_EQ(written(), "");
+  screen.locate(7, 1);
+  ask("Name? ");
+  EXPECT_EQ(written(), "Name? ");
+  press({character('A'), Key::character(kEnterCode)});
+  display_->transcript()->endReply(editor_->reply());
+  screen.lineEnd();
+  display_->finish(screen);
+  EXPECT_EQ(written(), "A\n\nSELECTIONS : 1) TYPE 1\n");
+}
+
 TEST_F(StreamDisplayTest, NoPromptNoReprintAndTheWatcherKnowsTheOpenLine) {
   display_->printPromptAgain();
   screen.printLine("a line");
