@@ -8,8 +8,9 @@
 // catches up with the screen four times a second (the rows up to the
 // cursor's), from the first key wait on, so that a counter printed for
 // every line of a long listing costs a few lines a second; it always
-// catches up before a key is awaited and at the end.  At the end the last line is ended when it
-// holds characters. In the plain line mode the reply is echoed while it is typed: each change
+// catches up before a key is awaited and at the end.  At the end the last
+// line is ended when it holds characters.
+// In the plain line mode the reply is echoed while it is typed: each change
 // redraws it from its first changed character with nothing but backspaces,
 // the characters and blanks, and leaves the terminal's cursor at the edit
 // position; whatever follows is written behind the whole reply.  A beep
