@@ -1,6 +1,7 @@
 // The tools around the packages: what tools/install-deps tells a user who
-// cannot install packages, and the texts of the Windows zip, which must
-// name no file the zip does not hold.
+// cannot install packages, the texts of the Windows zip, which must name
+// no file the zip does not hold, and the README of the Debian package,
+// which must link to nothing the package does not install.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,33 @@ std::string outputOf(const std::vector<std::string>& arguments, int& exitCode,
   const ChildRun run = runChild(start, deadline);
   exitCode = run.exitCode;
   return run.output;
+}
+
+TEST(DebReadme, LinksToNothingThePackageDoesNotInstall) {
+  if (findOnPath("bash").empty() || findOnPath("perl").empty()) {
+    GTEST_SKIP() << "no bash and perl to run tools/package deb-readme";
+  }
+  int exitCode = -1;
+  const std::string readme =
+      outputOf({"bash", (fs::path(SOURCE_DIR) / "tools/package").string(), "deb-readme"}, exitCode);
+  ASSERT_EQ(exitCode, 0) << readme;
+  // The package holds the programs, their pages and this README: a link
+  // may go to a place in the README itself, or to the web.
+  static const std::regex link(R"(\]\(([^)]*)\))");
+  for (auto match = std::sregex_iterator(readme.begin(), readme.end(), link);
+       match != std::sregex_iterator(); ++match) {
+    const std::string target = (*match)[1].str();
+    EXPECT_TRUE(target.starts_with("#") || target.starts_with("https:")) << target;
+  }
+  EXPECT_EQ(readme.find("!["), std::string::npos) << "a picture the package does not hold";
+  EXPECT_NE(readme.find("catform(1)"), std::string::npos);
+  // Everything else of the README is there: each of its headings.
+  const std::string source = fileBytes(fs::path(SOURCE_DIR) / "README.md");
+  for (const std::string& line : linesOf(source)) {
+    if (line.starts_with("#")) {
+      EXPECT_NE(readme.find(line + "\n"), std::string::npos) << line;
+    }
+  }
 }
 
 TEST(WindowsZip, ListedItHoldsEveryFileItsTextsName) {
