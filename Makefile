@@ -17,6 +17,12 @@ BUILD ?= build-sanitize
 CMAKE_OPTIONS += -DBBS_SANITIZE=ON
 endif
 BUILD ?= build
+# WERROR=1: every build this Makefile configures (the development, Windows
+# and fuzzing ones) fails on a compiler warning; CI sets it.
+ifeq ($(WERROR),1)
+WERROR_OPTIONS = -DBBS_WERROR=ON
+endif
+CMAKE_OPTIONS += $(WERROR_OPTIONS)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
@@ -54,10 +60,10 @@ deps:
 	@tools/install-deps
 
 test: deps all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@tools/ctest-saying-skips $(BUILD) --output-on-failure -j $(JOBS)
 # The fuzzers carry the sanitizers already: the sanitized run skips them.
 ifneq ($(SANITIZE),1)
-	@tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@CMAKE_OPTIONS="$(WERROR_OPTIONS)" tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 endif
 
 # What `make check` leaves to `make test`: the tests that carry batches out
@@ -69,11 +75,11 @@ CHECK_LEFT_OUT = WineCmd|Dosbox|^WindowsPrograms\.|^Install\.|^WindowsZip\.
 check: all
 	@[ -x $(BUILD)/bin/unit_tests ] || { echo "make check: no tests in $(BUILD)" \
 	  "(GoogleTest is missing); make test installs what they need." >&2; exit 1; }
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(CHECK_LEFT_OUT)'
+	@tools/ctest-saying-skips $(BUILD) --output-on-failure -j $(JOBS) -E '$(CHECK_LEFT_OUT)'
 
 # Skipped, with a message, where clang cannot build libFuzzer programs.
 fuzz:
-	@tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@CMAKE_OPTIONS="$(WERROR_OPTIONS)" tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: deps all
 	$(BUILD)/bin/benchmarks
@@ -95,7 +101,8 @@ uninstall:
 windows:
 	@tools/install-deps windows
 	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WINDOWS_BUILD) -G "Unix Makefiles" \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DBBS_LIBRARY_CHECKS=ON $(WERROR_OPTIONS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 test-windows: windows all
