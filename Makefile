@@ -86,12 +86,12 @@ bench: deps all
 	bench/whole_program.sh $(BUILD)/bin
 
 release: build-deps
-	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S . -B $(RELEASE_BUILD) -G "Unix Makefiles" \
+	@[ -f "$(RELEASE_BUILD)/CMakeCache.txt" ] || cmake -S . -B "$(RELEASE_BUILD)" -G "Unix Makefiles" \
 	  -DCMAKE_BUILD_TYPE=Release -DBBS_PROGRAMS_ONLY=ON
-	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	cmake --build "$(RELEASE_BUILD)" -j $(JOBS)
 
 install: release
-	@DESTDIR="$(DESTDIR)" tools/install-programs install $(RELEASE_BUILD) "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" tools/install-programs install "$(RELEASE_BUILD)" "$(PREFIX)"
 
 uninstall:
 	@DESTDIR="$(DESTDIR)" tools/install-programs uninstall "$(PREFIX)"
