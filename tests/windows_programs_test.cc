@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_events.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -559,32 +560,66 @@ TEST(WindowsPrograms, CmdsPromptComesBelowTheScreenAfterEveryEnd) {
   }
 }
 
-TEST(WindowsPrograms, AWindowOfItsOwnWaitsForAKeyBelowTheScreen) {
+/// Presses the key until the program in the pane has ended (the exit file
+/// is there), for a key wait that first pauses and drops the keys typed
+/// before it; false when it never ends, or when the text shows meanwhile
+/// (a second wait for a key).
+bool pressUntilEnded(const TmuxTerminal& terminal, const std::string& key, const fs::path& exitFile,
+                     const std::string& neverShown) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    terminal.type(key);
+    if (waitForFinishedFile(exitFile, 2000)) return true;
+    if (terminal.waitForText(neverShown, 0)) return false;
+  }
+  return false;
+}
+
+TEST(WindowsPrograms, AWindowOfItsOwnWaitsForOneKeyBelowTheScreen) {
   SKIP_UNLESS_RUNNABLE();
   // Started straight from Wine, the program is its console's only process,
-  // as when it is started from the desktop; here after a break.
-  ScratchDirectory directory;
-  // The break reaches Wine as SIGINT too, which the shell must outlive.
-  TmuxTerminal terminal(
-      "trap : INT; wine " +
-          quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
-          "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
-      directory.path());
-  ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
-  terminal.type("abc");
-  terminal.press("C-c");
-  ASSERT_TRUE(terminal.waitForText("Hit any key to return to system", 30000));
-  ASSERT_TRUE(pressUntil(terminal, "k", "Press any key to close this window"))
-      << shownRows(terminal);
-  const std::vector<std::string> screen = terminal.screen();
-  EXPECT_GT(lastRowHolding(screen, "Press any key to close this window"),
-            lastRowHolding(screen, "SELECT NUMBER FOR FILES.BBS TYPE :"));
-  EXPECT_NE(screen[6].find("*Break*"), std::string::npos) << screen[6];
-  const fs::path exitFile = directory.path() / "EXIT.TXT";
-  EXPECT_FALSE(fs::exists(exitFile)) << "ended without waiting for the key";
-  terminal.type("q");
-  ASSERT_TRUE(waitForFinishedFile(exitFile, 30000));
-  EXPECT_EQ(fileBytes(exitFile), "0\n");
+  // as when it is started from the desktop.  An end that asks for a key
+  // itself (a break, a failure report) is ended by that one key; the
+  // regular end asks for one of its own.
+  const struct {
+    const char* name;
+    const char* typed;    // at the name prompt
+    const char* lastKey;  // tmux's name of the key pressed once it shows
+    const char* keyWait;  // the line that asks for the key
+    const char* neverShown;
+    const char* programText;  // the program's last words
+  } cases[] = {
+      {"a break", "abc", "C-c", "Hit any key to return to system",
+       "Press any key to close this window", "? abc*Break*"},
+      {"a failure", "none.bbs", "Enter", "Hit any key to return to system",
+       "Press any key to close this window", "File not found in module CATFORM"},
+      {"the regular end", "x", "Enter", "Press any key to close this window",
+       "Hit any key to return to system", "SELECT NUMBER FOR FILES.BBS TYPE :"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    // A break reaches Wine as SIGINT too, which the shell must outlive.
+    TmuxTerminal terminal(
+        "trap : INT; wine " +
+            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
+            "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
+        directory.path());
+    ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
+    terminal.type(c.typed);
+    ASSERT_TRUE(terminal.waitForText(std::string("? ") + c.typed, 30000)) << shownRows(terminal);
+    terminal.press(c.lastKey);
+    ASSERT_TRUE(terminal.waitForText(c.keyWait, 30000)) << shownRows(terminal);
+    const std::vector<std::string> screen = terminal.screen();
+    if (std::string(c.keyWait) == "Press any key to close this window") {
+      EXPECT_GT(lastRowHolding(screen, c.keyWait),
+                lastRowHolding(screen, "SELECT NUMBER FOR FILES.BBS TYPE :"));
+    }
+    EXPECT_GE(lastRowHolding(screen, c.programText), 0) << shownRows(terminal);
+    const fs::path exitFile = directory.path() / "EXIT.TXT";
+    EXPECT_FALSE(fs::exists(exitFile)) << "ended without waiting for the key";
+    ASSERT_TRUE(pressUntilEnded(terminal, "q", exitFile, c.neverShown)) << shownRows(terminal);
+    EXPECT_EQ(fileBytes(exitFile), "0\n");
+  }
 }
 
 // The command line's places and streams: a listing piped into "-", the
@@ -641,6 +676,135 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
       results[windows]["(the stream)"] = windows ? stream : withBackslashes(stream);
     }
     EXPECT_EQ(results[1], results[0]);
+  }
+}
+
+/// The lines of a listing without their CR LF ends, as they are typed.
+std::vector<std::string> typedLines(const std::string& listing) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < listing.size();) {
+    const std::size_t end = listing.find("\r\n", start);
+    lines.push_back(listing.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+/// The command for a pane that runs the Windows program from cmd with the
+/// arguments, on the console's keyboard, then writes its exit status to
+/// EXIT.TXT.  The terminal's own suspend character is switched off, so that
+/// Ctrl-Z reaches the console as the key it is on Windows.
+std::string consolePaneCommand(const std::string& program, const std::string& arguments) {
+  return "stty susp undef; " + commandFromCmd(program) + " " + arguments +
+         "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
+}
+
+TEST(WindowsPrograms, AListingTypedAtTheConsoleEndsAtCtrlZAsOnLinux) {
+  SKIP_UNLESS_RUNNABLE();
+  // Typed a line at a time with the console's echo and editing; the line
+  // that starts with Ctrl-Z ends the listing, and the run goes on as one
+  // of the same bytes piped in on Linux (typed characters are code page
+  // 437, each line ends in CR LF).
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* arguments;
+    std::string typed;    // UTF-8, as the operator types it
+    std::string listing;  // the same as a code page 437 listing
+    const char* warning;  // on the console, before the summary; "" for none
+  };
+  const Case cases[] = {
+      {"catform, an accented letter and one code page 437 lacks", "catform", "-t 1 -",
+       "FOO.ZIP         1234  01-01-93   Caf\xC3\xA9 au lait\r\n"
+       "                               | \xE6\x97\xA5 more on it\r\n"
+       "BAR.ZIP         99    02-02-94   The second\r\n",
+       "FOO.ZIP         1234  01-01-93   Caf\x82 au lait\r\n"
+       "                               | ? more on it\r\n"
+       "BAR.ZIP         99    02-02-94   The second\r\n",
+       "catform: stdin: 1 typed character with no code page 437 form became '?'"},
+      {"namefit, named", "namefit", "--name=LIST.DIR -", kDirListing, kDirListing, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Linux, the listing piped in.
+    ScratchDirectory linuxFolder;
+    ScratchDirectory outside;
+    outside.write("listing", c.listing);
+    const std::string command = "cd " + quoted(linuxFolder.path().string()) + " && " +
+                                programCommand(c.program, false) + " " + c.arguments + " < " +
+                                quoted((outside.path() / "listing").string()) + " > " +
+                                quoted((outside.path() / "out").string());
+    ASSERT_EQ(shell(command), 0);
+    const std::string summary = outside.read("out");
+    ASSERT_FALSE(summary.empty());
+
+    ScratchDirectory directory;
+    FolderWatch watch(directory.path());
+    TmuxTerminal terminal(consolePaneCommand(c.program, c.arguments), directory.path());
+    // Keys typed once the copy of the listing is there reach the console
+    // itself, never the terminal's own line discipline before Wine set it.
+    ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+        << shownRows(terminal);
+    for (const std::string& line : typedLines(c.typed)) {
+      terminal.type(line);
+      terminal.press("Enter");
+    }
+    // The listing is not over until the Ctrl-Z line.
+    const std::vector<std::string> lines = typedLines(c.typed);
+    ASSERT_TRUE(terminal.waitForText(lines.back().substr(0, 20), 30000)) << shownRows(terminal);
+    EXPECT_FALSE(fs::exists(directory.path() / "EXIT.TXT")) << shownRows(terminal);
+    terminal.press("C-z");
+    terminal.press("Enter");
+    const fs::path exitFile = directory.path() / "EXIT.TXT";
+    ASSERT_TRUE(waitForFinishedFile(exitFile, 60000)) << shownRows(terminal);
+    EXPECT_EQ(fileBytes(exitFile), "0\n");
+    const std::vector<std::string> screen = terminal.screen();
+    const int summaryRow = lastRowHolding(screen, summary.substr(0, summary.size() - 1));
+    EXPECT_GE(summaryRow, 0) << shownRows(terminal);
+    if (*c.warning != '\0') {
+      const int warningRow = lastRowHolding(screen, c.warning);
+      EXPECT_GE(warningRow, 0) << shownRows(terminal);
+      EXPECT_LT(warningRow, summaryRow);
+    }
+    // The same files, and nothing of the copy left.
+    std::map<std::string, std::string> files = directory.files();
+    files.erase("EXIT.TXT");
+    EXPECT_EQ(files, linuxFolder.files());
+  }
+}
+
+TEST(WindowsPrograms, CtrlCWhileAListingIsTypedEndsTheRunAndLeavesNothing) {
+  SKIP_UNLESS_RUNNABLE();
+  for (const char* program : {"catform", "namefit"}) {
+    SCOPED_TRACE(program);
+    ScratchDirectory directory;
+    directory.write("CANARY.TXT", "canary\r\n");
+    FolderWatch watch(directory.path());
+    // Ctrl-C reaches Wine as SIGINT, which the shell must outlive.
+    TmuxTerminal terminal(
+        "trap : INT; wine " +
+            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program + ".exe") +
+            (std::string(program) == "catform" ? " -t 1 -" : " -") +
+            "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
+        directory.path());
+    // The copy of the listing comes first; keys typed then reach the
+    // console.
+    ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+        << shownRows(terminal);
+    terminal.type("FOO.ZIP FOO.ZIP 'System' The first file");
+    terminal.press("Enter");
+    terminal.type("BAR.ZIP half a line");
+    // Its echo shows that the program reads the console.
+    ASSERT_TRUE(terminal.waitForText("BAR.ZIP half a line", 30000)) << shownRows(terminal);
+    terminal.press("C-c");
+    const fs::path exitFile = directory.path() / "EXIT.TXT";
+    ASSERT_TRUE(waitForFinishedFile(exitFile, 60000)) << shownRows(terminal);
+    // Wine hands the shell the low byte of STATUS_CONTROL_C_EXIT (0xC000013A).
+    EXPECT_EQ(fileBytes(exitFile), "58\n");
+    std::map<std::string, std::string> files = directory.files();
+    files.erase("EXIT.TXT");
+    const std::map<std::string, std::string> before = {{"CANARY.TXT", "canary\r\n"}};
+    EXPECT_EQ(files, before);
   }
 }
 
