@@ -73,13 +73,16 @@ CommandLine usageError(std::string problem) {
 }
 
 /// The path of a file as the C library and a typed path take it: on
-/// Windows the drive of "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS".
+/// Windows the drive of "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS",
+/// and a share is "//server/share/...".
 std::string libraryPath(const Text& path) {
 #ifdef _WIN32
   if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
       path[2] == ':') {
     return path.substr(1);
   }
+  const Text share = "/" + Text(kShareRoot);
+  if (path.starts_with(share + "/")) return "/" + path.substr(share.size());
 #endif
   return path;
 }

@@ -307,9 +307,21 @@ struct CommandLineRun {
   std::map<std::string, std::string> tree;
 };
 
+/// The text with every `placeholder` in it replaced by `value`.
+std::string replaced(std::string text, const std::string& placeholder, const std::string& value) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+  return text;
+}
+
 /// Runs the program with the arguments (each given as the shell reads it)
 /// in the folder `from` below a fresh tree of the files, without a
 /// console: keys from /dev/null, the streams into files outside the tree.
+/// In the arguments "@ROOT@" stands for the tree's folder (for Windows
+/// "Z:\..."), and "@UNIXROOT@" for its path on this machine (for Windows
+/// with backslashes: "\tmp\...").
 CommandLineRun runFromCommandLine(const std::string& program, bool windows,
                                   const std::string& arguments,
                                   const std::map<std::string, std::string>& files,
@@ -321,10 +333,14 @@ CommandLineRun runFromCommandLine(const std::string& program, bool windows,
   }
   fs::create_directories(root.path() / from);
   ScratchDirectory outside;
+  const std::string rootPath = root.path().string();
+  const std::string given =
+      replaced(replaced(arguments, "@ROOT@", windows ? windowsSpelling(root.path()) : rootPath),
+               "@UNIXROOT@", windows ? withBackslashes(rootPath) : rootPath);
   const std::string command = "cd " + quoted((root.path() / from).string()) + " && " +
-                              programCommand(program, windows) + " " + arguments +
-                              " < /dev/null > " + quoted((outside.path() / "out").string()) +
-                              " 2> " + quoted((outside.path() / "err").string());
+                              programCommand(program, windows) + " " + given + " < /dev/null > " +
+                              quoted((outside.path() / "out").string()) + " 2> " +
+                              quoted((outside.path() / "err").string());
   CommandLineRun run;
   run.status = shell(command);
   run.output = outside.read("out");
@@ -390,6 +406,82 @@ TEST(WindowsPrograms, PathsSpeltWithBackslashesReachTheFilesOfLinux) {
   EXPECT_TRUE(folder.has("NEW.NEW"));
   EXPECT_EQ(absolute.output.substr(0, absolute.output.find(':', 2)),
             given.substr(0, given.size() - 7) + "NEW.NEW");
+}
+
+TEST(WindowsPrograms, PathsAsTheyAreSharesAndLongPathsReachTheFilesOfLinux) {
+  SKIP_UNLESS_RUNNABLE();
+  // Wine's shares are folders of its prefix: \\bbs-test\root is this
+  // machine's root folder.
+  const fs::path servers = fs::path(std::getenv("WINEPREFIX")) / "dosdevices" / "unc";
+  const fs::path server = servers / "bbs-test";
+  fs::create_directories(server);
+  std::error_code ignored;
+  fs::remove(server / "root", ignored);
+  fs::create_directory_symlink("/", server / "root");
+  const std::string a(130, 'a');
+  const std::string b(130, 'b');
+  const std::string deep = "work/" + a + "/" + b;  // 266 characters below the tree
+  const std::string filesBbs = "FOO.ZIP         1234  01-01-93   The first file\r\n";
+  const std::map<std::string, std::string> files = {
+      {"work/Disk 12/LIST.DIR", kDirListing},
+      {"work/FILES.BBS", filesBbs},
+      {deep + "/LIST.DIR", kDirListing},
+      {deep + "/FILES.BBS", filesBbs},
+      {"out/.keep", ""},
+      {"work/LIST.NEW", "canary\r\n"},
+  };
+  const struct {
+    const char* name;
+    const char* program;
+    std::string windows;  // the arguments as a Windows user types them
+    std::string linux;    // the same places spelt for Linux
+  } cases[] = {
+      {"a drive's path as it is", "namefit", "'\\\\?\\@ROOT@\\work\\Disk 12\\LIST.DIR'",
+       "'@ROOT@/work/Disk 12/LIST.DIR'"},
+      {"an output folder and a listing as they are", "catform",
+       "-t 1 -o '\\\\?\\@ROOT@\\out' '\\\\?\\@ROOT@\\work\\FILES.BBS'",
+       "-t 1 -o '@ROOT@/out' '@ROOT@/work/FILES.BBS'"},
+      {"a share", "namefit", "'\\\\bbs-test\\root@UNIXROOT@\\work\\Disk 12\\LIST.DIR'",
+       "'@ROOT@/work/Disk 12/LIST.DIR'"},
+      {"a share as it is", "catform",
+       "-t 1 '\\\\?\\UNC\\bbs-test\\root@UNIXROOT@\\work\\FILES.BBS'",
+       "-t 1 '@ROOT@/work/FILES.BBS'"},
+      {"over 260 characters", "namefit", "'" + withBackslashes(deep.substr(5)) + "\\LIST.DIR'",
+       "'" + deep.substr(5) + "/LIST.DIR'"},
+      {"over 260 characters as they are", "catform",
+       "-t 1 '\\\\?\\@ROOT@\\" + withBackslashes(deep) + "\\FILES.BBS'",
+       "-t 1 '@ROOT@/" + deep + "/FILES.BBS'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLineRun linux = runFromCommandLine(c.program, false, c.linux, files, "work");
+    const CommandLineRun windows = runFromCommandLine(c.program, true, c.windows, files, "work");
+    EXPECT_EQ(linux.status, 0) << linux.errors;
+    EXPECT_EQ(windows.status, 0) << windows.errors;
+    EXPECT_GT(windows.tree.size(), files.size());  // something was written
+    EXPECT_EQ(windows.tree, linux.tree);
+    // The summary names the converted listing as it was given; the counts
+    // are Linux's.
+    ASSERT_NE(linux.output.rfind(": "), std::string::npos) << linux.output;
+    ASSERT_NE(windows.output.rfind(": "), std::string::npos) << windows.errors;
+    EXPECT_EQ(windows.output.substr(windows.output.rfind(": ")),
+              linux.output.substr(linux.output.rfind(": ")));
+  }
+  fs::remove(server / "root", ignored);
+  fs::remove(server, ignored);
+}
+
+TEST(WindowsPrograms, BothProgramsCarryTheManifestOfLongPathsAndUtf8) {
+  SKIP_UNLESS_RUNNABLE();
+  const std::string manifest = fileBytes(fs::path(SOURCE_DIR) / "console/windows/program.manifest");
+  ASSERT_NE(manifest.find("<longPathAware"), std::string::npos);
+  for (const char* program : {"catform", "namefit"}) {
+    SCOPED_TRACE(program);
+    const std::string executable =
+        fileBytes(fs::path(std::getenv("BBS_WINDOWS_PROGRAMS")) / (std::string(program) + ".exe"));
+    // Embedded as it is written, the resource Windows reads at the start.
+    EXPECT_NE(executable.find(manifest), std::string::npos);
+  }
 }
 
 TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
