@@ -92,7 +92,8 @@ int copyConsoleLines(HANDLE input, StandardInputFile::Shared& shared) {
 /// Copies a pipe, a file or NUL byte for byte to its end; the errno of a
 /// failure, 0 otherwise.
 int copyBytes(HANDLE input, StandardInputFile::Shared& shared) {
-  if (input == nullptr || input == INVALID_HANDLE_VALUE) return 0;  // no input: empty
+  // No standard input at all is none to be read, never an empty listing.
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return EBADF;
   std::vector<char> block(64 * 1024);
   for (;;) {
     DWORD got = 0;

@@ -35,8 +35,9 @@ class StandardInputFile {
   bool isOpen() const;
 
   /// Copies the whole of standard input into the file; false, with errno
-  /// saying why, when it cannot be read (EIO), the file cannot be written
-  /// (ENOSPC), or a stop came while it was read (EINTR).
+  /// saying why, when there is none (EBADF), it cannot be read (EIO), the
+  /// file cannot be written (ENOSPC), or a stop came while it was read
+  /// (EINTR).
   bool copyStandardInput();
 
   /// How many typed characters had no code page 437 form and became "?".

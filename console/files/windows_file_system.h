@@ -80,7 +80,7 @@ class WindowsFileSystem : public FileSystem {
 /// The Windows path of a resolved path, by the rules above, given the
 /// current directory as currentDirectory() gave it out ("/C:/...", UTF-8);
 /// utf8Names: every component is UTF-8, none code page 437.  A share
-/// ("/UNC:/server/share/X") is \\server\share\X.  A path of 248 characters or
+/// ("/UNC:/server/share/X") is \\server\share\X.  A path of 224 characters or
 /// more comes in the form Windows takes whatever its length (\\?\C:\...,
 /// \\?\UNC\server\share\...), its "." and ".." taken out.
 std::u16string windowsPath(const Text& path, const Text& currentDirectory, bool utf8Names = false);

@@ -84,8 +84,11 @@ void appendUtf16AsUtf8(Text& out, char32_t value) {
 }
 
 /// Paths this long and longer are handed to Windows in their "\\?\"
-/// form, which no limit of MAX_PATH (260, 248 for a folder) applies to.
-constexpr std::size_t kLongestPlainPath = 248;
+/// form, which no limit of MAX_PATH (260 for a file's path, 248 for a
+/// folder's) applies to; below it, with room for the 24 characters that
+/// the name of a replacement written beside a file adds
+/// (".~NAME.PID.XXXXXX.new").
+constexpr std::size_t kLongestPlainPath = 224;
 
 }  // namespace
 

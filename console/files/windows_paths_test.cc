@@ -126,10 +126,12 @@ TEST(WindowsPaths, APathTooLongForThePlainFormIsGivenAsItIs) {
     ASSERT_EQ(resolved.kind, ResolvedName::Kind::File);
     EXPECT_EQ(windowsPath(resolved.path, current, true), c.expected);
   }
-  // One character short of the limit stays plain.
-  const std::string plain = std::string(248 - 11, 'p');  // "Z:\\work\\" + 237 + "\\x"
+  // One character short of the limit stays plain; at the limit it does not.
+  const std::string plain = std::string(224 - 11, 'p');  // "Z:\\work\\" + 213 + "\\x"
   EXPECT_EQ(windowsPath(resolveSystemPath(plain + "\\x", current).path, current, true).size(),
-            247u);
+            223u);
+  EXPECT_TRUE(windowsPath(resolveSystemPath(plain + "\\xy", current).path, current, true)
+                  .starts_with(u"\\\\?\\Z:\\work\\"));
 }
 
 TEST(WindowsPaths, RefusalsBecomeTheFailuresOfThePosixDisk) {
