@@ -907,5 +907,40 @@ TEST(WindowsPrograms, CtrlCWhileAListingIsTypedEndsTheRunAndLeavesNothing) {
   }
 }
 
+TEST(WindowsPrograms, AKilledRunLeavesNoCopyOfStandardInput) {
+  SKIP_UNLESS_RUNNABLE();
+  for (const char* program : {"catform", "namefit"}) {
+    SCOPED_TRACE(program);
+    ScratchDirectory directory;
+    FolderWatch watch(directory.path());
+    ChildStart start;
+    start.arguments = {"wine",
+                       std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program + ".exe"};
+    if (std::string(program) == "catform")
+      start.arguments.insert(start.arguments.end(), {"-t", "1"});
+    start.arguments.push_back("-");
+    start.folder = directory.path();
+    start.input = ChildStream::Held;  // the listing never ends while the test holds it
+    start.output = ChildStream::Pipe;
+    start.errors = ChildStream::LikeOutput;
+    ChildProcess run(start);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.sendInput("FOO.ZIP         1234  01-01-93   The first file\r\n"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The copy is there, with what was sent so far.
+    ASSERT_TRUE(watch.waitUntil(
+        [&] {
+          const std::map<std::string, std::string> files = directory.files();
+          return files.size() == 1 && !files.begin()->second.empty();
+        },
+        deadline))
+        << run.output();
+    run.kill();  // SIGKILL: nothing of the program runs again
+    // Windows, here Wine's server, deletes it with the process's handles.
+    EXPECT_TRUE(watch.waitUntil([&] { return directory.files().empty(); }, deadline))
+        << directory.files().begin()->first;
+  }
+}
+
 }  // namespace
 }  // namespace bbs::testing
