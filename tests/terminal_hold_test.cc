@@ -61,7 +61,8 @@ TEST(TerminalHold, ItIsLetOnUntilWhatItWaitsForHolds) {
   screen.hold();
   int looks = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  EXPECT_TRUE(screen.letOnUntil(child.processId(), [&] { return ++looks == 5; }, deadline));
+  EXPECT_TRUE(screen.letOnUntil(
+      child.processId(), [&] { return ++looks == 5; }, deadline));
   EXPECT_EQ(looks, 5) << "one look at each write held";
   EXPECT_TRUE(waitUntilWritingToAHeldTerminal(child.processId())) << "still held";
   screen.release();

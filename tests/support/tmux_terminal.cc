@@ -199,22 +199,39 @@ int TmuxTerminal::cursorColumn() const {
   return std::atoi(tmux({"display-message", "-p", "-t", "test", "#{cursor_x}"}).c_str()) + 1;
 }
 
-bool TmuxTerminal::waitForText(const std::string& text, int timeoutMilliseconds) const {
+bool TmuxTerminal::waitUntil(const std::function<bool()>& holds, int timeoutMilliseconds) const {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-  const auto shown = [&] {
-    for (const auto& line : screen()) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  };
-  // News that came before this look is in the screen it reads; tmux tells
-  // of output only once it has drawn it.
+  // News that came before this look is in what it reads: tmux tells of
+  // output only once it has drawn it, and of the end once it is over.
   if (news_ >= 0) drain(news_);
-  while (!shown()) {
-    if (!awaitNews(deadline)) return shown();
+  while (!holds()) {
+    if (!awaitNews(deadline)) return holds();
   }
   return true;
+}
+
+bool TmuxTerminal::waitForText(const std::string& text, int timeoutMilliseconds) const {
+  return waitForRowsHolding(text, 1, timeoutMilliseconds);
+}
+
+bool TmuxTerminal::waitForRowsHolding(const std::string& text, int rows,
+                                      int timeoutMilliseconds) const {
+  return waitUntil(
+      [&] {
+        int holding = 0;
+        for (const auto& line : screen()) holding += line.find(text) != std::string::npos ? 1 : 0;
+        return holding >= rows;
+      },
+      timeoutMilliseconds);
+}
+
+bool TmuxTerminal::bellRang() const {
+  return tmux({"display-message", "-p", "-t", "test", "#{window_bell_flag}"}).rfind("1", 0) == 0;
+}
+
+bool TmuxTerminal::waitForBell(int timeoutMilliseconds) const {
+  return waitUntil([&] { return bellRang(); }, timeoutMilliseconds);
 }
 
 bool TmuxTerminal::ended() const {
@@ -222,13 +239,7 @@ bool TmuxTerminal::ended() const {
 }
 
 bool TmuxTerminal::waitForExit(int timeoutMilliseconds) const {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-  if (news_ >= 0) drain(news_);
-  while (!ended()) {
-    if (!awaitNews(deadline)) return ended();
-  }
-  return true;
+  return waitUntil([&] { return ended(); }, timeoutMilliseconds);
 }
 
 int TmuxTerminal::exitStatus() const {

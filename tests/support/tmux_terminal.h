@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,14 @@ class TmuxTerminal {
   /// Waits, looking again at each output of the pane, until some row holds
   /// the text; false after timeoutMilliseconds.
   bool waitForText(const std::string& text, int timeoutMilliseconds = 10000) const;
+  /// Waits, looking again at each output of the pane, until at least
+  /// `rows` rows hold the text; false after timeoutMilliseconds.
+  bool waitForRowsHolding(const std::string& text, int rows, int timeoutMilliseconds = 10000) const;
+  /// True once the window's program has rung the bell (tmux's bell flag).
+  bool bellRang() const;
+  /// Waits, looking again at each output of the pane, until the bell has
+  /// rung; false after timeoutMilliseconds.
+  bool waitForBell(int timeoutMilliseconds = 10000) const;
   /// Waits, woken by tmux's word of its end, until the command has ended;
   /// false after timeoutMilliseconds.
   bool waitForExit(int timeoutMilliseconds = 20000) const;
@@ -73,6 +82,9 @@ class TmuxTerminal {
   std::string tmux(const std::vector<std::string>& arguments) const;
   /// True when the window's command has ended.
   bool ended() const;
+  /// Waits until `holds` is true, looking again at each piece of news from
+  /// tmux; false after timeoutMilliseconds.
+  bool waitUntil(const std::function<bool()>& holds, int timeoutMilliseconds) const;
   /// Takes every notice of news out of the named pipe; false when none
   /// comes before the deadline.
   bool awaitNews(std::chrono::steady_clock::time_point deadline) const;
