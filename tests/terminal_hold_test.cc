@@ -16,16 +16,16 @@
 namespace bbs::testing {
 namespace {
 
-/// A child on a terminal of its own that writes the lines 1 to 2000, one
-/// write each.
+/// A child on a terminal of its own that writes numbered lines, one write
+/// each, until it is killed: it never runs out of writes, however long the
+/// test takes to hold it again.
 ChildStart numberedLines() {
   ChildStart start;
   start.work = [] {
-    for (int line = 1; line <= 2000; ++line) {
+    for (long line = 1;; ++line) {
       const std::string text = std::to_string(line) + "\n";
       if (::write(1, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
     }
-    return 0;
   };
   start.terminal = TerminalSize{80, 25};
   return start;
@@ -44,13 +44,14 @@ TEST(TerminalHold, WritesWaitWhileHeldOneIsLetThroughAtATimeAndAReleaseLetsAllGo
     ASSERT_TRUE(screen.letOneWriteThrough(child.processId()));
     EXPECT_TRUE(waitUntilWritingToAHeldTerminal(child.processId())) << "held at the next";
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  EXPECT_FALSE(child.waitForOutput("2000\r\n", std::chrono::steady_clock::now()))
-      << "the last line came out while held";
+  // Once let go, it writes on: far more than the terminal's buffers hold,
+  // past what had come out while it was held.
+  child.waitForOutput("not written", std::chrono::steady_clock::now());
+  const std::size_t shownWhileHeld = child.output().size();
   screen.release();
-  ASSERT_TRUE(child.waitUntil(deadline));
-  EXPECT_EQ(child.exitCode(), 0);
-  EXPECT_NE(child.output().find("1999\r\n2000\r\n"), std::string::npos);
+  EXPECT_TRUE(child.waitForOutput("\r\n",
+                                  std::chrono::steady_clock::now() + std::chrono::seconds(60),
+                                  shownWhileHeld + 200000));
 }
 
 TEST(TerminalHold, ItIsLetOnUntilWhatItWaitsForHolds) {
@@ -65,9 +66,6 @@ TEST(TerminalHold, ItIsLetOnUntilWhatItWaitsForHolds) {
       child.processId(), [&] { return ++looks == 5; }, deadline));
   EXPECT_EQ(looks, 5) << "one look at each write held";
   EXPECT_TRUE(waitUntilWritingToAHeldTerminal(child.processId())) << "still held";
-  screen.release();
-  ASSERT_TRUE(child.waitUntil(deadline));
-  EXPECT_EQ(child.exitCode(), 0);
 }
 
 }  // namespace
