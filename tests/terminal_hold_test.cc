@@ -17,12 +17,16 @@ namespace bbs::testing {
 namespace {
 
 /// A child on a terminal of its own that writes numbered lines, one write
-/// each, until it is killed: it never runs out of writes, however long the
-/// test takes to hold it again.
+/// each, until it is killed, working a while between two as a program does
+/// between two frames: it never runs out of writes, however long the test
+/// takes to hold it again, and does not fill the terminal's buffer, which
+/// nobody reads while the test looks.
 ChildStart numberedLines() {
   ChildStart start;
   start.work = [] {
     for (long line = 1;; ++line) {
+      volatile unsigned long work = 0;
+      for (unsigned long step = 0; step < 2000000; ++step) work = work + step;
       const std::string text = std::to_string(line) + "\n";
       if (::write(1, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
     }
@@ -44,14 +48,11 @@ TEST(TerminalHold, WritesWaitWhileHeldOneIsLetThroughAtATimeAndAReleaseLetsAllGo
     ASSERT_TRUE(screen.letOneWriteThrough(child.processId()));
     EXPECT_TRUE(waitUntilWritingToAHeldTerminal(child.processId())) << "held at the next";
   }
-  // Once let go, it writes on: far more than the terminal's buffers hold,
-  // past what had come out while it was held.
-  child.waitForOutput("not written", std::chrono::steady_clock::now());
-  const std::size_t shownWhileHeld = child.output().size();
+  // Once let go, it writes on: the kernel's count of its bytes grows past
+  // what it had written while held.
+  const unsigned long long whileHeld = bytesWrittenBy(child.processId());
   screen.release();
-  EXPECT_TRUE(child.waitForOutput("\r\n",
-                                  std::chrono::steady_clock::now() + std::chrono::seconds(60),
-                                  shownWhileHeld + 200000));
+  EXPECT_TRUE(waitUntilWrittenMoreThan(child.processId(), whileHeld + 40));
 }
 
 TEST(TerminalHold, ItIsLetOnUntilWhatItWaitsForHolds) {

@@ -69,9 +69,19 @@ bool waitUntilWritingToAHeldTerminal(pid_t process) {
                    [&] { return inHeldTerminalWrite(process); });
 }
 
-bool waitUntilPastItsTerminalWrite(pid_t process) {
+unsigned long long bytesWrittenBy(pid_t process) {
+  std::ifstream counts("/proc/" + std::to_string(process) + "/io");
+  std::string name;
+  unsigned long long value = 0;
+  while (counts >> name >> value) {
+    if (name == "wchar:") return value;
+  }
+  return 0;
+}
+
+bool waitUntilWrittenMoreThan(pid_t process, unsigned long long bytes) {
   return lookUntil(std::chrono::steady_clock::now() + kStateWait,
-                   [&] { return !inHeldTerminalWrite(process); });
+                   [&] { return bytesWrittenBy(process) > bytes; });
 }
 
 }  // namespace bbs::testing

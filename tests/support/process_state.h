@@ -29,8 +29,13 @@ bool waitUntilWaitingForMore(pid_t process, int pipe);
 /// held (see terminal_hold.h); false after ten seconds.
 bool waitUntilWritingToAHeldTerminal(pid_t process);
 
-/// Waits until the process no longer sleeps in a write to a held terminal;
-/// false after ten seconds.
-bool waitUntilPastItsTerminalWrite(pid_t process);
+/// The bytes the process has written so far by every write it made (the
+/// kernel's count); 0 where it cannot be read.
+unsigned long long bytesWrittenBy(pid_t process);
+
+/// Waits until the process has written more than `bytes` bytes in all (see
+/// bytesWrittenBy): a write it waited in has been carried out; false after
+/// ten seconds.
+bool waitUntilWrittenMoreThan(pid_t process, unsigned long long bytes);
 
 }  // namespace bbs::testing

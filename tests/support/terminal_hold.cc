@@ -34,8 +34,10 @@ void TerminalHold::release() {
 
 bool TerminalHold::letOneWriteThrough(pid_t process) {
   if (terminal_ < 0 || !waitUntilWritingToAHeldTerminal(process)) return false;
+  // The kernel counts a write's bytes once it is carried out.
+  const unsigned long long before = bytesWrittenBy(process);
   release();
-  const bool wentOn = waitUntilPastItsTerminalWrite(process);
+  const bool wentOn = waitUntilWrittenMoreThan(process, before);
   hold();
   return wentOn;
 }
