@@ -1,9 +1,9 @@
 #include "console/command_line.h"
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #endif
@@ -96,14 +96,13 @@ bool isFolder(const Text& path, const Text& here) {
   return std::filesystem::is_directory(hostPath(path, here), error);
 }
 
-/// The file at the resolved path (against `here`) opened for reading in
-/// binary; null when it cannot be.  On Windows by its UTF-16 name.
-std::FILE* openForReading(const Text& path, const Text& here) {
-#ifdef _WIN32
-  return ::_wfopen(hostPath(path, here).c_str(), L"rb");
-#else
-  return std::fopen(hostPath(path, here).c_str(), "rb");
-#endif
+/// True when the resolved path (against `here`) names a character or
+/// block device (links followed): no listing, and one that may never end.
+bool isDevice(const Text& path, const Text& here) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(hostPath(path, here), error);
+  return !error &&
+         (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status));
 }
 
 /// The listing's name on the progress line at most this long, so that the
@@ -118,8 +117,14 @@ std::string shortened(const std::string& text, std::size_t longest) {
 }
 
 /// Writes all the bytes to the stream and flushes it; false when any of
-/// it could not be written (a full disk, a closed pipe), errno saying why.
+/// it could not be written (a full disk, a closed pipe, a stream that was
+/// closed when the program started), errno saying why.
 bool writeWhole(std::FILE* stream, const std::string& bytes) {
+  if (standardDescriptorWasClosed(::fileno(stream))) {
+    // It holds /dev/null, which takes every byte and hands none on.
+    errno = EBADF;
+    return false;
+  }
   errno = 0;
   // On a Windows console as its characters (standard_streams.h).
   return writeStandardText(stream, bytes) && std::ferror(stream) == 0;
@@ -140,45 +145,31 @@ std::string countOf(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-/// How the lines of the regular file at the path end; nothing counted for
-/// any other file (a pipe or a device would lose what is read from it) or
-/// one that cannot be read.  A first look only for a line feed without a
-/// carriage return right before it costs a fraction of the count; only a
-/// listing that holds one is counted.
-LineEndCount lineEndsOf(const Text& path, const Text& here) {
-  LineEndCount count;
-  if (listingSize(path, here) == 0) return count;
-  std::FILE* file = openForReading(path, here);
-  if (file == nullptr) return count;
-  std::vector<char> block(ChannelTable::kLargeBlockSize);
-  bool mayHoldOne = false;
-  char previous = '\0';
-  while (!mayHoldOne) {
-    const std::size_t got = std::fread(block.data(), 1, block.size(), file);
-    if (got == 0) break;
-    const char* const start = block.data();
-    const char* const end = start + got;
-    for (const char* at = start; at < end && !mayHoldOne; ++at) {
-      at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-      if (at == nullptr) break;
-      mayHoldOne = (at == start ? previous : at[-1]) != '\r';
-    }
-    previous = end[-1];
+/// The warning of a listing whose lines end in a line feed alone, as read
+/// so far: how many lines the DOS way made of those of --lf; at a failure
+/// end, which came before the whole listing was read, only what it is.
+std::string lineEndWarning(const Text& listing, const LineEndCount& count, bool whole) {
+  std::string text = listing + ": ";
+  if (!whole) return text + "lines end in a line feed alone; read with DOS line ends (use --lf)";
+  if (count.lineFeedLines() == count.dosLines()) {
+    // The one line feed alone is the listing's last byte: no lines became
+    // one, but the last line holds it.
+    return text + "the last line ends in a line feed alone; read with DOS line ends, " +
+           "the line feed is part of the line (use --lf)";
   }
-  if (mayHoldOne && std::fseek(file, 0, SEEK_SET) == 0) {
-    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;) {
-      count.add(std::string_view(block.data(), got));
-    }
-  }
-  std::fclose(file);
-  return count;
+  return text + "lines end in a line feed alone; read with DOS line ends, " +
+         countOf(count.lineFeedLines(), "line", "lines") + " became " +
+         std::to_string(count.dosLines()) + " (use --lf)";
 }
 
 /// The copy of standard input that a listing of "-" is read from, so that
 /// the run can read it twice: a file of its own in the folder for
-/// temporary files ($TMPDIR or /tmp; on Windows, in the folder the run
-/// writes to, under a name with the process's number, through the disk,
-/// which keeps that folder's spelling); removed when the copy goes.
+/// temporary files ($TMPDIR or /tmp) that has no name while it is used
+/// (made without one, or unlinked at once), so that no end of the process,
+/// a kill included, leaves it behind; the channels reach it through
+/// /dev/fd.  On Windows it lies in the folder the run writes to, under a
+/// name with the process's number, through the disk, which keeps that
+/// folder's spelling, and is removed when the copy goes.
 class StandardInputCopy {
  public:
   StandardInputCopy(FileSystem& disk, Text outputFolder)
@@ -192,15 +183,25 @@ class StandardInputCopy {
 #ifdef _WIN32
     if (!path_.empty()) disk_.remove(path_);
 #else
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (copy_ != -1) ::close(copy_);
+    copy_ = -1;
 #endif
     path_.clear();
   }
 
+  /// True when the last make() failed because no copy could be made in
+  /// the folder for temporary files (folder() names it); false when
+  /// standard input could not be read or the copy could not be written.
+  bool folderRefused() const { return folderRefused_; }
+
+  /// The folder the copy is made in, as the user set it ($TMPDIR).
+  const std::string& folder() const { return folder_; }
+
   /// Copies the whole of standard input; false, with errno saying why, when
-  /// it cannot be read, the copy cannot be written, or a stop signal came
-  /// while it was read (errno EINTR).
+  /// it cannot be read, the copy cannot be made or written, or a stop
+  /// signal came while it was read (errno EINTR).
   bool make() {
+    folderRefused_ = false;
 #ifdef _WIN32
     path_ = outputFolder_ + "/BBS-STDIN-" + std::to_string(::_getpid()) + ".TMP";
     FailureCode failure = FailureCode::PathFileAccessError;
@@ -235,11 +236,14 @@ class StandardInputCopy {
     return copy->close(&failure);
 #else
     const char* folder = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/bbs-stdin-XXXXXX";
-    const int copy = ::mkstemp(pattern.data());
-    if (copy == -1) return false;
-    path_ = pattern;
+    folder_ = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    const int copy = makeNamelessFile(folder_);
+    if (copy == -1) {
+      folderRefused_ = true;
+      return false;
+    }
+    copy_ = copy;
+    path_ = "/dev/fd/" + std::to_string(copy);
     std::vector<char> block(ChannelTable::kLargeBlockSize);
     for (;;) {
       // A signal that came before the read would not interrupt it.
@@ -263,7 +267,9 @@ class StandardInputCopy {
         put += wrote;
       }
     }
-    return ::close(copy) == 0;
+    // Where a file of /dev/fd shares this offset rather than opening the
+    // file anew, it reads from the start.
+    return ::lseek(copy, 0, SEEK_SET) == 0 || closeFailed(copy);
 #endif
   }
 
@@ -282,17 +288,43 @@ class StandardInputCopy {
 
  private:
   /// Closes the copy after a failure, keeping the failure's errno.
-  static bool closeFailed(int copy) {
+  bool closeFailed(int copy) {
     const int cause = errno;
     ::close(copy);
+    if (copy == copy_) copy_ = -1;
+    path_.clear();
     errno = cause;
     return false;
   }
+
+#ifndef _WIN32
+  /// A new file in the folder, open for reading and writing, that no name
+  /// leads to: made without one where the system can (O_TMPFILE), else
+  /// unlinked as soon as it is made; -1 with errno saying why.
+  static int makeNamelessFile(const std::string& folder) {
+#ifdef O_TMPFILE
+    const int nameless = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (nameless != -1) return nameless;
+    // A file system without such files answers EOPNOTSUPP (or EISDIR on
+    // an older kernel); any other refusal is the folder's.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+#endif
+    std::string pattern = folder + "/bbs-stdin-XXXXXX";
+    const int named = ::mkstemp(pattern.data());
+    if (named == -1) return -1;
+    ::unlink(pattern.c_str());
+    ::fcntl(named, F_SETFD, FD_CLOEXEC);
+    return named;
+  }
+#endif
 
   // Where the copy goes on Windows, and through what; unused elsewhere.
   [[maybe_unused]] FileSystem& disk_;
   [[maybe_unused]] Text outputFolder_;  // absolute
   Text path_;
+  int copy_ = -1;  // the copy, open while it is used (POSIX)
+  std::string folder_;
+  bool folderRefused_ = false;
 };
 
 /// A file system over another whose current directory is the output
@@ -353,6 +385,13 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
                   const StartedRun& run) {
   FileSystem& disk = run.disk();
   SilentConsole console;
+  // Every file goes to a folder the user named: the current folder, when
+  // it is gone or cannot be reached, is none, and "/" is no stand-in.
+  if (const int problem = disk.currentDirectoryProblem(); problem != 0) {
+    sayOnErrors(program.name,
+                "Path not found: the current folder (" + std::string(std::strerror(problem)) + ")");
+    return 1;
+  }
   const Text here = disk.currentDirectory();
   ConversionRequest request = asked;
 
@@ -368,13 +407,39 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     outputDirectory = folder.path;
   }
 
+  // A device is read through standard input, where the run copies what it
+  // gives: named as the listing it would be waited on, or read for ever.
+  if (request.listing != "-" && !request.listing.empty()) {
+    const ResolvedName listing = resolveSystemPath(request.listing, here);
+    if (listing.kind == ResolvedName::Kind::File && isDevice(listing.path, here)) {
+      sayOnErrors(program.name, "Path/File access error: " + request.listing +
+                                    " (a device; give '-' to read it on standard input)");
+      return 1;
+    }
+  }
+
   StandardInputCopy standardInput(disk, outputDirectory.empty() ? here : outputDirectory);
   if (request.listing == "-") {
+    // A closed standard input holds /dev/null: it would read as an empty
+    // listing and replace the outputs with empty ones.
+    if (standardDescriptorWasClosed(STDIN_FILENO)) {
+      sayOnErrors(program.name,
+                  "standard input could not be read: " + std::string(std::strerror(EBADF)));
+      return 1;
+    }
     if (!standardInput.make()) {
+      const int cause = errno;
       standardInput.remove();
       if (stopSignalNoted() != 0) passOnStopSignal();
-      sayOnErrors(program.name,
-                  "standard input could not be read: " + std::string(std::strerror(errno)));
+      if (standardInput.folderRefused()) {
+        sayOnErrors(
+            program.name,
+            "standard input could not be copied into " + standardInput.folder() +
+                " (the folder for temporary files, $TMPDIR): " + std::string(std::strerror(cause)));
+      } else {
+        sayOnErrors(program.name,
+                    "standard input could not be read: " + std::string(std::strerror(cause)));
+      }
       return 1;
     }
     request.listingFile = FileName::systemPath(standardInput.pathForChannels());
@@ -399,20 +464,12 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
                                : resolveSystemPath(request.listingFile.text, here).path;
 
   // A listing written on Unix is read as DOS reads it unless --lf says
-  // otherwise; the user learns what that does to its lines.
+  // otherwise; its line ends are counted as the run reads it (a pipe or a
+  // FIFO gives its bytes once), and the user learns at the end what the
+  // DOS way did to its lines.
   bool errorsLost = false;
-  if (!request.lineFeedEndsLine) {
-    const LineEndCount lineEnds = lineEndsOf(listingPath, here);
-    if (lineEnds.hasLoneLineFeed()) {
-      errorsLost |= !sayOnErrors(
-          program.name, request.listingFile.shown() +
-                            ": lines end in a line feed alone; read with DOS line ends, " +
-                            countOf(lineEnds.lineFeedLines(), "line", "lines") + " became " +
-                            std::to_string(lineEnds.dosLines()) + " (use --lf)");
-    }
-  }
-
-  const bool showProgress = isConsoleStream(stderr);
+  LineEndCount lineEnds;
+  const bool showProgress = isConsoleStream(stderr) && !standardDescriptorWasClosed(STDERR_FILENO);
   ProgressLine progress(std::string(program.name) + ": " +
                             shortened(request.listingFile.shown(), kLongestShownListing),
                         showProgress ? listingSize(listingPath, here) *
@@ -439,13 +496,31 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     return file == listingShown ? listingNote : outputNote;
   };
 
-  const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }, placeOf};
+  // Said once: before a failure's line, which may well come of it (a
+  // listing read as one line too long), or at the end.
+  bool lineEndsSaid = false;
+  const auto sayLineEnds = [&](bool wholeListing) {
+    if (lineEndsSaid || stopSignalNoted() != 0 || !lineEnds.hasLoneLineFeed()) return;
+    lineEndsSaid = true;
+    errorsLost |= !sayOnErrors(program.name,
+                               lineEndWarning(request.listingFile.shown(), lineEnds, wholeListing));
+  };
+  const auto beforeFailure = [&] {
+    progress.finish();
+    sayLineEnds(false);
+  };
+  const CommandLineEnds ends{program.name, stderr, beforeFailure, placeOf};
+  const bool checkLineEnds = !request.lineFeedEndsLine;
   const ChannelRules rules{request.lineFeedEndsLine, listingPath,
-                           [&progress](std::uint64_t bytes) { progress.advance(bytes); }};
+                           [&](std::string_view bytes, bool again) {
+                             progress.advance(bytes.size());
+                             if (checkLineEnds && !again) lineEnds.add(bytes);
+                           }};
   int status = run.runOnChannels(
       console, *underneath, rules,
       [&](ChannelTable& channels) { program.convert(request, console, channels); }, &ends);
   progress.finish();
+  sayLineEnds(status == 0);
   if (status == 0 && stopSignalNoted() == 0) {
     // The outputs are on disk; a caller that cannot read the summary must
     // still learn that it was lost.

@@ -78,7 +78,8 @@ TEST(ProgressLine, ChannelsCountTheListingsReadsOnly) {
   const auto clock = [&] { return now += 1s; };
   ProgressLine line("l", 2604, write, clock);
   ChannelTable channels(disk);
-  channels.countReadsOf("/WORK/LIST.BBS", [&line](std::uint64_t bytes) { line.advance(bytes); });
+  channels.countReadsOf("/WORK/LIST.BBS",
+                        [&line](std::string_view bytes, bool) { line.advance(bytes.size()); });
   channels.openForInput(1, "OTHER.BBS");
   channels.readLine(1);
   EXPECT_EQ(written, "");

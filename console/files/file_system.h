@@ -78,6 +78,12 @@ class FileSystem {
   /// The absolute "/"-separated path that names are resolved against.
   virtual Text currentDirectory() = 0;
 
+  /// 0 when that folder can be named and reached; otherwise the errno that
+  /// says why not (it was removed, moved away, or may not be searched), so
+  /// that a run fails before it makes any file rather than write into
+  /// another folder.
+  virtual int currentDirectoryProblem() { return 0; }
+
   /// Opens an existing file for reading, or returns null with the failure
   /// ("File not found", "Path not found", "Path/File access error", ...).
   virtual std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) = 0;

@@ -309,7 +309,15 @@ std::unique_ptr<DiskFile> openLocated(const Text& path, bool utf8Names, bool noF
     *failure = FailureCode::FileNotFound;
     return nullptr;
   }
-  const int flags = O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+  // A device is no text file, and opening or reading one may never end
+  // (a terminal, a tape, /dev/zero): refused before it is opened.
+  struct stat found {};
+  if (::stat(location.diskPath.c_str(), &found) == 0 &&
+      (S_ISCHR(found.st_mode) || S_ISBLK(found.st_mode))) {
+    *failure = FailureCode::PathFileAccessError;
+    return nullptr;
+  }
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0);
   int fd;
   // Opening a named pipe waits for its other end; a stop signal ends that
   // wait as it ends a read.
@@ -325,8 +333,9 @@ std::unique_ptr<DiskFile> openLocated(const Text& path, bool utf8Names, bool noF
   }
   struct stat status {};
   ::fstat(fd, &status);
-  // Reading a directory's name opens it on Linux; it is still no text file.
-  if (S_ISDIR(status.st_mode)) {
+  // Reading a directory's name opens it on Linux; it is still no text file,
+  // nor is a device put there since the look above.
+  if (S_ISDIR(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
     ::close(fd);
     *failure = FailureCode::PathFileAccessError;
     return nullptr;
@@ -574,13 +583,42 @@ DiskLocation locateOnDisk(const Text& path, bool utf8Names) {
   return location;
 }
 
-Text PosixFileSystem::currentDirectory() {
+namespace {
+
+/// The working directory as getcwd() names it; nothing, errno saying why,
+/// when it cannot be named.
+std::optional<Text> namedWorkingDirectory() {
   std::vector<char> buffer(PATH_MAX + 1);
   for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
-    if (errno != ERANGE) return "/";
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return Text(buffer.data());
+    if (errno != ERANGE) return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
+}
+
+}  // namespace
+
+Text PosixFileSystem::currentDirectory() {
+  if (std::optional<Text> named = namedWorkingDirectory()) {
+    lastNamedDirectory_ = *named;
+    return *named;
+  }
+  // Never "/": a folder the user did not name.  /dev/null is no folder, so
+  // a name resolved against it gives "Path not found".
+  return lastNamedDirectory_.empty() ? Text("/dev/null") : lastNamedDirectory_;
+}
+
+int PosixFileSystem::currentDirectoryProblem() {
+  const std::optional<Text> named = namedWorkingDirectory();
+  if (!named) return errno != 0 ? errno : ENOENT;
+  // Linux names a removed folder "(unreachable)/..." or with " (deleted)".
+  if (named->empty() || named->front() != '/') return ENOENT;
+  struct stat there {};
+  struct stat here {};
+  if (::stat(named->c_str(), &there) == -1) return errno;
+  if (::stat(".", &here) == -1) return errno;
+  if (there.st_dev != here.st_dev || there.st_ino != here.st_ino) return ENOENT;
+  return 0;
 }
 
 std::unique_ptr<DiskFile> PosixFileSystem::openExisting(const Text& path, FailureCode* failure) {
@@ -642,8 +680,19 @@ std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,
 
 bool PosixFileSystem::mayReplace(const Text& path, FailureCode* failure) {
   const DiskLocation location = locateOnDisk(path, utf8Names_);
+  if (!location.ok) return true;
+  // The system's folder of devices (/dev) holds no file of a run's, even
+  // beside a listing found there (/dev/stdin on a pipe).
+  struct stat folder {};
+  struct stat devices {};
+  if (::stat(directoryOf(location.diskPath).c_str(), &folder) == 0 &&
+      ::stat("/dev", &devices) == 0 && folder.st_dev == devices.st_dev &&
+      folder.st_ino == devices.st_ino) {
+    *failure = FailureCode::PathFileAccessError;
+    return false;
+  }
   std::optional<mode_t> mode;
-  return !location.ok || mayReplaceOnDisk(location.diskPath, &mode, failure);
+  return mayReplaceOnDisk(location.diskPath, &mode, failure);
 }
 
 void PosixFileSystem::removeLeftovers(const Text& directory) {

@@ -33,10 +33,18 @@ class PosixFileSystem : public FileSystem {
   /// too (locateOnDisk).
   explicit PosixFileSystem(bool utf8Names = false) : utf8Names_(utf8Names) {}
 
-  /// The process's working directory; "/" when it cannot be named.
+  /// The process's working directory; when it can no longer be named,
+  /// the path it was last named by (where nothing can be made once the
+  /// folder is gone), or "/dev/null" when it never was, under which no
+  /// file can be found or made.
   Text currentDirectory() override;
 
-  /// Opens the regular file for reading; refuses a directory and a file that
+  /// getcwd() fails, or the path it gives is not the folder "." is (moved
+  /// meanwhile, or a folder on the way may not be searched).
+  int currentDirectoryProblem() override;
+
+  /// Opens the regular file for reading; refuses a directory, a device
+  /// (before opening it: "Path/File access error") and a file that
   /// another process holds under a write lock.
   std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override;
 
@@ -55,7 +63,8 @@ class PosixFileSystem : public FileSystem {
   /// the folder.
   std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
 
-  /// lstat() first, then a probe opened O_WRONLY|O_NONBLOCK|O_NOFOLLOW.
+  /// lstat() first, then a probe opened O_WRONLY|O_NONBLOCK|O_NOFOLLOW;
+  /// any path in /dev itself is refused ("Path/File access error").
   bool mayReplace(const Text& path, FailureCode* failure) override;
 
   /// Unlinks the regular files of the replacement naming whose process
@@ -77,6 +86,7 @@ class PosixFileSystem : public FileSystem {
 
  private:
   bool utf8Names_;
+  Text lastNamedDirectory_;  // what getcwd() last gave; empty before
 };
 
 /// Where the resolved path is on disk, component by component.

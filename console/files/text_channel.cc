@@ -83,6 +83,7 @@ struct TextChannel {
   std::uint64_t readLimit = UINT64_MAX;  // input: bytes the file may give
   std::uint8_t column = 0;               // output: bytes >= 32 since the last CR
   bool counted = false;                  // input: its reads go to countReads_
+  bool readingAgain = false;             // input: readAgain has taken it back
 };
 
 ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
@@ -144,6 +145,7 @@ void ChannelTable::readAgain(int channel, const CallSite& site) {
   if (open->isOutput) raiseFailure(FailureCode::BadFileMode, site);
   FailureCode failure = FailureCode::PathFileAccessError;
   if (!open->file->rewind(&failure)) raiseFileFailure(failure, open->shownName, site);
+  open->readingAgain = true;
   open->readLimit = open->bytesRead;
   open->bytesRead = 0;
   open->next = 0;
@@ -471,7 +473,10 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   const long count = wanted == 0 ? 0 : channel.file->read(channel.block, wanted, &failure);
   if (count < 0) raiseFileFailure(failure, channel.shownName, site);
   channel.bytesRead += static_cast<std::uint64_t>(count);
-  if (count > 0 && channel.counted) countReads_(static_cast<std::uint64_t>(count));
+  if (count > 0 && channel.counted) {
+    countReads_(std::string_view(channel.block, static_cast<std::size_t>(count)),
+                channel.readingAgain);
+  }
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
   if (count == 0) channel.endOfData = true;

@@ -201,9 +201,13 @@ class ChannelTable {
 
   /// From now on, every byte an input channel reads from the file at
   /// `resolvedPath` (the path as the file system is given it) is told to
-  /// `counted`, a block at a time; the command line's progress line counts
-  /// the listing so.  Other files, and writes, are not counted.
-  void countReadsOf(Text resolvedPath, std::function<void(std::uint64_t bytes)> counted) {
+  /// `counted`, a block at a time, with `again` true for the bytes a
+  /// channel reads after readAgain; the command line's progress line
+  /// counts the listing so, and its line-end check looks at the bytes of
+  /// the first reading, whatever the file is.  Other files, and writes,
+  /// are not counted.
+  void countReadsOf(Text resolvedPath,
+                    std::function<void(std::string_view bytes, bool again)> counted) {
     countedPath_ = std::move(resolvedPath);
     countReads_ = std::move(counted);
   }
@@ -243,7 +247,7 @@ class ChannelTable {
   FileSystem& files_;
   bool lineFeedEndsLine_ = false;
   Text countedPath_;
-  std::function<void(std::uint64_t bytes)> countReads_;
+  std::function<void(std::string_view bytes, bool again)> countReads_;
   std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
   std::vector<std::unique_ptr<FolderLock>> folderLocks_;    // declared last: let go last
 };
