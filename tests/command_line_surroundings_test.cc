@@ -50,7 +50,7 @@ std::string withLineFeeds(const std::string& bytes) {
 }
 
 /// The names the programs write, none of which may appear in "/".
-const char* const kOutputNames[] = {"TEMP.$$$", "NEW.DIR",   "RNAME.BAT", "RNAME.SH",
+const char* const kOutputNames[] = {"TEMP.$$$",  "NEW.DIR",    "RNAME.BAT", "RNAME.SH",
                                     "RNAME.TXT", "RNAME.UNDO", "CHANGE.TMP"};
 
 /// Which of the programs' output names the root holds.

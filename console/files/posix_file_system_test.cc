@@ -499,6 +499,57 @@ TEST_F(PosixFileSystemTest, CurrentDirectoryIsTheWorkingDirectory) {
   EXPECT_EQ(files.currentDirectory(), fs::current_path().string());
 }
 
+// A working directory removed under the process: a problem, and never
+// "/" as a stand-in; the path it was last named by stays, where nothing
+// can be made any more.
+TEST_F(PosixFileSystemTest, AWorkingDirectoryThatIsGoneIsAProblemAndNeverTheRoot) {
+  const fs::path back = fs::current_path();
+  const fs::path gone = scratch.path() / "gone";
+  fs::create_directory(gone);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  PosixFileSystem namedBefore;
+  const Text named = namedBefore.currentDirectory();
+  EXPECT_EQ(namedBefore.currentDirectoryProblem(), 0);
+  ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  PosixFileSystem neverNamed;
+  const int problem = neverNamed.currentDirectoryProblem();
+  const Text unnamed = neverNamed.currentDirectory();
+  const Text lastNamed = namedBefore.currentDirectory();
+  FailureCode failure = FailureCode::IllegalFunctionCall;
+  auto created = namedBefore.createAfresh(lastNamed + "/NEW.DIR", &failure);
+  FailureCode channelFailure = testing::kNoFailure;
+  {
+    // A name resolved against a directory never named.
+    ChannelTable channels(neverNamed);
+    channelFailure = testing::failureOf([&] { channels.openForOutput(1, "NEW.DIR"); });
+  }
+  ASSERT_EQ(::chdir(back.c_str()), 0);
+  EXPECT_EQ(channelFailure, FailureCode::PathNotFound);
+  EXPECT_EQ(problem, ENOENT);
+  EXPECT_EQ(unnamed, "/dev/null");
+  EXPECT_EQ(lastNamed, named);
+  EXPECT_EQ(created, nullptr);
+  EXPECT_EQ(failure, FailureCode::PathNotFound);
+}
+
+// A device is refused for reading before it is opened (it may never end
+// or never answer), and the folder of devices takes no file of a run's.
+TEST_F(PosixFileSystemTest, DevicesAreNoListingsAndTheirFolderNoPlaceForOutputs) {
+  for (const char* device : {"/dev/zero", "/dev/null", "/dev/tty"}) {
+    SCOPED_TRACE(device);
+    if (!fs::exists(device)) continue;
+    EXPECT_EQ(openFailure(device, false), FailureCode::PathFileAccessError);
+  }
+  FailureCode failure = FailureCode::IllegalFunctionCall;
+  EXPECT_FALSE(files.mayReplace("/dev/NULL.NEW", &failure));
+  EXPECT_EQ(failure, FailureCode::PathFileAccessError);
+  // A named pipe is read as a listing still.
+  ASSERT_EQ(::mkfifo(at("PIPE.DIR").c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(at("PIPE.DIR"), std::ios::binary) << "A.TXT\r\n"; });
+  EXPECT_EQ(readThrough(at("PIPE.DIR")), "A.TXT\r\n");
+  writer.join();
+}
+
 TEST_F(PosixFileSystemTest, ChannelsOnTheRealDisk) {
   ScratchFileSystem disk(scratch);
   ChannelTable channels(disk);
