@@ -124,12 +124,11 @@ void convertListingFile(const FileName& listing, int listingType, DirListingCoun
   convertNamedListing(listing, givenType, counts, console, channels);
 }
 
-Text summaryLine(const DirListingCounts& counts) {
+Text summaryLine(const DirListingCounts& counts, const Text& dirListing) {
   auto count = [](long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  return upperCaseLetters(Text(kDirListingName)) + ": " +
-         count(counts.entries, "entry", "entries") + ", " +
+  return dirListing + ": " + count(counts.entries, "entry", "entries") + ", " +
          count(counts.extendedLines, "extended line", "extended lines");
 }
 

@@ -48,8 +48,8 @@ void drawMenuScreen(Console& console);
                                      DirListingCounts& counts, Console& console,
                                      ChannelTable& channels);
 
-/// The summary of a run from the command line:
-/// "NEW.DIR: 780 entries, 12 extended lines".
-Text summaryLine(const DirListingCounts& counts);
+/// The summary of a run from the command line, naming the DIR listing as
+/// `dirListing` says: "NEW.DIR: 780 entries, 12 extended lines".
+Text summaryLine(const DirListingCounts& counts, const Text& dirListing = "NEW.DIR");
 
 }  // namespace bbs::catform

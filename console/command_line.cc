@@ -130,10 +130,10 @@ bool writeWhole(std::FILE* stream, const std::string& bytes) {
   return writeStandardText(stream, bytes) && std::ferror(stream) == 0;
 }
 
-/// A line "catform: ..." on standard error; false when it could not be
-/// written.
+/// A line "catform: ..." on standard error, on one line whatever names it
+/// holds (shownOnOneLine); false when it could not be written.
 bool sayOnErrors(const char* programName, const std::string& text) {
-  return writeWhole(stderr, std::string(programName) + ": " + text + "\n");
+  return writeWhole(stderr, shownOnOneLine(std::string(programName) + ": " + text) + "\n");
 }
 
 /// What a failed write to standard output is reported with: the cause,
@@ -366,6 +366,14 @@ class OutputFolderFileSystem : public FileSystem {
   Text folder_;
 };
 
+/// The listing's name as messages show it: as typed, or quoted when a
+/// blank at either end (or nothing at all) would not be seen: "' '".
+Text shownListingName(const Text& listing) {
+  const bool blankAtAnEnd = listing.empty() || listing.front() == ' ' || listing.back() == ' ' ||
+                            listing.front() == '\t' || listing.back() == '\t';
+  return blankAtAnEnd ? "'" + listing + "'" : listing;
+}
+
 /// " (in /srv/cd/disk12)": what follows a file named by a path relative to
 /// the folder, so that a message read far from the run (under find
 /// -execdir, in a log) says where the file is.  "" on Windows, where a
@@ -455,7 +463,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     const bool elsewhere = !outputDirectory.empty() && listing.kind == ResolvedName::Kind::File;
     request.listingFile =
         FileName::systemPath(elsewhere ? libraryPath(listing.path) : request.listing);
-    request.listingFile.shownAs = request.listing.empty() ? Text("''") : request.listing;
+    request.listingFile.shownAs = shownListingName(request.listing);
     request.listingName = request.listing;
     request.besideListing = outputDirectory.empty();
   }
@@ -524,7 +532,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   if (status == 0 && stopSignalNoted() == 0) {
     // The outputs are on disk; a caller that cannot read the summary must
     // still learn that it was lost.
-    if (!writeWhole(stdout, program.summary() + "\n")) {
+    if (!writeWhole(stdout, shownOnOneLine(program.summary()) + "\n")) {
       sayOnErrors(program.name, "the summary could not be written: " + writeFailureCause());
       status = 1;
     }
@@ -536,6 +544,16 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
 }
 
 }  // namespace
+
+Text shownInOutputFolder(const ConversionRequest& request, const Text& name) {
+  if (request.outputFolder.empty()) return name;
+  // The folder as typed, then a separator of the system's unless it ends
+  // in one (or, on Windows, is a drive: "D:").
+  const bool endsInSeparator =
+      systemPathNameStart(request.outputFolder) == request.outputFolder.size();
+  const char* separator = endsInSeparator ? "" : kSystemPathsHaveDrives ? "\\" : "/";
+  return request.outputFolder + separator + name;
+}
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments, bool takesListingType,
                             bool takesListingName) {
@@ -661,8 +679,8 @@ int runCommandLine(const CommandLine& line, const CommandLineProgram& program) {
       return 1;
     }
     case CommandLine::Action::UsageError:
-      sayOnErrors(program.name,
-                  line.problem + "\nTry '" + program.name + " --help' for more information.");
+      sayOnErrors(program.name, line.problem);
+      writeWhole(stderr, "Try '" + std::string(program.name) + " --help' for more information.\n");
       return kUsageErrorStatus;
     case CommandLine::Action::Dialogue:
     case CommandLine::Action::Convert: break;

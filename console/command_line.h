@@ -69,6 +69,11 @@ struct ConversionRequest {
   bool besideListing = true;
 };
 
+/// The name of a file the run writes (named without a folder) as the user
+/// finds it from the current directory: under -o, the output folder as
+/// typed and the name ("out/NEW.DIR"); otherwise the name itself.
+Text shownInOutputFolder(const ConversionRequest& request, const Text& name);
+
 /// A command line, read.
 struct CommandLine {
   enum class Action { Dialogue, Help, Version, Convert, UsageError };

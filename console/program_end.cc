@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "console/files/file_names.h"
 #include "console/standard_streams.h"
 
 namespace bbs {
@@ -101,7 +102,8 @@ int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
     } else {
       message += "*Break*";
     }
-    writeStandardText(commandLine->errors, message + "\n");
+    // A file's name may hold a line feed: the message stays one line.
+    writeStandardText(commandLine->errors, shownOnOneLine(message) + "\n");
     return 1;
   }
   if (failure) {

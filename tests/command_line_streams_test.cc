@@ -90,9 +90,9 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
   } cases[] = {
       // clang-format off
       {"catform, -o", "catform", "FILES.BBS", filesBbs(), {"-t", "1"}, {"-o", "out"}, "out",
-       "NEW.DIR: "},
+       "out/NEW.DIR: "},
       {"catform, --output-dir= a folder with a blank", "catform", "FILES.BBS", filesBbs(),
-       {"--type=1"}, {"--output-dir=out put"}, "out put", "NEW.DIR: "},
+       {"--type=1"}, {"--output-dir=out put/"}, "out put", "out put/NEW.DIR: "},
       {"namefit, -o", "namefit", "LIST.DIR", dirListing(), {}, {"-o", "out"}, "out",
        "out/LIST.NEW: "},
       {"namefit, --output-dir", "namefit", "List.dir", dirListing(), {}, {"--output-dir", "out/"},

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -403,6 +404,81 @@ TEST(CommandLineSurroundings, AMissingTemporaryFolderIsNamed) {
                               " (the folder for temporary files, $TMPDIR): No such file or "
                               "directory\n");
     EXPECT_TRUE(filesUnder(directory.path()).empty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names in the summary and the messages, as the user finds and reads them:
+// under -o both programs name their output with the folder; a line feed in
+// a name is escaped, so that each message stays one line; a name with a
+// blank at an end is quoted; a folder held by another run is named tidied.
+
+TEST(CommandLineSurroundings, NamesInMessagesAreOneLineAndAsTheUserFindsThem) {
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    Files files;         // put in the folder first
+    std::string output;  // standard output, from its start
+    std::string errors;  // standard error, "<here>" for the folder
+    int exitCode;
+  } cases[] = {
+      // clang-format off
+      {"catform -o: the folder named", "catform", {"-t", "1", "-o", "out", "L.BBS"},
+       {{"L.BBS", filesBbs()}, {"out/.keep", ""}}, "out/NEW.DIR: 3 entries, 1 extended line\n", "",
+       0},
+      {"namefit -o: the folder named", "namefit", {"-o", "out/", "L.DIR"},
+       {{"L.DIR", dirListing()}, {"out/.keep", ""}}, "out/L.NEW: 2 lines, ", "", 0},
+      {"a line feed in the converted listing's name", "namefit", {"a\nb.DIR"},
+       {{"a\nb.DIR", dirListing()}}, "A\\nB.NEW: 2 lines, ", "", 0},
+      {"a line feed in a missing listing's name", "catform", {"-t", "1", "no\nne.BBS"}, {}, "",
+       "catform: File not found: no\\nne.BBS (in <here>)\n", 1},
+      {"a blank listing name quoted", "catform", {"-t", "1", " "}, {}, "",
+       "catform: File not found: ' ' (in <here>)\n", 1},
+      {"a listing name ending in a blank quoted", "namefit", {"L.DIR "}, {}, "",
+       "namefit: File not found: 'L.DIR ' (in <here>)\n", 1},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    putFiles(directory.path(), c.files);
+    const CommandResult run = runCommandIn(directory.path(), c.program, c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    EXPECT_EQ(run.output.substr(0, c.output.size()), c.output) << run.output;
+    std::string errors = c.errors;
+    if (const std::size_t here = errors.find("<here>"); here != std::string::npos) {
+      errors.replace(here, 6, fs::canonical(directory.path()).string());
+    }
+    EXPECT_EQ(run.errors, errors);
+    EXPECT_EQ(run.output.find('\n'), run.output.empty() ? std::string::npos : run.output.size() - 1)
+        << "one line";
+  }
+}
+
+TEST(CommandLineSurroundings, AFolderHeldByAnotherRunIsNamedTidied) {
+  ScratchDirectory directory;
+  putFiles(directory.path(), {{"L.BBS", filesBbs()}, {"tree/.keep", ""}, {"same/.keep", ""}});
+  const int held = ::open((directory.path() / "same").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_NE(held, -1);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const CommandResult run =
+      runCommandIn(directory.path(), "catform", {"-t1", "-o", "tree/../same", "L.BBS"});
+  ::close(held);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "catform: another run is writing in " +
+                            fs::canonical(directory.path() / "same").string() + " (TEMP.$$$)\n");
+}
+
+TEST(CommandLineSurroundings, HelpNamesTheEndOfOptionsAndBothScreenSizes) {
+  for (const char* program : {"catform", "namefit"}) {
+    SCOPED_TRACE(program);
+    ScratchDirectory directory;
+    const CommandResult run = runCommandIn(directory.path(), program, {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("\n      --                end of options"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("80x24"), std::string::npos) << run.output;
   }
 }
 

@@ -204,7 +204,7 @@ namespace {
 Text shownFolderOf(const Text& shown) {
   const std::size_t slash = shown.find_last_of("/\\");
   if (slash == Text::npos) return ".";
-  return slash == 0 ? shown.substr(0, 1) : shown.substr(0, slash);
+  return tidiedPath(slash == 0 ? shown.substr(0, 1) : shown.substr(0, slash));
 }
 
 /// The last component of a name as it was given.
@@ -216,10 +216,12 @@ Text shownFileOf(const Text& shown) {
 /// The current directory as the operator knows it: the path itself, or on
 /// Windows ("/C:/BBS") its drive first with backslashes ("C:\\BBS").
 Text shownDirectory(const Text& directory) {
-  if (directory.size() < 3 || directory[0] != '/' || directory[2] != ':') return directory;
+  if (directory.size() < 3 || directory[0] != '/' || directory[2] != ':') {
+    return tidiedPath(directory, false);
+  }
   Text shown = directory.substr(1);
   std::replace(shown.begin(), shown.end(), '/', '\\');
-  return shown.size() == 2 ? shown + "\\" : shown;
+  return tidiedPath(shown.size() == 2 ? shown + "\\" : shown, true);
 }
 
 /// The folder of an absolute "/"-separated path.
