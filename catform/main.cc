@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
       .version = BBS_VERSION,
       .takesListingType = true,
       .listingReadings = 1,
+      // TEMP.$$$, read back for NEW.DIR.
+      .workFileReadings = 1,
       .dialogue = bbs::catform::runDialogue,
       .convert = convert,
       .summary = [&] { return bbs::catform::summaryLine(counts, dirListing); },

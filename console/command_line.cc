@@ -478,15 +478,17 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   bool errorsLost = false;
   LineEndCount lineEnds;
   const bool showProgress = isConsoleStream(stderr) && !standardDescriptorWasClosed(STDERR_FILENO);
-  ProgressLine progress(std::string(program.name) + ": " +
-                            shortened(request.listingFile.shown(), kLongestShownListing),
-                        showProgress ? listingSize(listingPath, here) *
-                                           static_cast<std::uint64_t>(program.listingReadings)
-                                     : 0,
-                        [&errorsLost](std::string_view bytes) {
-                          // The run goes on without the line, but ends with status 1.
-                          if (!writeStandardText(stderr, bytes)) errorsLost = true;
-                        });
+  // The listing's readings, then each work file read back as one more:
+  // the line moves on while NEW.DIR or the rename batch is written.
+  const std::uint64_t listingBytes = showProgress ? listingSize(listingPath, here) : 0;
+  ProgressLine progress(
+      std::string(program.name) + ": " +
+          shortened(request.listingFile.shown(), kLongestShownListing),
+      listingBytes * static_cast<std::uint64_t>(program.listingReadings + program.workFileReadings),
+      [&errorsLost](std::string_view bytes) {
+        // The run goes on without the line, but ends with status 1.
+        if (!writeStandardText(stderr, bytes)) errorsLost = true;
+      });
   std::optional<OutputFolderFileSystem> outputFolder;
   FileSystem* underneath = &disk;
   if (!outputDirectory.empty()) underneath = &outputFolder.emplace(disk, outputDirectory);
@@ -519,11 +521,25 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   };
   const CommandLineEnds ends{program.name, stderr, beforeFailure, placeOf};
   const bool checkLineEnds = !request.lineFeedEndsLine;
-  const ChannelRules rules{request.lineFeedEndsLine, listingPath,
-                           [&](std::string_view bytes, bool again) {
-                             progress.advance(bytes.size());
-                             if (checkLineEnds && !again) lineEnds.add(bytes);
-                           }};
+  std::uint64_t workFileRead = 0;     // bytes of the work file read back so far
+  std::uint64_t workFileCounted = 0;  // the share of them counted on the line
+  const auto countRead = [&](std::string_view bytes, ChannelTable::CountedReading reading,
+                             std::uint64_t size) {
+    if (reading != ChannelTable::CountedReading::WorkFileBack) {
+      progress.advance(bytes.size());
+      if (checkLineEnds && reading == ChannelTable::CountedReading::Listing) lineEnds.add(bytes);
+      return;
+    }
+    // The work file's bytes spread over one listing's worth of the line.
+    workFileRead += bytes.size();
+    if (size == 0) return;
+    const std::uint64_t share = static_cast<std::uint64_t>(
+        static_cast<double>(listingBytes) * static_cast<double>(std::min(workFileRead, size)) /
+        static_cast<double>(size));
+    progress.advance(share - workFileCounted);
+    workFileCounted = share;
+  };
+  const ChannelRules rules{request.lineFeedEndsLine, listingPath, countRead};
   int status = run.runOnChannels(
       console, *underneath, rules,
       [&](ChannelTable& channels) { program.convert(request, console, channels); }, &ends);

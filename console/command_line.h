@@ -109,6 +109,9 @@ struct CommandLineProgram {
   /// How often the conversion reads the listing through, for the progress
   /// line's percentage.
   int listingReadings = 1;
+  /// How many work files the conversion writes and then reads back (each
+  /// counted on the progress line as one more reading of the listing).
+  int workFileReadings = 0;
   /// The dialogue; it ends only through one of the program ends.
   std::function<void(Console&, ChannelTable&)> dialogue;
   /// The conversion of the requested listing; it ends as the dialogue does.

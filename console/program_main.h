@@ -39,10 +39,13 @@ struct ChannelRules {
   /// True when a line feed alone ends a line (--lf), as well as CR LF.
   bool lineFeedEndsLine = false;
   /// The file whose bytes read are counted (the listing, for the progress
-  /// line and the line-end check), and what hears each block of them
-  /// (ChannelTable::countReadsOf); nothing is counted when it is empty.
+  /// line and the line-end check), and what hears each block of them and
+  /// of the work files read back (ChannelTable::countReadsOf); nothing is
+  /// counted when it is empty.
   Text countedFile;
-  std::function<void(std::string_view bytesRead, bool again)> countRead = {};
+  std::function<void(std::string_view bytesRead, ChannelTable::CountedReading reading,
+                     std::uint64_t size)>
+      countRead = {};
 };
 
 /// What the start-up hands a mode: the disk made for it, and the one way

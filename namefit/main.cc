@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
       .takesListingName = true,
       // Once to claim the names the fold leaves alone, once to convert.
       .listingReadings = 2,
+      // CHANGE.TMP, read back for the rename batch.
+      .workFileReadings = 1,
       .dialogue = bbs::namefit::runDialogue,
       .convert = convert,
       .summary = [&] { return bbs::namefit::summaryLine(*state, convertedListing); },

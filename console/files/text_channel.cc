@@ -84,6 +84,9 @@ struct TextChannel {
   std::uint8_t column = 0;               // output: bytes >= 32 since the last CR
   bool counted = false;                  // input: its reads go to countReads_
   bool readingAgain = false;             // input: readAgain has taken it back
+  bool isWorkFile = false;               // a work file (WorkFile, WorkFileInput)
+  std::uint64_t bytesWritten = 0;        // output: written out to the file so far
+  std::uint64_t workFileSize = 0;        // input: bytes the table wrote to this work file
 };
 
 ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
@@ -330,6 +333,11 @@ void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
       break;
     case OpenMode::WorkFileInput:
       opened->file = files_.openExistingNoFollow(resolved.path, &failure);
+      for (const auto& [key, size] : workFilesWritten_) {
+        if (key != resolved.key) continue;
+        opened->counted = static_cast<bool>(countReads_);
+        opened->workFileSize = size;
+      }
       break;
     case OpenMode::Output: opened->file = files_.createReplacement(resolved.path, &failure); break;
     case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
@@ -337,6 +345,7 @@ void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
   if (!opened->file) fail(failure);
   opened->number = channel;
   opened->isOutput = forOutput;
+  opened->isWorkFile = mode == OpenMode::WorkFile || mode == OpenMode::WorkFileInput;
   opened->resolvedName = resolved.key;
   opened->shownName = shown;
   channels_[channel] = std::move(opened);
@@ -387,6 +396,7 @@ void ChannelTable::writeOut(TextChannel& channel, const CallSite& site) {
   if (size > 0 && !channel.file->write(channel.block, size, &failure)) {
     failChannel(channel.number, failure, site);
   }
+  channel.bytesWritten += size;
 }
 
 void ChannelTable::writeBytes(TextChannel& channel, const char* data, std::size_t size,
@@ -476,8 +486,11 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   if (count < 0) raiseFileFailure(failure, channel.shownName, site);
   channel.bytesRead += static_cast<std::uint64_t>(count);
   if (count > 0 && channel.counted) {
-    countReads_(std::string_view(channel.block, static_cast<std::size_t>(count)),
-                channel.readingAgain);
+    const CountedReading reading = channel.isWorkFile     ? CountedReading::WorkFileBack
+                                   : channel.readingAgain ? CountedReading::ListingAgain
+                                                          : CountedReading::Listing;
+    countReads_(std::string_view(channel.block, static_cast<std::size_t>(count)), reading,
+                channel.workFileSize);
   }
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
@@ -577,6 +590,12 @@ void ChannelTable::closeChannel(int channel, const CallSite& site) {
   FailureCode failure = FailureCode::PathFileAccessError;
   if (!closing->file->close(&failure) && closing->isOutput) {
     raiseFileFailure(failure, closing->shownName, site);
+  }
+  // How much a work file holds, for counting its reading back.
+  if (closing->isOutput && closing->isWorkFile) {
+    std::erase_if(workFilesWritten_,
+                  [&](const auto& written) { return written.first == closing->resolvedName; });
+    workFilesWritten_.emplace_back(closing->resolvedName, closing->bytesWritten);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/base/failure.h"
@@ -199,15 +200,25 @@ class ChannelTable {
   /// line, as DOS reads it.
   void readLineFeedAsLineEnd() { lineFeedEndsLine_ = true; }
 
+  /// Which reading a block told to countReadsOf's hearer comes from.
+  enum class CountedReading {
+    Listing,       // the file named to countReadsOf, read the first time
+    ListingAgain,  // that file, read after readAgain
+    WorkFileBack,  // a work file this table wrote, read back
+  };
+
   /// From now on, every byte an input channel reads from the file at
-  /// `resolvedPath` (the path as the file system is given it) is told to
-  /// `counted`, a block at a time, with `again` true for the bytes a
-  /// channel reads after readAgain; the command line's progress line
-  /// counts the listing so, and its line-end check looks at the bytes of
-  /// the first reading, whatever the file is.  Other files, and writes,
-  /// are not counted.
-  void countReadsOf(Text resolvedPath,
-                    std::function<void(std::string_view bytes, bool again)> counted) {
+  /// `resolvedPath` (the path as the file system is given it), and from a
+  /// work file this table wrote and now reads back, is told to `counted`,
+  /// a block at a time, with the reading it belongs to and, for a work
+  /// file, how many bytes the table wrote to it (0 otherwise).  The command
+  /// line's progress line counts the run so, and its line-end check looks
+  /// at the bytes of the listing's first reading, whatever the file is.
+  /// Other files, and writes, are not counted.
+  void countReadsOf(
+      Text resolvedPath,
+      std::function<void(std::string_view bytes, CountedReading reading, std::uint64_t size)>
+          counted) {
     countedPath_ = std::move(resolvedPath);
     countReads_ = std::move(counted);
   }
@@ -247,9 +258,11 @@ class ChannelTable {
   FileSystem& files_;
   bool lineFeedEndsLine_ = false;
   Text countedPath_;
-  std::function<void(std::string_view bytes, bool again)> countReads_;
-  std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
-  std::vector<std::unique_ptr<FolderLock>> folderLocks_;    // declared last: let go last
+  std::function<void(std::string_view bytes, CountedReading reading, std::uint64_t size)>
+      countReads_;
+  std::vector<std::pair<Text, std::uint64_t>> workFilesWritten_;  // key, bytes written
+  std::array<std::unique_ptr<TextChannel>, 256> channels_;        // [0] unused
+  std::vector<std::unique_ptr<FolderLock>> folderLocks_;          // declared last: let go last
 };
 
 }  // namespace bbs
