@@ -420,7 +420,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   if (request.listing != "-" && !request.listing.empty()) {
     const ResolvedName listing = resolveSystemPath(request.listing, here);
     if (listing.kind == ResolvedName::Kind::File && isDevice(listing.path, here)) {
-      sayOnErrors(program.name, "Path/File access error: " + request.listing +
+      sayOnErrors(program.name, "Path/File access error: " + shownListingName(request.listing) +
                                     " (a device; give '-' to read it on standard input)");
       return 1;
     }
