@@ -95,7 +95,8 @@ void runDialogue(Console& console, ChannelTable& channels) {
 }
 
 void convertNamedListing(const FileName& listing, const std::function<int()>& chooseType,
-                         DirListingCounts& counts, Console& console, ChannelTable& channels) {
+                         DirListingCounts& counts, Console& console, ChannelTable& channels,
+                         bool listingOpen) {
   // Before any file is created: a listing that is one of the files the run
   // writes would be lost to it, and a second run in this folder would
   // write the same files.
@@ -109,7 +110,7 @@ void convertNamedListing(const FileName& listing, const std::function<int()>& ch
   console.printText("This program will create a file named: ");
   console.printLine(Text(kWorkListingName));
   console.printLine("");
-  channels.openForInput(kListingChannel, listing);
+  if (!listingOpen) channels.openForInput(kListingChannel, listing);
   runConversion(chooseType(), console, channels, counts);
 }
 
@@ -117,11 +118,12 @@ void convertListingFile(const FileName& listing, int listingType, DirListingCoun
                         Console& console, ChannelTable& channels) {
   // A script names its listing without looking: one that cannot be opened
   // is reported before the work listing is created, so that such a run
-  // leaves no file behind.
+  // leaves no file behind.  It stays open for the conversion: a named
+  // pipe closed and opened again would lose its writer, and what it wrote
+  // meanwhile.
   channels.openForInput(kListingChannel, listing);
-  channels.closeChannel(kListingChannel);
   const auto givenType = [=] { return listingType; };
-  convertNamedListing(listing, givenType, counts, console, channels);
+  convertNamedListing(listing, givenType, counts, console, channels, true);
 }
 
 Text summaryLine(const DirListingCounts& counts, const Text& dirListing) {

@@ -315,6 +315,58 @@ TEST(CommandLineSurroundings, LineFeedsAloneThroughPipesAreWarnedOfAtTheEnd) {
   }
 }
 
+// A named pipe fed by a writer of its own, which writes the listing once
+// and closes: the run opens it once, so that no byte is lost to a reopening
+// and no run waits for a writer that has gone; the files are those of the
+// same listing in a file.
+TEST(CommandLineSurroundings, ANamedPipesOwnWriterIsReadOnceAndWhole) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> options;
+    std::string listing;
+  } cases[] = {
+      {"catform", {"-t", "1"}, filesBbs()},
+      {"namefit", {"-o", "out"}, dirListing()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Files expected;
+    {
+      ScratchDirectory plain;
+      putFiles(plain.path(), {{"LIST.IN", c.listing}, {"out/.keep", ""}});
+      std::vector<std::string> arguments = c.options;
+      arguments.push_back("LIST.IN");
+      ASSERT_EQ(runCommandIn(plain.path(), c.program, arguments).exitCode, 0);
+      expected = filesUnder(plain.path());
+      expected.erase("LIST.IN");
+    }
+    ScratchDirectory directory;
+    putFiles(directory.path(), {{"out/.keep", ""}});
+    const std::string pipe = (directory.path() / "LIST.IN").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ChildStart feeding;
+    const std::string bytes = c.listing;
+    feeding.work = [pipe, bytes] {
+      const int writing = ::open(pipe.c_str(), O_WRONLY);
+      if (writing == -1) return 1;
+      const bool whole =
+          ::write(writing, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      ::close(writing);
+      return whole ? 0 : 1;
+    };
+    ChildProcess writer(feeding);
+    ASSERT_TRUE(writer.started());
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("LIST.IN");
+    const CommandResult run = runCommandIn(directory.path(), c.program, arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(writer.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+    EXPECT_EQ(writer.exitCode(), 0) << "the writer wrote it all";
+    fs::remove(pipe);
+    EXPECT_EQ(filesUnder(directory.path()), expected);
+  }
+}
+
 // A line feed alone as the listing's last byte joins no lines: the warning
 // says what it does (the line keeps it) rather than "2 lines became 2".
 TEST(CommandLineSurroundings, ALoneLineFeedAtTheEndIsWarnedOfAsPartOfTheLastLine) {
