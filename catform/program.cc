@@ -103,8 +103,10 @@ void convertNamedListing(const FileName& listing, const std::function<int()>& ch
   channels.refuseIfWritten(listing, filesWritten());
   channels.lockFoldersWritten(filesWritten());
   channels.refuseUnreplaceable(filesWritten());
+  channels.refuseDevice(listing);
   // The work listing is created before the listing is opened, so a listing
-  // that cannot be opened leaves an empty work listing behind.
+  // that cannot be opened leaves an empty work listing behind (a device
+  // is refused before).
   channels.openWorkFileForOutput(kWorkListingChannel, Text(kWorkListingName));
   console.locate(7, 1);
   console.printText("This program will create a file named: ");

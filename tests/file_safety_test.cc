@@ -236,8 +236,7 @@ TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
 
 // A device named as the listing is refused before it is opened, and so
 // never waited on or read for ever: the report, and nothing made in the
-// device's folder or beside the link (the work listing that CATFORM
-// makes before it opens any listing aside).
+// device's folder or beside the link.
 TEST(FileSafety, ADeviceIsNoListing) {
   struct Case {
     Bytes program;
@@ -247,10 +246,8 @@ TEST(FileSafety, ADeviceIsNoListing) {
     std::map<Bytes, Bytes> left;
   } cases[] = {
       // clang-format off
-      {"catform", "ZERO.BBS", "/dev/zero", "ZERO.BBS\r3\r",
-       {{"TEMP.$$$", ""}, {"ZERO.BBS", "link to /dev/zero"}}},
-      {"catform", "NULL.BBS", "/dev/null", "NULL.BBS\r3\r",
-       {{"TEMP.$$$", ""}, {"NULL.BBS", "link to /dev/null"}}},
+      {"catform", "ZERO.BBS", "/dev/zero", "ZERO.BBS\r3\r", {{"ZERO.BBS", "link to /dev/zero"}}},
+      {"catform", "NULL.BBS", "/dev/null", "NULL.BBS\r3\r", {{"NULL.BBS", "link to /dev/null"}}},
       {"namefit", "ZERO.DIR", "/dev/zero", "ZERO.DIR\r", {{"ZERO.DIR", "link to /dev/zero"}}},
       {"namefit", "NULL.DIR", "/dev/null", "NULL.DIR\r", {{"NULL.DIR", "link to /dev/null"}}},
       // clang-format on

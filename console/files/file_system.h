@@ -119,6 +119,13 @@ class FileSystem {
   /// path that cannot be located passes (opening it reports that).
   virtual bool mayReplace(const Text& path, FailureCode* failure) = 0;
 
+  /// True when the path names a character or block device (links
+  /// followed), which is no text file to read: asked without opening it.
+  virtual bool isDevice(const Text& path) {
+    (void)path;
+    return false;
+  }
+
   /// Removes from the folder what a run that was killed left of its
   /// replacements (only regular files of that naming, only of runs that
   /// have ended); a folder that cannot be listed is left alone.

@@ -695,6 +695,13 @@ bool PosixFileSystem::mayReplace(const Text& path, FailureCode* failure) {
   return mayReplaceOnDisk(location.diskPath, &mode, failure);
 }
 
+bool PosixFileSystem::isDevice(const Text& path) {
+  const DiskLocation location = locateOnDisk(path, utf8Names_);
+  struct stat status {};
+  return location.ok && location.exists && ::stat(location.diskPath.c_str(), &status) == 0 &&
+         (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode));
+}
+
 void PosixFileSystem::removeLeftovers(const Text& directory) {
   const DiskLocation location = locateOnDisk(directory, utf8Names_);
   if (!location.ok || !location.exists) return;

@@ -67,6 +67,9 @@ class PosixFileSystem : public FileSystem {
   /// any path in /dev itself is refused ("Path/File access error").
   bool mayReplace(const Text& path, FailureCode* failure) override;
 
+  /// stat() of the path as found on disk.
+  bool isDevice(const Text& path) override;
+
   /// Unlinks the regular files of the replacement naming whose process
   /// has ended.
   void removeLeftovers(const Text& directory) override;

@@ -538,13 +538,20 @@ TEST_F(PosixFileSystemTest, DevicesAreNoListingsAndTheirFolderNoPlaceForOutputs)
   for (const char* device : {"/dev/zero", "/dev/null", "/dev/tty"}) {
     SCOPED_TRACE(device);
     if (!fs::exists(device)) continue;
+    EXPECT_TRUE(files.isDevice(device));
     EXPECT_EQ(openFailure(device, false), FailureCode::PathFileAccessError);
   }
   FailureCode failure = FailureCode::IllegalFunctionCall;
   EXPECT_FALSE(files.mayReplace("/dev/NULL.NEW", &failure));
   EXPECT_EQ(failure, FailureCode::PathFileAccessError);
-  // A named pipe is read as a listing still.
+  // A named pipe is read as a listing still; neither it nor a file nor a
+  // folder is a device.
   ASSERT_EQ(::mkfifo(at("PIPE.DIR").c_str(), 0600), 0);
+  scratch.write("LIST.DIR", "");
+  for (const char* name : {"PIPE.DIR", "LIST.DIR", "", "NONE.DIR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(files.isDevice(at(name)));
+  }
   std::thread writer([&] { std::ofstream(at("PIPE.DIR"), std::ios::binary) << "A.TXT\r\n"; });
   EXPECT_EQ(readThrough(at("PIPE.DIR")), "A.TXT\r\n");
   writer.join();

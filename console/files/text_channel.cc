@@ -299,6 +299,13 @@ void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, con
   }
 }
 
+void ChannelTable::refuseDevice(const FileName& name, const CallSite& site) {
+  const ResolvedName resolved = resolveName(name, files_.currentDirectory());
+  if (resolved.kind == ResolvedName::Kind::File && files_.isDevice(resolved.path)) {
+    raiseFileFailure(FailureCode::PathFileAccessError, name.shown(), site);
+  }
+}
+
 void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
                             const CallSite& site) {
   const bool forOutput = mode == OpenMode::Output || mode == OpenMode::WorkFile;

@@ -129,6 +129,11 @@ class ChannelTable {
   void refuseUnreplaceable(const std::vector<FileName>& written,
                            const CallSite& site = CallSite::current());
 
+  /// Fails with "Path/File access error", before any file is created,
+  /// when the listing to be read names a device (FileSystem::isDevice),
+  /// which opening would refuse only after the files made before it.
+  void refuseDevice(const FileName& name, const CallSite& site = CallSite::current());
+
   /// Opens the file for input as openForInput does, but reads it in blocks
   /// of kLargeBlockSize bytes: for a pass over a file that only looks at it
   /// before the work proper, where 512-byte blocks would cost time and
