@@ -96,15 +96,6 @@ bool isFolder(const Text& path, const Text& here) {
   return std::filesystem::is_directory(hostPath(path, here), error);
 }
 
-/// True when the resolved path (against `here`) names a character or
-/// block device (links followed): no listing, and one that may never end.
-bool isDevice(const Text& path, const Text& here) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(hostPath(path, here), error);
-  return !error &&
-         (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status));
-}
-
 /// The listing's name on the progress line at most this long, so that the
 /// line stays on one row of an 80-column terminal and can be redrawn in
 /// place.
@@ -419,7 +410,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   // gives: named as the listing it would be waited on, or read for ever.
   if (request.listing != "-" && !request.listing.empty()) {
     const ResolvedName listing = resolveSystemPath(request.listing, here);
-    if (listing.kind == ResolvedName::Kind::File && isDevice(listing.path, here)) {
+    if (listing.kind == ResolvedName::Kind::File && disk.isDevice(listing.path)) {
       sayOnErrors(program.name, "Path/File access error: " + shownListingName(request.listing) +
                                     " (a device; give '-' to read it on standard input)");
       return 1;
