@@ -6,11 +6,13 @@
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #endif
 
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,9 @@
 #include "console/progress_line.h"
 #include "console/standard_streams.h"
 #include "console/system_console.h"
+#ifdef _WIN32
+#include "console/standard_input_win32.h"
+#endif
 
 namespace bbs {
 namespace {
@@ -68,13 +73,16 @@ CommandLine usageError(std::string problem) {
 }
 
 /// The path of a file as the C library and a typed path take it: on
-/// Windows the drive of "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS".
+/// Windows the drive of "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS",
+/// and a share is "//server/share/...".
 std::string libraryPath(const Text& path) {
 #ifdef _WIN32
   if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
       path[2] == ':') {
     return path.substr(1);
   }
+  const Text share = "/" + Text(kShareRoot);
+  if (path.starts_with(share + "/")) return "/" + path.substr(share.size());
 #endif
   return path;
 }
@@ -159,12 +167,12 @@ std::string lineEndWarning(const Text& listing, const LineEndCount& count, bool 
 /// (made without one, or unlinked at once), so that no end of the process,
 /// a kill included, leaves it behind; the channels reach it through
 /// /dev/fd.  On Windows it lies in the folder the run writes to, under a
-/// name with the process's number, through the disk, which keeps that
-/// folder's spelling, and is removed when the copy goes.
+/// name with the process's number, a file that goes when the process lets
+/// go of it, and a console is read line by line (standard_input_win32.h);
+/// removed when the copy goes.
 class StandardInputCopy {
  public:
-  StandardInputCopy(FileSystem& disk, Text outputFolder)
-      : disk_(disk), outputFolder_(std::move(outputFolder)) {}
+  explicit StandardInputCopy(Text outputFolder) : outputFolder_(std::move(outputFolder)) {}
   StandardInputCopy(const StandardInputCopy&) = delete;
   StandardInputCopy& operator=(const StandardInputCopy&) = delete;
   ~StandardInputCopy() { remove(); }
@@ -172,7 +180,7 @@ class StandardInputCopy {
   /// Removes the copy, if there is one; later calls do nothing.
   void remove() {
 #ifdef _WIN32
-    if (!path_.empty()) disk_.remove(path_);
+    file_.reset();
 #else
     if (copy_ != -1) ::close(copy_);
     copy_ = -1;
@@ -195,36 +203,14 @@ class StandardInputCopy {
     folderRefused_ = false;
 #ifdef _WIN32
     path_ = outputFolder_ + "/BBS-STDIN-" + std::to_string(::_getpid()) + ".TMP";
-    FailureCode failure = FailureCode::PathFileAccessError;
-    std::unique_ptr<DiskFile> copy = disk_.createAfresh(path_, &failure);
-    if (!copy) {
-      path_.clear();
-      errno = EACCES;
+    file_ = std::make_unique<StandardInputFile>(hostPath(path_, outputFolder_).wstring());
+    if (!file_->isOpen()) {
+      const int cause = errno;
+      remove();
+      errno = cause;
       return false;
     }
-    ::_setmode(::_fileno(stdin), _O_BINARY);
-    std::vector<char> block(ChannelTable::kLargeBlockSize);
-    for (;;) {
-      if (stopSignalNoted() != 0) {
-        errno = EINTR;
-        copy->close(&failure);
-        return false;
-      }
-      const std::size_t got = std::fread(block.data(), 1, block.size(), stdin);
-      if (got > 0 && !copy->write(block.data(), got, &failure)) {
-        copy->close(&failure);
-        errno = ENOSPC;
-        return false;
-      }
-      if (got == block.size()) continue;
-      if (std::ferror(stdin) != 0) {
-        copy->close(&failure);
-        errno = EIO;
-        return false;
-      }
-      if (std::feof(stdin) != 0) break;
-    }
-    return copy->close(&failure);
+    return file_->copyStandardInput();
 #else
     const char* folder = std::getenv("TMPDIR");
     folder_ = folder != nullptr && *folder != '\0' ? folder : "/tmp";
@@ -266,6 +252,16 @@ class StandardInputCopy {
 
   /// The copy's path, as the disk takes it.
   const Text& path() const { return path_; }
+
+  /// How many characters typed at a Windows console had no code page 437
+  /// form and became "?"; 0 elsewhere.
+  long replacedCharacters() const {
+#ifdef _WIN32
+    return file_ ? file_->replacedCharacters() : 0;
+#else
+    return 0;
+#endif
+  }
 
   /// The copy's path as the channels are to be given it: on Windows its
   /// name alone, since it lies in the folder they take names from.
@@ -309,10 +305,12 @@ class StandardInputCopy {
   }
 #endif
 
-  // Where the copy goes on Windows, and through what; unused elsewhere.
-  [[maybe_unused]] FileSystem& disk_;
+  // Where the copy goes on Windows; unused elsewhere.
   [[maybe_unused]] Text outputFolder_;  // absolute
   Text path_;
+#ifdef _WIN32
+  std::unique_ptr<StandardInputFile> file_;  // the copy while it is held
+#endif
   int copy_ = -1;  // the copy, open while it is used (POSIX)
   std::string folder_;
   bool folderRefused_ = false;
@@ -417,7 +415,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     }
   }
 
-  StandardInputCopy standardInput(disk, outputDirectory.empty() ? here : outputDirectory);
+  StandardInputCopy standardInput(outputDirectory.empty() ? here : outputDirectory);
   if (request.listing == "-") {
     // A closed standard input holds /dev/null: it would read as an empty
     // listing and replace the outputs with empty ones.
@@ -467,6 +465,12 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   // FIFO gives its bytes once), and the user learns at the end what the
   // DOS way did to its lines.
   bool errorsLost = false;
+  if (const long replaced = standardInput.replacedCharacters(); replaced > 0) {
+    errorsLost |= !sayOnErrors(program.name, request.listingFile.shown() + ": " +
+                                                 countOf(static_cast<std::uint64_t>(replaced),
+                                                         "typed character", "typed characters") +
+                                                 " with no code page 437 form became '?'");
+  }
   LineEndCount lineEnds;
   const bool showProgress = isConsoleStream(stderr) && !standardDescriptorWasClosed(STDERR_FILENO);
   // The listing's readings, then each work file read back as one more:
