@@ -51,6 +51,10 @@ class DiskFile {
     close(&ignored);
   }
 
+  /// True for a file made by createReplacement where an earlier file of
+  /// its name stood: a cut one must not take that file's place.
+  virtual bool replacesEarlierFile() const { return false; }
+
   /// Makes sure that rewind() will work: a file that cannot go back to its
   /// start (a pipe, a terminal) is from now on copied, as it is read, to a
   /// work file of the system's that rewind() then reads.  False with the

@@ -238,8 +238,11 @@ class PosixDiskFile : public DiskFile {
 /// it is removed.
 class PosixReplacementFile : public PosixDiskFile {
  public:
-  PosixReplacementFile(int fd, Text newPath, Text finalPath)
-      : PosixDiskFile(fd, true), newPath_(std::move(newPath)), finalPath_(std::move(finalPath)) {}
+  PosixReplacementFile(int fd, Text newPath, Text finalPath, bool replacesEarlier)
+      : PosixDiskFile(fd, true),
+        newPath_(std::move(newPath)),
+        finalPath_(std::move(finalPath)),
+        replacesEarlier_(replacesEarlier) {}
   ~PosixReplacementFile() override {
     if (!done_) ::unlink(newPath_.c_str());
   }
@@ -285,12 +288,15 @@ class PosixReplacementFile : public PosixDiskFile {
     ::unlink(newPath_.c_str());
   }
 
+  bool replacesEarlierFile() const override { return replacesEarlier_; }
+
  private:
   /// How many bytes are written before the disk is asked to start on them.
   static constexpr std::uint64_t kFlushStretch = 8u << 20;
 
   Text newPath_;
   Text finalPath_;
+  bool replacesEarlier_;  // a file of the final name stood at the creation
   bool done_ = false;
   std::uint64_t written_ = 0;     // bytes written so far
   std::uint64_t flushStart_ = 0;  // the first byte the disk was not asked to write
@@ -637,7 +643,7 @@ std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,
   }
   // The file that is replaced keeps its permissions.
   if (mode) ::fchmod(fd, *mode);
-  return std::make_unique<PosixReplacementFile>(fd, newPath, location.diskPath);
+  return std::make_unique<PosixReplacementFile>(fd, newPath, location.diskPath, mode.has_value());
 }
 
 bool PosixFileSystem::mayReplace(const Text& path, FailureCode* failure) {

@@ -85,6 +85,20 @@ struct TextChannel {
   bool counted = false;                  // input: its reads go to countReads_
 };
 
+namespace {
+
+/// True when a failure end must drop what the channel wrote and leave the
+/// earlier file of its name as it was: an output given no byte, one that
+/// is of use only whole, and one whose cut content would take the place of
+/// a whole earlier file.  A work file, and a new output given bytes, keep
+/// what was written.
+bool droppedAtFailureEnd(const TextChannel& channel) {
+  return channel.isOutput && (!channel.given || channel.cut == CutOutput::Dropped ||
+                              channel.file->replacesEarlierFile());
+}
+
+}  // namespace
+
 ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
 
 ChannelTable::~ChannelTable() {
@@ -363,7 +377,7 @@ void ChannelTable::failChannel(int channel, FailureCode failure, const CallSite&
   if (failing && failing->file) {
     // What the disk took is left, as at any failure end.
     FailureCode ignored;
-    if (failing->isOutput && (!failing->given || failing->cut == CutOutput::Dropped)) {
+    if (droppedAtFailureEnd(*failing)) {
       failing->file->abandon();
     } else {
       failing->file->close(&ignored);
@@ -579,8 +593,7 @@ void ChannelTable::closeAllChannels(const CallSite& site) {
 
 void ChannelTable::closeAtFailureEnd(int channel, const CallSite& site) {
   if (channel < 1 || channel > 255 || !channels_[channel]) return;
-  const TextChannel& open = *channels_[channel];
-  if (open.isOutput && (!open.given || open.cut == CutOutput::Dropped)) {
+  if (droppedAtFailureEnd(*channels_[channel])) {
     std::unique_ptr<TextChannel> dropped = std::move(channels_[channel]);
     dropped->file->abandon();
     return;

@@ -72,9 +72,10 @@ class ChannelTable {
   /// goes to a new file beside it (FileSystem::createReplacement), which
   /// takes the name (upper case when new) at the close: until then the
   /// earlier file is untouched, and after it the name holds exactly what
-  /// the channel wrote.  At a failure end (closeAllAtFailureEnd) a channel
-  /// that was given no byte keeps the earlier file, and one given bytes
-  /// leaves what was written, or with CutOutput::Dropped the earlier file.
+  /// the channel wrote.  At a failure end (closeAllAtFailureEnd) the
+  /// earlier file of the name stays byte for byte and what was written is
+  /// removed; where no file stood, a channel given bytes leaves what was
+  /// written (with CutOutput::Dropped nothing), one given none nothing.
   /// Fails as openForInput does, with "File already open" when another
   /// channel has the same file open, and with "Path/File access error"
   /// for anything but a regular file at the name (never waited on).
@@ -186,10 +187,10 @@ class ChannelTable {
   void closeAllChannels(const CallSite& site = CallSite::current());
 
   /// Closes every open channel in number order as a failure end does: an
-  /// output that was given no byte, and one opened with CutOutput::Dropped,
-  /// is dropped and the earlier file stays; any other is written out and
-  /// closed.  The first failure is raised with the channels after it still
-  /// open.
+  /// output that was given no byte, one opened with CutOutput::Dropped and
+  /// one that would replace an earlier file is dropped and the earlier file
+  /// (if any) stays; any other is written out and closed.  The first failure is raised with the
+  /// channels after it still open.
   void closeAllAtFailureEnd(const CallSite& site = CallSite::current());
 
   /// From now on, a line feed alone ends a line on every input channel, as

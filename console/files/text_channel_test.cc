@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -467,45 +469,75 @@ TEST_F(ChannelTest, AFailureEndKeepsTheEarlierFileWhereNothingUsableWasWritten) 
     const char* name;
     CutOutput cut;
     std::function<void(ChannelTable&)> writes;
-    Text left;  // what OUT.TXT holds after the failure end
+    Text leftOverEarlier;           // what OUT.TXT holds after the failure end, over "earlier\r\n"
+    std::optional<Text> leftAlone;  // and where no file stood (nothing: none made)
   } cases[] = {
-      {"given no byte", CutOutput::Kept, [](ChannelTable&) {}, "earlier\r\n"},
-      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); }, ""},
-      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); }, "new\r\n"},
+      {"given no byte", CutOutput::Kept, [](ChannelTable&) {}, "earlier\r\n", std::nullopt},
+      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); },
+       "earlier\r\n", ""},
+      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); },
+       "earlier\r\n", "new\r\n"},
       {"whole only, given a line", CutOutput::Dropped,
-       [](ChannelTable& c) { c.writeLine(2, "new"); }, "earlier\r\n"},
+       [](ChannelTable& c) { c.writeLine(2, "new"); }, "earlier\r\n", std::nullopt},
       {"whole only, closed before the end", CutOutput::Dropped,
        [](ChannelTable& c) {
          c.writeLine(2, "new");
          c.closeChannel(2);
        },
-       "new\r\n"},
+       "new\r\n", "new\r\n"},
+      {"given a line, closed before the end", CutOutput::Kept,
+       [](ChannelTable& c) {
+         c.writeLine(2, "new");
+         c.closeChannel(2);
+       },
+       "new\r\n", "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool earlier : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier file" : ", no file there"));
+      MemoryFileSystem disk;
+      ChannelTable table(disk);
+      if (earlier) {
+        disk.addFile("OUT.TXT", "earlier\r\n");
+        disk.addSecondName("LINK.TXT", "OUT.TXT");
+      }
+      table.openForGatheredOutput(2, "out.txt", c.cut);
+      c.writes(table);
+      table.closeAllAtFailureEnd();
+      if (earlier) {
+        EXPECT_EQ(disk.contents("OUT.TXT"), c.leftOverEarlier);
+        EXPECT_EQ(disk.contents("LINK.TXT"), "earlier\r\n") << "a second name keeps its bytes";
+      } else {
+        EXPECT_EQ(disk.hasFile("OUT.TXT"), c.leftAlone.has_value());
+        if (c.leftAlone) EXPECT_EQ(disk.contents("OUT.TXT"), *c.leftAlone);
+      }
+      EXPECT_EQ(disk.openFiles(), 0);
+    }
+  }
+}
+
+TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
+  struct Case {
+    const char* name;
+    CutOutput cut;
+    bool earlier;  // "earlier\r\n" stood at OUT.TXT
+    std::optional<Text> left;
+  } cases[] = {
+      {"kept, no file there", CutOutput::Kept, false, Text(100, 'a')},
+      {"kept, over an earlier file", CutOutput::Kept, true, "earlier\r\n"},
+      {"whole only, no file there", CutOutput::Dropped, false, std::nullopt},
+      {"whole only, over an earlier file", CutOutput::Dropped, true, "earlier\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem disk;
     ChannelTable table(disk);
-    disk.addFile("OUT.TXT", "earlier\r\n");
-    disk.addSecondName("LINK.TXT", "OUT.TXT");
-    table.openForGatheredOutput(2, "out.txt", c.cut);
-    c.writes(table);
-    table.closeAllAtFailureEnd();
-    EXPECT_EQ(disk.contents("OUT.TXT"), c.left);
-    EXPECT_EQ(disk.contents("LINK.TXT"), "earlier\r\n") << "a second name keeps its bytes";
-    EXPECT_EQ(disk.openFiles(), 0);
-  }
-}
-
-TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
-  for (const CutOutput cut : {CutOutput::Kept, CutOutput::Dropped}) {
-    SCOPED_TRACE(cut == CutOutput::Kept ? "kept" : "whole only");
-    MemoryFileSystem disk;
-    ChannelTable table(disk);
-    disk.addFile("OUT.TXT", "earlier\r\n");
+    if (c.earlier) disk.addFile("OUT.TXT", "earlier\r\n");
     disk.limitDiskSpace(100);
-    table.openForOutput(2, "out.txt", cut);
+    table.openForOutput(2, "out.txt", c.cut);
     EXPECT_EQ(failureOf([&] { table.writeText(2, Text(600, 'a')); }), FailureCode::DiskFull);
-    EXPECT_EQ(disk.contents("OUT.TXT"), cut == CutOutput::Kept ? Text(100, 'a') : "earlier\r\n");
+    EXPECT_EQ(disk.hasFile("OUT.TXT"), c.left.has_value());
+    if (c.left) EXPECT_EQ(disk.contents("OUT.TXT"), *c.left);
     EXPECT_EQ(disk.openFiles(), 0);
   }
 }

@@ -137,8 +137,12 @@ class WindowsDiskFile : public DiskFile {
 /// deleted.
 class WindowsReplacementFile : public WindowsDiskFile {
  public:
-  WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath)
-      : WindowsDiskFile(handle), newPath_(std::move(newPath)), finalPath_(std::move(finalPath)) {}
+  WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath,
+                         bool replacesEarlier)
+      : WindowsDiskFile(handle),
+        newPath_(std::move(newPath)),
+        finalPath_(std::move(finalPath)),
+        replacesEarlier_(replacesEarlier) {}
   ~WindowsReplacementFile() override {
     if (!done_) abandon();
   }
@@ -168,9 +172,12 @@ class WindowsReplacementFile : public WindowsDiskFile {
     DeleteFileW(newPath_.c_str());
   }
 
+  bool replacesEarlierFile() const override { return replacesEarlier_; }
+
  private:
   std::wstring newPath_;
   std::wstring finalPath_;
+  bool replacesEarlier_;  // a file of the final name stood at the creation
   bool done_ = false;
 };
 
@@ -402,9 +409,10 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
   const std::wstring newPath =
       folder + kReplacementStart + component.substr(0, 200) + tail + kReplacementEnd;
   // CREATE_NEW: never an existing file, never through a link.
+  const bool replacesEarlier = GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
   const HANDLE handle = createNewFile(newPath, failure);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<WindowsReplacementFile>(handle, newPath, name);
+  return std::make_unique<WindowsReplacementFile>(handle, newPath, name, replacesEarlier);
 }
 
 void WindowsFileSystem::removeLeftovers(const Text& directory) {

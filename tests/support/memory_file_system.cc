@@ -20,11 +20,12 @@ class MemoryDiskFile : public DiskFile {
   /// A file open on the entry; with `replaces`, a replacement that puts
   /// the entry in place under that key at its close.
   MemoryDiskFile(MemoryFileSystem& files, std::shared_ptr<MemoryFileSystem::Entry> entry, Text path,
-                 std::optional<Text> replaces = std::nullopt)
+                 std::optional<Text> replaces = std::nullopt, bool replacesEarlier = false)
       : files_(files),
         entry_(std::move(entry)),
         path_(std::move(path)),
-        replaces_(std::move(replaces)) {
+        replaces_(std::move(replaces)),
+        replacesEarlier_(replacesEarlier) {
     ++files_.openFiles_;
   }
   ~MemoryDiskFile() override {
@@ -84,6 +85,8 @@ class MemoryDiskFile : public DiskFile {
     --files_.openFiles_;
   }
 
+  bool replacesEarlierFile() const override { return replacesEarlier_; }
+
   bool rewind(FailureCode*) override {
     files_.log_.push_back("rewind " + path_);
     position_ = 0;
@@ -95,6 +98,7 @@ class MemoryDiskFile : public DiskFile {
   std::shared_ptr<MemoryFileSystem::Entry> entry_;
   Text path_;
   std::optional<Text> replaces_;
+  bool replacesEarlier_;
   std::size_t position_ = 0;
   bool open_ = true;
 };
@@ -222,7 +226,7 @@ std::unique_ptr<DiskFile> MemoryFileSystem::createReplacement(const Text& path,
   }
   const Text spelling = found == files_.end() ? path : found->second->spelling;
   return std::make_unique<MemoryDiskFile>(*this, std::make_shared<Entry>(Entry{spelling, Text()}),
-                                          path, key);
+                                          path, key, found != files_.end());
 }
 
 bool MemoryFileSystem::mayReplace(const Text& path, FailureCode* failure) {
