@@ -420,8 +420,9 @@ long replacementOwner(std::string_view name) {
 /// that a named pipe or a device is never waited on or touched), a file
 /// that may not be written, one that another process holds locked.  True
 /// when the path names nothing or a regular file that may be replaced;
-/// `mode` then holds its permissions, or nothing.
-bool mayReplaceOnDisk(const Text& diskPath, std::optional<mode_t>* mode, FailureCode* failure) {
+/// `earlier` then holds its status (permissions, owner, group), or nothing.
+bool mayReplaceOnDisk(const Text& diskPath, std::optional<struct stat>* earlier,
+                      FailureCode* failure) {
   struct stat status {};
   if (::lstat(diskPath.c_str(), &status) == -1) {
     if (errno == ENOENT) return true;
@@ -450,7 +451,7 @@ bool mayReplaceOnDisk(const Text& diskPath, std::optional<mode_t>* mode, Failure
     *failure = locked ? FailureCode::PermissionDenied : FailureCode::PathFileAccessError;
     return false;
   }
-  *mode = status.st_mode & 07777;
+  *earlier = status;
   return true;
 }
 
@@ -630,8 +631,8 @@ std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,
     return nullptr;
   }
   // The name keeps the spelling it has on disk; a new one is upper case.
-  std::optional<mode_t> mode;
-  if (!mayReplaceOnDisk(location.diskPath, &mode, failure)) return nullptr;
+  std::optional<struct stat> earlier;
+  if (!mayReplaceOnDisk(location.diskPath, &earlier, failure)) return nullptr;
   const Text folder = directoryOf(location.diskPath);
   const Text newPath = folder + "/" + replacementName(lastComponentOf(location.diskPath));
   const int fd =
@@ -641,15 +642,24 @@ std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,
         errno == EEXIST ? FailureCode::PathFileAccessError : failureForOpenError(errno, true);
     return nullptr;
   }
-  // The file that is replaced keeps its permissions.
-  if (mode) ::fchmod(fd, *mode);
-  return std::make_unique<PosixReplacementFile>(fd, newPath, location.diskPath, mode.has_value());
+  if (earlier) {
+    // The file that is replaced keeps its owner and group (as root; as
+    // another user the group alone, where the user belongs to it) and then
+    // its permissions, which a change of owner may have cut.  What the
+    // system refuses stays as the creation made it.
+    if (::fchown(fd, earlier->st_uid, earlier->st_gid) == -1) {
+      ::fchown(fd, static_cast<uid_t>(-1), earlier->st_gid);
+    }
+    ::fchmod(fd, earlier->st_mode & 07777);
+  }
+  return std::make_unique<PosixReplacementFile>(fd, newPath, location.diskPath,
+                                                earlier.has_value());
 }
 
 bool PosixFileSystem::mayReplace(const Text& path, FailureCode* failure) {
   const DiskLocation location = locateOnDisk(path, utf8Names_);
-  std::optional<mode_t> mode;
-  return !location.ok || mayReplaceOnDisk(location.diskPath, &mode, failure);
+  std::optional<struct stat> earlier;
+  return !location.ok || mayReplaceOnDisk(location.diskPath, &earlier, failure);
 }
 
 void PosixFileSystem::removeLeftovers(const Text& directory) {

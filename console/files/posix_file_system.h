@@ -50,8 +50,8 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;
 
   /// A new file ".~NAME.PID.XXXXXX.new" in the path's folder, created with
-  /// O_EXCL and O_NOFOLLOW and given the permissions of the file it will
-  /// replace; its close() fsyncs it, renames it over the path and fsyncs
+  /// O_EXCL and O_NOFOLLOW and given the owner, group and permissions of
+  /// the file it will replace (as far as the system lets this user); its close() fsyncs it, renames it over the path and fsyncs
   /// the folder.
   std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
 
