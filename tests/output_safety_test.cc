@@ -429,6 +429,38 @@ TEST(OutputSafety, AReplacedOutputKeepsItsOwnerGroupAndPermissions) {
   }
 }
 
+TEST(OutputSafety, AListingCutWhileNamefitReadsItAgainFailsBeforeTheBatch) {
+  // Cut once the second pass has written part of the converted listing:
+  // the pass finds the listing's end early and the run fails there.
+  const int lines = 300000;
+  const Bytes listing = dirListing(lines);
+  for (const bool commandLine : {false, true}) {
+    SCOPED_TRACE(commandLine ? "command line" : "dialogue");
+    ScratchDirectory folder;
+    folder.write("LIST.DIR", listing);
+    RunningProgram running(folder.path(), "namefit", commandLine ? "" : "LIST.DIR\r",
+                           commandLine ? std::vector<Bytes>{"LIST.DIR"} : std::vector<Bytes>{});
+    ASSERT_TRUE(waitForReplacement(folder.path(), "LIST.NEW", 64 << 10));
+    fs::resize_file(folder.path() / "LIST.DIR", 1000);
+    const ProgramResult result = running.wait(30000);
+    if (commandLine) {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_NE(result.errors.find("namefit: LIST.DIR grew shorter while it was read: " +
+                                   std::to_string(listing.size()) + " bytes in the first pass"),
+                Bytes::npos)
+          << result.errors;
+    } else {
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_NE(result.output.find(report("Path/File access error", "namefit")), Bytes::npos)
+          << result.output;
+    }
+    for (const char* batch : {"RNAME.BAT", "RNAME.SH", "RNAME.TXT"}) {
+      EXPECT_FALSE(folder.has(batch)) << batch << " written";
+    }
+    EXPECT_TRUE(replacementsIn(folder.path()).empty());
+  }
+}
+
 TEST(OutputSafety, LinesAddedDuringNamefitsSecondPassAreNotRead) {
   // The listing's names fold to names that lines added later hold as they
   // are: read in the second pass alone, those would name two files alike.

@@ -215,7 +215,9 @@ TEST_F(FullDiskTest, AnEarlierOutputStaysWholeWhenTheDiskFillsWhileItIsReplaced)
       return;
     }
     EXPECT_EQ(left[c.output], earlier) << "the earlier output byte for byte";
-    if (!c.workFile.empty()) EXPECT_EQ(left[c.workFile], normal.at("NEW.DIR"));
+    if (!c.workFile.empty()) {
+      EXPECT_EQ(left[c.workFile], normal.at("NEW.DIR"));
+    }
     for (const auto& [name, bytes] : left) {
       EXPECT_FALSE(startsWith(name, ".~")) << name << " left beside a name";
     }

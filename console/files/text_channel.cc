@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "console/base/byte_scan.h"
@@ -488,6 +489,16 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   if (count > 0 && channel.counted) countReads_(static_cast<std::uint64_t>(count));
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
+  if (count == 0 && wanted > 0 && channel.readLimit != UINT64_MAX) {
+    // The file is shorter than the first pass found it: cut or replaced
+    // meanwhile.  Its lines read again would not be those the first pass
+    // saw, and what is built on them (the names claimed) would not hold.
+    raiseExplainedFailure(FailureCode::PathFileAccessError, channel.shownName,
+                          channel.shownName + " grew shorter while it was read: " +
+                              std::to_string(channel.readLimit) + " bytes in the first pass, " +
+                              std::to_string(channel.bytesRead) + " in the second",
+                          site);
+  }
   if (count == 0) channel.endOfData = true;
   return count > 0;
 }

@@ -143,7 +143,10 @@ class ChannelTable {
 
   /// Takes an input channel opened by openForTwoPasses back to the start of
   /// its file, to read again exactly the bytes read so far: what was added
-  /// to the file since is not read.  "Bad file mode" on an output channel.
+  /// to the file since is not read, and a file that gives fewer bytes than
+  /// that (cut meanwhile) fails the read that finds its end early with
+  /// "Path/File access error", saying so on the command line.  "Bad file
+  /// mode" on an output channel.
   void readAgain(int channel, const CallSite& site = CallSite::current());
 
   /// The next line of an input channel, without its line end; fails with

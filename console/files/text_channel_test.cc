@@ -509,7 +509,9 @@ TEST_F(ChannelTest, AFailureEndKeepsTheEarlierFileWhereNothingUsableWasWritten) 
         EXPECT_EQ(disk.contents("LINK.TXT"), "earlier\r\n") << "a second name keeps its bytes";
       } else {
         EXPECT_EQ(disk.hasFile("OUT.TXT"), c.leftAlone.has_value());
-        if (c.leftAlone) EXPECT_EQ(disk.contents("OUT.TXT"), *c.leftAlone);
+        if (c.leftAlone) {
+          EXPECT_EQ(disk.contents("OUT.TXT"), *c.leftAlone);
+        }
       }
       EXPECT_EQ(disk.openFiles(), 0);
     }
@@ -537,8 +539,47 @@ TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
     table.openForOutput(2, "out.txt", c.cut);
     EXPECT_EQ(failureOf([&] { table.writeText(2, Text(600, 'a')); }), FailureCode::DiskFull);
     EXPECT_EQ(disk.hasFile("OUT.TXT"), c.left.has_value());
-    if (c.left) EXPECT_EQ(disk.contents("OUT.TXT"), *c.left);
+    if (c.left) {
+      EXPECT_EQ(disk.contents("OUT.TXT"), *c.left);
+    }
     EXPECT_EQ(disk.openFiles(), 0);
+  }
+}
+
+TEST_F(ChannelTest, ASecondPassOfAFileCutMeanwhileFails) {
+  struct Case {
+    const char* name;
+    std::size_t cutTo;
+    std::size_t linesBeforeTheFailure;
+  } cases[] = {
+      {"cut to nothing", 0, 0},
+      {"cut inside the second line", 10, 1},
+      {"cut by one byte", 20, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    disk.addFile("LIST.DIR", "A.ZIP\r\nB.ZIP\r\nC.ZIP\r\n");  // 21 bytes
+    table.openForTwoPasses(1, "list.dir");
+    while (!table.atEnd(1)) table.readLine(1);
+    disk.cutFile("LIST.DIR", c.cutTo);
+    table.readAgain(1);
+    std::size_t lines = 0;
+    try {
+      while (!table.atEnd(1)) {
+        table.readLine(1);
+        ++lines;
+      }
+      ADD_FAILURE() << "the second pass ended without a failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code, FailureCode::PathFileAccessError);
+      EXPECT_EQ(failure.file, "LIST.DIR");
+      EXPECT_EQ(failure.explanation,
+                "LIST.DIR grew shorter while it was read: 21 bytes in the first pass, " +
+                    std::to_string(c.cutTo) + " in the second");
+    }
+    EXPECT_LE(lines, c.linesBeforeTheFailure);
   }
 }
 

@@ -146,6 +146,10 @@ void MemoryFileSystem::appendToFile(const Text& name, const Text& bytes) {
   files_.at(upperCaseLetters(absolute(name)))->bytes += bytes;
 }
 
+void MemoryFileSystem::cutFile(const Text& name, std::size_t size) {
+  files_.at(upperCaseLetters(absolute(name)))->bytes.resize(size);
+}
+
 bool MemoryFileSystem::hasFile(const Text& name) const {
   return files_.count(upperCaseLetters(absolute(name))) != 0;
 }

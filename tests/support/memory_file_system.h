@@ -40,6 +40,10 @@ class MemoryFileSystem : public FileSystem {
   /// open on it, as another program's writes would be.
   void appendToFile(const Text& name, const Text& bytes);
 
+  /// Cuts the existing file to its first `size` bytes, seen by every
+  /// channel open on it, as another program's truncation would be.
+  void cutFile(const Text& name, std::size_t size);
+
   /// Gives the existing file a second name: both name the same bytes, as a
   /// link does on a real disk.
   void addSecondName(const Text& name, const Text& existing);
