@@ -319,7 +319,12 @@ class OutputFolderFileSystem : public FileSystem {
   bool mayReplace(const Text& path, FailureCode* failure) override {
     return files_.mayReplace(path, failure);
   }
-  void removeLeftovers(const Text& directory) override { files_.removeLeftovers(directory); }
+  std::vector<Text> removeLeftovers(const Text& directory) override {
+    return files_.removeLeftovers(directory);
+  }
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override {
+    return files_.noteCommit(outputs);
+  }
   Text folderIdentity(const Text& directory) override { return files_.folderIdentity(directory); }
   bool sameFile(const Text& first, const Text& second) override {
     return files_.sameFile(first, second);
@@ -441,7 +446,11 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
 
   const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }, placeOf};
   const ChannelRules rules{request.lineFeedEndsLine, listingPath,
-                           [&progress](std::uint64_t bytes) { progress.advance(bytes); }};
+                           [&progress](std::uint64_t bytes) { progress.advance(bytes); },
+                           [&](const Text& sentence) {
+                             if (!sayOnErrors(program.name, "warning: " + sentence))
+                               errorsLost = true;
+                           }};
   int status = run.runOnChannels(
       console, *underneath, rules,
       [&](ChannelTable& channels) { program.convert(request, console, channels); }, &ends);

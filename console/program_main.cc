@@ -36,6 +36,7 @@ int StartedRun::runOnChannels(Console& console, FileSystem& files, const Channel
   ChannelTable channels(files);
   if (rules.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
   if (!rules.countedFile.empty()) channels.countReadsOf(rules.countedFile, rules.countRead);
+  if (rules.warn) channels.warnWith(rules.warn);
   const auto runBody = [&] { body(channels); };
   return runProgram(moduleName_, console, channels, runBody, commandLine);
 }

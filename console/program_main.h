@@ -36,6 +36,9 @@ struct ChannelRules {
   /// line), and what hears each count; nothing is counted when it is empty.
   Text countedFile;
   std::function<void(std::uint64_t bytesRead)> countRead = {};
+  /// What hears a sentence about an earlier run stopped while it put its
+  /// outputs in place (ChannelTable::warnWith); nothing when it is empty.
+  std::function<void(const Text& sentence)> warn = {};
 };
 
 /// What the start-up hands a mode: the disk made for it, and the one way

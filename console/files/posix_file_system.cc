@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -264,27 +265,39 @@ class PosixReplacementFile : public PosixDiskFile {
   }
 
   bool close(FailureCode* failure) override {
-    done_ = true;
+    return closeUnplaced(failure) && putInPlace(failure);
+  }
+
+  bool closeUnplaced(FailureCode* failure) override {
     // On the disk before it takes the name: a crash then leaves the earlier
-    // file or the whole new one.  The folder after: the new name lasts.
+    // file or the whole new one.
     bool ok = syncDescriptor(descriptor(), failure);
     ok = PosixDiskFile::close(failure) && ok;
-    if (ok && ::rename(newPath_.c_str(), finalPath_.c_str()) == -1) {
-      *failure = failureForOpenError(errno, true);
-      ok = false;
-    }
     if (!ok) {
+      done_ = true;
+      ::unlink(newPath_.c_str());
+    }
+    return ok;
+  }
+
+  bool putInPlace(FailureCode* failure) override {
+    done_ = true;
+    if (::rename(newPath_.c_str(), finalPath_.c_str()) == -1) {
+      *failure = failureForOpenError(errno, true);
       ::unlink(newPath_.c_str());
       return false;
     }
+    // The folder after: the new name lasts.
     syncFolder(directoryOf(finalPath_));
     return true;
   }
 
+  ReplacementPaths replacementPaths() const override { return {newPath_, finalPath_}; }
+
   void abandon() override {
     done_ = true;
     FailureCode ignored;
-    PosixDiskFile::close(&ignored);
+    if (descriptor() >= 0) PosixDiskFile::close(&ignored);
     ::unlink(newPath_.c_str());
   }
 
@@ -458,6 +471,62 @@ bool mayReplaceOnDisk(const Text& diskPath, std::optional<struct stat>* earlier,
 /// True while a process of that id exists (of whichever owner).
 bool processExists(long processId) {
   return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
+/// The component that a commit note's name holds where a replacement's
+/// holds the name it replaces: no name of the file-name rules (those are
+/// upper case), so that no output's replacement bears it.
+constexpr std::string_view kCommitNoteComponent = "~commit";
+
+/// The notes of one commit, one a folder; removed when dropped unless kept.
+class PosixCommitNote : public CommitNote {
+ public:
+  explicit PosixCommitNote(std::vector<Text> paths) : paths_(std::move(paths)) {}
+  ~PosixCommitNote() override {
+    if (kept_) return;
+    for (const Text& path : paths_) ::unlink(path.c_str());
+  }
+  void keep() override { kept_ = true; }
+
+ private:
+  std::vector<Text> paths_;
+  bool kept_ = false;
+};
+
+/// The sentence for the note's lines ("INODE\tWRITTEN\tTARGET" each) when
+/// the run that wrote it put some but not all of its outputs in place: a
+/// target that is the file written (its inode number) is that run's.
+/// Empty otherwise.
+Text unfinishedCommitOf(const Text& note) {
+  std::vector<Text> theirs;
+  std::vector<Text> before;
+  std::size_t start = 0;
+  while (start < note.size()) {
+    std::size_t end = note.find('\n', start);
+    if (end == Text::npos) end = note.size();
+    const Text line = note.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find('\t');
+    const std::size_t second = first == Text::npos ? first : line.find('\t', first + 1);
+    if (second == Text::npos) continue;
+    struct stat status {};
+    const Text target = line.substr(second + 1);
+    const bool placed = ::lstat(target.c_str(), &status) == 0 &&
+                        std::to_string(status.st_ino) == line.substr(0, first);
+    (placed ? theirs : before).push_back(lastComponentOf(target));
+  }
+  if (theirs.empty() || before.empty()) return Text();
+  auto listed = [](const std::vector<Text>& names) {
+    Text text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+      text += names[i];
+    }
+    return text;
+  };
+  return "an earlier run was stopped while it put its outputs in place: " + listed(theirs) +
+         (theirs.size() == 1 ? " is" : " are") + " from that run, " + listed(before) +
+         (before.size() == 1 ? " is" : " are") + " from the run before it";
 }
 
 /// A directory held under flock(); the lock goes with the descriptor.
@@ -662,25 +731,72 @@ bool PosixFileSystem::mayReplace(const Text& path, FailureCode* failure) {
   return !location.ok || mayReplaceOnDisk(location.diskPath, &earlier, failure);
 }
 
-void PosixFileSystem::removeLeftovers(const Text& directory) {
+std::vector<Text> PosixFileSystem::removeLeftovers(const Text& directory) {
   const DiskLocation location = locateOnDisk(directory, utf8Names_);
-  if (!location.ok || !location.exists) return;
+  if (!location.ok || !location.exists) return {};
   DIR* listing = ::opendir(location.diskPath.c_str());
-  if (listing == nullptr) return;
+  if (listing == nullptr) return {};
   std::vector<Text> leftovers;
+  std::vector<Text> notes;
+  const Text noteStart = Text(kReplacementStart) + Text(kCommitNoteComponent) + ".";
   while (const dirent* entry = ::readdir(listing)) {
     const long owner = replacementOwner(entry->d_name);
     if (owner != 0 && owner != ::getpid() && !processExists(owner)) {
       leftovers.push_back(location.diskPath + "/" + entry->d_name);
+      if (Text(entry->d_name).starts_with(noteStart)) notes.push_back(leftovers.back());
     }
   }
   ::closedir(listing);
+  // The notes are read while the replacements they name are still there.
+  std::vector<Text> unfinished;
+  for (const Text& note : notes) {
+    const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1) continue;
+    Text bytes;
+    char block[4096];
+    for (ssize_t count; (count = ::read(fd, block, sizeof block)) > 0 && bytes.size() < 65536;) {
+      bytes.append(block, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    const Text sentence = unfinishedCommitOf(bytes);
+    if (!sentence.empty()) unfinished.push_back(sentence);
+  }
   for (const Text& leftover : leftovers) {
     struct stat status {};
     if (::lstat(leftover.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
       ::unlink(leftover.c_str());
     }
   }
+  return unfinished;
+}
+
+std::unique_ptr<CommitNote> PosixFileSystem::noteCommit(
+    const std::vector<ReplacementPaths>& outputs) {
+  Text lines;
+  std::vector<Text> folders;
+  for (const ReplacementPaths& output : outputs) {
+    struct stat status {};
+    if (output.target.empty() || ::lstat(output.written.c_str(), &status) == -1) continue;
+    lines += std::to_string(status.st_ino) + "\t" + output.written + "\t" + output.target + "\n";
+    const Text folder = directoryOf(output.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+    }
+  }
+  std::vector<Text> notes;
+  for (const Text& folder : folders) {
+    const Text note = folder + "/" + replacementName(Text(kCommitNoteComponent));
+    const int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd == -1) continue;
+    notes.push_back(note);
+    FailureCode ignored;
+    // A note that cannot be written whole says less; the outputs are put
+    // in place all the same.
+    if (writeAll(fd, lines.data(), lines.size(), &ignored)) syncDescriptor(fd, &ignored);
+    ::close(fd);
+    syncFolder(folder);
+  }
+  return std::make_unique<PosixCommitNote>(std::move(notes));
 }
 
 Text PosixFileSystem::folderIdentity(const Text& directory) {

@@ -51,16 +51,22 @@ class PosixFileSystem : public FileSystem {
 
   /// A new file ".~NAME.PID.XXXXXX.new" in the path's folder, created with
   /// O_EXCL and O_NOFOLLOW and given the owner, group and permissions of
-  /// the file it will replace (as far as the system lets this user); its close() fsyncs it, renames it over the path and fsyncs
-  /// the folder.
+  /// the file it will replace (as far as the system lets this user); its close() fsyncs it, renames
+  /// it over the path and fsyncs the folder.
   std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
 
   /// lstat() first, then a probe opened O_WRONLY|O_NONBLOCK|O_NOFOLLOW.
   bool mayReplace(const Text& path, FailureCode* failure) override;
 
   /// Unlinks the regular files of the replacement naming whose process
-  /// has ended.
-  void removeLeftovers(const Text& directory) override;
+  /// has ended, commit notes included, after reading those notes.
+  std::vector<Text> removeLeftovers(const Text& directory) override;
+
+  /// One note ".~~commit.PID.XXXXXX.new" in each folder of the targets,
+  /// a line "INODE<tab>WRITTEN<tab>TARGET" for each output (the inode
+  /// number of the file written, which its target bears once it is in
+  /// place), fsynced with its folder.
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override;
 
   /// Device and inode of the folder, links followed.
   Text folderIdentity(const Text& directory) override;

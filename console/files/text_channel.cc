@@ -84,6 +84,7 @@ struct TextChannel {
   std::uint64_t readLimit = UINT64_MAX;  // input: bytes the file may give
   std::uint8_t column = 0;               // output: bytes >= 32 since the last CR
   bool counted = false;                  // input: its reads go to countReads_
+  bool held = false;                     // output: closed unplaced, for the commit
 };
 
 namespace {
@@ -292,7 +293,18 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, cons
     locks.push_back(std::move(lock));
   }
   folderLocks_ = std::move(locks);
-  for (const Folder& folder : folders) files_.removeLeftovers(folder.path);
+  std::vector<Text> sentences;
+  for (const Folder& folder : folders) {
+    for (const Text& sentence : files_.removeLeftovers(folder.path)) {
+      // A note stands in each folder of the outputs: one sentence for both.
+      if (std::find(sentences.begin(), sentences.end(), sentence) == sentences.end()) {
+        sentences.push_back(sentence);
+      }
+    }
+  }
+  if (warn_) {
+    for (const Text& sentence : sentences) warn_(sentence);
+  }
 }
 
 void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, const CallSite& site) {
@@ -342,7 +354,13 @@ void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
     case OpenMode::WorkFileInput:
       opened->file = files_.openExistingNoFollow(resolved.path, &failure);
       break;
-    case OpenMode::Output: opened->file = files_.createReplacement(resolved.path, &failure); break;
+    case OpenMode::Output:
+      opened->file = files_.createReplacement(resolved.path, &failure);
+      if (opened->file && holdingOutputs_) {
+        opened->held = true;
+        outputsReplaceEarlier_ |= opened->file->replacesEarlierFile();
+      }
+      break;
     case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
   }
   if (!opened->file) fail(failure);
@@ -380,6 +398,10 @@ void ChannelTable::failChannel(int channel, FailureCode failure, const CallSite&
     FailureCode ignored;
     if (droppedAtFailureEnd(*failing)) {
       failing->file->abandon();
+    } else if (failing->held) {
+      if (failing->file->closeUnplaced(&ignored)) {
+        heldOutputs_.push_back({std::move(failing->file), failing->shownName});
+      }
     } else {
       failing->file->close(&ignored);
     }
@@ -593,9 +615,43 @@ void ChannelTable::closeChannel(int channel, const CallSite& site) {
   if (open.isOutput) writeOut(open, site);  // frees the channel if it fails
   std::unique_ptr<TextChannel> closing = std::move(channels_[channel]);
   FailureCode failure = FailureCode::PathFileAccessError;
+  if (closing->held) {
+    if (!closing->file->closeUnplaced(&failure)) {
+      raiseFileFailure(failure, closing->shownName, site);
+    }
+    heldOutputs_.push_back({std::move(closing->file), closing->shownName});
+    return;
+  }
   if (!closing->file->close(&failure) && closing->isOutput) {
     raiseFileFailure(failure, closing->shownName, site);
   }
+}
+
+void ChannelTable::commitHeldOutputs(const CallSite& site) {
+  if (heldOutputs_.empty()) return;
+  std::vector<ReplacementPaths> paths;
+  for (const HeldOutput& held : heldOutputs_) paths.push_back(held.file->replacementPaths());
+  // One output needs no note: its rename is the commit.
+  std::unique_ptr<CommitNote> note;
+  if (heldOutputs_.size() > 1) note = files_.noteCommit(paths);
+  std::vector<HeldOutput> held = std::move(heldOutputs_);
+  heldOutputs_.clear();
+  for (HeldOutput& output : held) {
+    FailureCode failure = FailureCode::PathFileAccessError;
+    if (!output.file->putInPlace(&failure)) {
+      if (note) note->keep();
+      raiseFileFailure(failure, output.shownName, site);
+    }
+  }
+}
+
+void ChannelTable::settleHeldOutputsAtFailureEnd(const CallSite& site) {
+  if (outputsReplaceEarlier_) {
+    for (HeldOutput& held : heldOutputs_) held.file->abandon();
+    heldOutputs_.clear();
+    return;
+  }
+  commitHeldOutputs(site);
 }
 
 void ChannelTable::closeAllChannels(const CallSite& site) {
@@ -614,6 +670,7 @@ void ChannelTable::closeAtFailureEnd(int channel, const CallSite& site) {
 
 void ChannelTable::closeAllAtFailureEnd(const CallSite& site) {
   for (int channel = 1; channel <= 255; ++channel) closeAtFailureEnd(channel, site);
+  settleHeldOutputsAtFailureEnd(site);
 }
 
 }  // namespace bbs

@@ -212,6 +212,26 @@ class ChannelTable {
     countReads_ = std::move(counted);
   }
 
+  /// From now on the outputs (openForOutput, openForGatheredOutput) are
+  /// put in place together: each is still written beside its name and
+  /// flushed at its close, but takes its name only at commitHeldOutputs,
+  /// so that a kill leaves the earlier set of outputs or the new set.  At
+  /// a failure end the ones closed whole are put in place only when none
+  /// of the run's outputs replaces an earlier file; otherwise every
+  /// earlier file stays and the new ones are removed.
+  void holdOutputsForOneCommit() { holdingOutputs_ = true; }
+
+  /// Puts the outputs held since holdOutputsForOneCommit in place, one
+  /// after another, with a note beside them while it does (see
+  /// FileSystem::noteCommit); nothing when none is held.  A failure to put
+  /// one in place is raised with the file's name, the note then kept.
+  void commitHeldOutputs(const CallSite& site = CallSite::current());
+
+  /// From now on each sentence about an earlier run stopped while it put
+  /// its outputs in place, found when the folders are locked, is told to
+  /// `warned` (the command line says it; the dialogue's screen does not).
+  void warnWith(std::function<void(const Text& sentence)> warned) { warn_ = std::move(warned); }
+
   /// The file system the channels use (runCommand deletes through it).
   FileSystem& files() { return files_; }
 
@@ -244,8 +264,22 @@ class ChannelTable {
   /// Closes one channel as closeAllAtFailureEnd does.
   void closeAtFailureEnd(int channel, const CallSite& site);
 
+  /// One output closed whole and waiting for commitHeldOutputs.
+  struct HeldOutput {
+    std::unique_ptr<DiskFile> file;
+    Text shownName;
+  };
+
+  /// At a failure end: the held outputs put in place when no output of
+  /// the run replaces an earlier file, otherwise removed.
+  void settleHeldOutputsAtFailureEnd(const CallSite& site);
+
   FileSystem& files_;
   bool lineFeedEndsLine_ = false;
+  bool holdingOutputs_ = false;
+  bool outputsReplaceEarlier_ = false;  // an output opened while holding replaces a file
+  std::vector<HeldOutput> heldOutputs_;
+  std::function<void(const Text&)> warn_;
   Text countedPath_;
   std::function<void(std::uint64_t bytes)> countReads_;
   std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused

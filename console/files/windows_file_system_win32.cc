@@ -148,20 +148,32 @@ class WindowsReplacementFile : public WindowsDiskFile {
   }
 
   bool close(FailureCode* failure) override {
-    done_ = true;
+    return closeUnplaced(failure) && putInPlace(failure);
+  }
+
+  bool closeUnplaced(FailureCode* failure) override {
     bool ok = true;
     if (!FlushFileBuffers(handle())) {
       *failure = failureForWindowsTransferError(GetLastError());
       ok = false;
     }
     ok = WindowsDiskFile::close(failure) && ok;
-    if (ok && !MoveFileExW(newPath_.c_str(), finalPath_.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      *failure = failureForWindowsOpenError(GetLastError(), true);
-      ok = false;
+    if (!ok) {
+      done_ = true;
+      DeleteFileW(newPath_.c_str());
     }
-    if (!ok) DeleteFileW(newPath_.c_str());
     return ok;
+  }
+
+  bool putInPlace(FailureCode* failure) override {
+    done_ = true;
+    if (!MoveFileExW(newPath_.c_str(), finalPath_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      DeleteFileW(newPath_.c_str());
+      return false;
+    }
+    return true;
   }
 
   void abandon() override {
@@ -415,12 +427,16 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
   return std::make_unique<WindowsReplacementFile>(handle, newPath, name, replacesEarlier);
 }
 
-void WindowsFileSystem::removeLeftovers(const Text& directory) {
+std::unique_ptr<CommitNote> WindowsFileSystem::noteCommit(const std::vector<ReplacementPaths>&) {
+  return std::make_unique<CommitNote>();
+}
+
+std::vector<Text> WindowsFileSystem::removeLeftovers(const Text& directory) {
   std::wstring folder = wide(windowsPath(directory, current_, utf8Names_));
   if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((folder + L".~*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) return {};
   std::vector<std::wstring> leftovers;
   do {
     const unsigned long owner = replacementOwner(found.cFileName);
@@ -432,6 +448,7 @@ void WindowsFileSystem::removeLeftovers(const Text& directory) {
   } while (FindNextFileW(search, &found));
   FindClose(search);
   for (const std::wstring& leftover : leftovers) DeleteFileW(leftover.c_str());
+  return {};
 }
 
 Text WindowsFileSystem::folderIdentity(const Text& directory) {

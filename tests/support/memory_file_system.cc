@@ -79,10 +79,35 @@ class MemoryDiskFile : public DiskFile {
     return true;
   }
 
-  void abandon() override {
-    files_.log_.push_back("drop " + path_);
+  bool closeUnplaced(FailureCode* failure) override {
+    if (!replaces_) return close(failure);
+    files_.log_.push_back("close-unplaced " + path_);
     open_ = false;
     --files_.openFiles_;
+    const auto refusal = files_.closeRefusals_.find(upperCaseLetters(path_));
+    if (refusal != files_.closeRefusals_.end()) {
+      *failure = refusal->second;
+      return false;
+    }
+    return true;
+  }
+
+  bool putInPlace(FailureCode*) override {
+    if (!replaces_) return true;
+    files_.log_.push_back("put-in-place " + path_);
+    files_.files_[*replaces_] = entry_;
+    return true;
+  }
+
+  ReplacementPaths replacementPaths() const override {
+    if (!replaces_) return {};
+    return {path_ + ".new", path_};
+  }
+
+  void abandon() override {
+    files_.log_.push_back("drop " + path_);
+    if (open_) --files_.openFiles_;
+    open_ = false;
   }
 
   bool replacesEarlierFile() const override { return replacesEarlier_; }
@@ -239,8 +264,31 @@ bool MemoryFileSystem::mayReplace(const Text& path, FailureCode* failure) {
   return false;
 }
 
-void MemoryFileSystem::removeLeftovers(const Text& directory) {
+std::vector<Text> MemoryFileSystem::removeLeftovers(const Text& directory) {
   log_.push_back("remove-leftovers " + directory);
+  return {};
+}
+
+namespace {
+
+/// A note that logs its end.
+class MemoryCommitNote : public CommitNote {
+ public:
+  explicit MemoryCommitNote(std::vector<std::string>& log) : log_(log) {}
+  ~MemoryCommitNote() override { log_.push_back(kept_ ? "keep-note" : "drop-note"); }
+  void keep() override { kept_ = true; }
+
+ private:
+  std::vector<std::string>& log_;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CommitNote> MemoryFileSystem::noteCommit(
+    const std::vector<ReplacementPaths>& outputs) {
+  log_.push_back("note-commit " + std::to_string(outputs.size()));
+  return std::make_unique<MemoryCommitNote>(log_);
 }
 
 Text MemoryFileSystem::folderIdentity(const Text& directory) { return upperCaseLetters(directory); }
