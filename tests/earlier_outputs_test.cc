@@ -5,7 +5,10 @@
 // listing comes through a named pipe that the test holds open, so that the
 // signal comes while the program waits for more of it, known to be in the
 // middle of its conversion; CATFORM's final pass, which reads a file of its
-// own, is caught once its DIR listing has grown beside its name.
+// own, is caught once its DIR listing has grown beside its name.  NAMEFIT's
+// outputs change together: a SIGKILL at any moment of a run leaves the
+// earlier set or the new one, and a set that a kill between the renames
+// left mixed is named by the next run on the command line.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,12 +17,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/file_events.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
@@ -177,6 +182,171 @@ TEST(EarlierOutputs, AStopDuringCatformsFinalPassKeepsTheEarlierDirListing) {
       EXPECT_GT(fs::file_size(folder.path() / "TEMP.$$$"), 1u << 20) << "the work listing stays";
     }
   }
+}
+
+/// What the folder holds of the outputs, by name; "" for a missing one.
+std::map<Bytes, Bytes> outputsIn(const ProgramRun& run, const fs::path& folder) {
+  std::map<Bytes, Bytes> outputs;
+  for (const Bytes& output : run.outputs) outputs[output] = fileBytes(folder / output);
+  return outputs;
+}
+
+/// True when a file whose name starts so is in the folder.
+bool holdsFileStarting(const fs::path& folder, const Bytes& start) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(start)) return true;
+  }
+  return false;
+}
+
+/// The process id of a process that has ended.
+pid_t endedProcess() {
+  ChildStart start;
+  start.work = [] { return 0; };
+  ChildProcess ended(start);
+  EXPECT_TRUE(ended.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  return ended.processId();
+}
+
+TEST(EarlierOutputs, ASigkillAtAnyMomentOfNamefitLeavesOneSetOfOutputs) {
+  // The listing comes through a named pipe from a writer of its own; each
+  // moment is an event: the first pass waiting for more, or a file coming
+  // into the folder as the run writes its outputs and puts them in place.
+  const Bytes listing = dirListing(150000, "A new file ");
+  struct Moment {
+    const char* name;
+    std::function<bool(const fs::path&)> reached;  // looked at on each change in the folder
+  };
+  const auto starting = [](const char* start) {
+    return [start](const fs::path& folder) { return holdsFileStarting(folder, start); };
+  };
+  const Moment moments[] = {
+      {"the first pass waiting for more", nullptr},
+      {"the converted listing begun", starting(".~LIST.NEW.")},
+      {"the batch begun", starting(".~RNAME.BAT.")},
+      {"the script begun", starting(".~RNAME.SH.")},
+      {"the report begun", starting(".~RNAME.TXT.")},
+      {"the outputs being put in place", starting(".~~commit.")},
+      {"the converted listing in place", [](const fs::path&) { return false; }},
+  };
+  for (const ProgramRun& run : kRuns) {
+    if (run.program != "namefit") continue;
+    std::map<Bytes, Bytes> complete;
+    {
+      ScratchDirectory alone;
+      alone.write(run.listingName, listing);
+      ASSERT_EQ(start(run, alone.path())->wait(60000).exitCode, 0);
+      complete = outputsIn(run, alone.path());
+    }
+    for (const Moment& moment : moments) {
+      SCOPED_TRACE(Bytes(run.name) + ", killed at " + moment.name);
+      ScratchDirectory folder;
+      const std::map<Bytes, Bytes> earlier = earlierOutputs(run, folder);
+      const fs::path fifo = folder.path() / run.listingName;
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+      FolderWatch watch(folder.path());
+      auto running = start(run, folder.path());
+      if (moment.reached == nullptr) {
+        const int pipe = ::open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(pipe, 0);
+        ASSERT_EQ(::write(pipe, listing.data(), 60000), 60000);
+        ASSERT_TRUE(waitUntilWaitingForMore(running->processId(), pipe));
+        ::kill(running->processId(), SIGKILL);
+        running->wait(30000);
+        ::close(pipe);
+      } else {
+        ChildStart writing;
+        writing.work = [&fifo, &listing] {
+          const int pipe = ::open(fifo.c_str(), O_WRONLY);
+          if (pipe < 0) return 1;
+          for (std::size_t at = 0; at < listing.size();) {
+            const ssize_t count = ::write(pipe, listing.data() + at, listing.size() - at);
+            if (count <= 0) return 1;
+            at += static_cast<std::size_t>(count);
+          }
+          return 0;
+        };
+        ChildProcess writer(writing);
+        const fs::path here = folder.path();
+        struct stat status {};
+        ::stat((here / "LIST.NEW").c_str(), &status);
+        const ino_t earlierListing = status.st_ino;
+        // A file that comes and goes fast may be gone when the folder is
+        // looked at: the converted listing in place means the moment has
+        // passed, and the kill comes at once.
+        const auto passed = [&] {
+          struct stat now {};
+          return ::stat((here / "LIST.NEW").c_str(), &now) == 0 && now.st_ino != earlierListing;
+        };
+        watch.waitUntil([&] { return moment.reached(here) || passed(); },
+                        std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        ::kill(running->processId(), SIGKILL);
+        running->wait(30000);
+      }
+      const std::map<Bytes, Bytes> left = outputsIn(run, folder.path());
+      // The next run, from the command line on the earlier listing, says
+      // whether the kill left the set mixed.
+      fs::remove(fifo);
+      folder.write(run.listingName, listingFor(run, 40, "An earlier file "));
+      RunningProgram next(folder.path(), "namefit", "", {run.listingName});
+      const ProgramResult told = next.wait(30000);
+      EXPECT_EQ(told.exitCode, 0) << told.errors;
+      const bool warned = told.errors.find(
+                              "namefit: warning: an earlier run was stopped while "
+                              "it put its outputs in place") != Bytes::npos;
+      if (left == earlier || left == complete) {
+        EXPECT_FALSE(warned) << told.errors;
+      } else {
+        EXPECT_TRUE(warned) << "a mixed set, and no word of it";
+        for (const auto& [output, bytes] : left) {
+          EXPECT_TRUE(bytes == earlier.at(output) || bytes == complete.at(output))
+              << output << ": neither the earlier nor the new one";
+        }
+      }
+      EXPECT_EQ(outputsIn(run, folder.path()), earlier) << "the next run's outputs";
+      EXPECT_TRUE(replacementsIn(folder.path()).empty()) << "nothing left beside a name";
+    }
+  }
+}
+
+TEST(EarlierOutputs, ARunKilledBetweenItsRenamesIsNamedOnTheCommandLineAlone) {
+  // What a kill between the renames leaves: LIST.NEW put in place, the
+  // note naming it and RNAME.BAT, whose replacement never took its name.
+  const ProgramRun& dialogue = kRuns[2];
+  const ProgramRun& commandLine = kRuns[3];
+  const pid_t gone = endedProcess();
+  auto plantNote = [&](const ScratchDirectory& folder) {
+    struct stat status {};
+    ASSERT_EQ(::stat((folder.path() / "LIST.NEW").c_str(), &status), 0);
+    const Bytes here = folder.path().string();
+    folder.write(".~~commit." + std::to_string(gone) + ".0a1b2c.new",
+                 std::to_string(status.st_ino) + "\t" + here + "/.~LIST.NEW.1.000000.new\t" + here +
+                     "/LIST.NEW\n" + "1\t" + here + "/.~RNAME.BAT.1.000000.new\t" + here +
+                     "/RNAME.BAT\n");
+  };
+  ScratchDirectory plain;
+  const std::map<Bytes, Bytes> outputs = earlierOutputs(dialogue, plain);
+  plain.write(dialogue.listingName, listingFor(dialogue, 40, "An earlier file "));
+  const ProgramResult screen = start(dialogue, plain.path())->wait(30000);
+
+  ScratchDirectory folder;
+  earlierOutputs(dialogue, folder);
+  folder.write(dialogue.listingName, listingFor(dialogue, 40, "An earlier file "));
+  plantNote(folder);
+  const ProgramResult told = start(commandLine, folder.path())->wait(30000);
+  EXPECT_EQ(told.exitCode, 0);
+  EXPECT_EQ(told.errors,
+            "namefit: warning: an earlier run was stopped while it put its outputs in place: "
+            "LIST.NEW is from that run, RNAME.BAT is from the run before it\n");
+  EXPECT_TRUE(replacementsIn(folder.path()).empty()) << "the note is gone";
+
+  plantNote(folder);
+  const ProgramResult shown = start(dialogue, folder.path())->wait(30000);
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(shown.output, screen.output) << "the dialogue's screen as ever";
+  EXPECT_EQ(shown.errors, "");
+  EXPECT_TRUE(replacementsIn(folder.path()).empty()) << "the note is gone";
+  EXPECT_EQ(outputsIn(dialogue, folder.path()), outputs);
 }
 
 }  // namespace
