@@ -22,6 +22,9 @@
 //   "Path/File access error" otherwise.
 #pragma once
 
+#include <map>
+#include <memory>
+
 #include "console/files/file_system.h"
 
 namespace bbs {
@@ -76,6 +79,12 @@ class PosixFileSystem : public FileSystem {
 
   /// flock() on the directory itself, so that no file is made for the
   /// lock; the lock is dropped when the process ends, however it ends.
+  /// The directory's descriptor stays open while the lock is held (even
+  /// where the file system has no flock()), and every later create,
+  /// rename, removal and flush of a file in it, and every reading back of
+  /// a work file there, goes through that descriptor (openat, renameat,
+  /// unlinkat, fstatat, fsync): a folder moved or replaced by a link
+  /// meanwhile cannot take a write elsewhere.
   std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override;
 
   /// Unlinks the file that the path names; directories are never removed.
@@ -83,6 +92,9 @@ class PosixFileSystem : public FileSystem {
 
  private:
   bool utf8Names_;
+  // The folders locked and still held, by the path they were locked by:
+  // their descriptors.  Shared with the locks, which take their entry out.
+  std::shared_ptr<std::map<Text, int>> heldFolders_ = std::make_shared<std::map<Text, int>>();
 };
 
 /// Where the resolved path is on disk, component by component.
