@@ -122,7 +122,7 @@ TEST(EarlierOutputs, AStopDuringTheConversionKeepsEveryEarlierOutput) {
       const fs::path listing = folder.path() / run.listingName;
       ASSERT_EQ(::mkfifo(listing.c_str(), 0644), 0);
       // Both ends at once, so that neither this open nor the program's waits.
-      const int pipe = ::open(listing.c_str(), O_RDWR);
+      const int pipe = ::open(listing.c_str(), O_RDWR | O_CLOEXEC);
       ASSERT_GE(pipe, 0);
       auto running = start(run, folder.path());
       const Bytes part = listingFor(run, 2000, "A new file ");
@@ -247,7 +247,7 @@ TEST(EarlierOutputs, ASigkillAtAnyMomentOfNamefitLeavesOneSetOfOutputs) {
       FolderWatch watch(folder.path());
       auto running = start(run, folder.path());
       if (moment.reached == nullptr) {
-        const int pipe = ::open(fifo.c_str(), O_RDWR);
+        const int pipe = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(pipe, 0);
         ASSERT_EQ(::write(pipe, listing.data(), 60000), 60000);
         ASSERT_TRUE(waitUntilWaitingForMore(running->processId(), pipe));
@@ -347,6 +347,56 @@ TEST(EarlierOutputs, ARunKilledBetweenItsRenamesIsNamedOnTheCommandLineAlone) {
   EXPECT_EQ(shown.errors, "");
   EXPECT_TRUE(replacementsIn(folder.path()).empty()) << "the note is gone";
   EXPECT_EQ(outputsIn(dialogue, folder.path()), outputs);
+}
+
+TEST(EarlierOutputs, AnOutputFolderSwappedForALinkDuringARunTakesNoWrite) {
+  // The run reads its listing through a named pipe and writes in the
+  // folder O; while it waits for more, O is moved away and a link to the
+  // folder E put in its place.  Every file the run makes after that lands
+  // in the folder it locked, now named O.MOVED; E stays empty.
+  struct Case {
+    const char* name;
+    Bytes program;
+    std::vector<Bytes> arguments;
+    std::vector<Bytes> outputs;
+    Bytes listingKind;
+  } cases[] = {
+      {"catform", "catform", {"-o", "O", "-t", "1", "LIST.BBS"}, {"NEW.DIR"}, "files"},
+      {"namefit",
+       "namefit",
+       {"-o", "O", "LIST.DIR"},
+       {"LIST.NEW", "RNAME.BAT", "RNAME.SH", "RNAME.TXT"},
+       "dir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory folder;
+    fs::create_directory(folder.path() / "O");
+    fs::create_directory(folder.path() / "E");
+    const Bytes listingName = c.arguments.back();
+    const fs::path fifo = folder.path() / listingName;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int pipe = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    const Bytes listing =
+        c.listingKind == "files" ? filesListing(3000, "A file ") : dirListing(3000, "A file ");
+    RunningProgram running(folder.path(), c.program, "", c.arguments);
+    const std::size_t half = listing.find("\r\n", listing.size() / 2) + 2;
+    ASSERT_EQ(::write(pipe, listing.data(), half), static_cast<ssize_t>(half));
+    ASSERT_TRUE(waitUntilWaitingForMore(running.processId(), pipe));
+    fs::rename(folder.path() / "O", folder.path() / "O.MOVED");
+    fs::create_directory_symlink("E", folder.path() / "O");
+    ASSERT_EQ(::write(pipe, listing.data() + half, listing.size() - half),
+              static_cast<ssize_t>(listing.size() - half));
+    ::close(pipe);
+    const ProgramResult result = running.wait(30000);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_TRUE(fs::is_empty(folder.path() / "E")) << "a write landed outside the locked folder";
+    for (const Bytes& output : c.outputs) {
+      EXPECT_TRUE(fs::exists(folder.path() / "O.MOVED" / output)) << output;
+    }
+    EXPECT_TRUE(replacementsIn(folder.path() / "O.MOVED").empty());
+  }
 }
 
 }  // namespace
