@@ -17,6 +17,12 @@ BUILD ?= build-sanitize
 CMAKE_OPTIONS += -DBBS_SANITIZE=ON
 endif
 BUILD ?= build
+# WERROR=1: every build this Makefile configures (the development, Windows
+# and fuzzing ones) fails on a compiler warning; CI sets it.
+ifeq ($(WERROR),1)
+WERROR_OPTIONS = -DBBS_WERROR=ON
+endif
+CMAKE_OPTIONS += $(WERROR_OPTIONS)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
@@ -54,37 +60,38 @@ deps:
 	@tools/install-deps
 
 test: deps all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@tools/ctest-saying-skips $(BUILD) --output-on-failure -j $(JOBS)
 # The fuzzers carry the sanitizers already: the sanitized run skips them.
 ifneq ($(SANITIZE),1)
-	@tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@CMAKE_OPTIONS="$(WERROR_OPTIONS)" tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 endif
 
 # What `make check` leaves to `make test`: the tests that carry batches out
 # under another system's interpreter (Wine's cmd, DOSBox), those of the
-# Windows programs and the install, each named so; and the fuzzers.
-CHECK_LEFT_OUT = WineCmd|Dosbox|^WindowsPrograms\.|^Install\.
+# Windows programs, the install and the Windows zip (which cross-builds
+# it), each named so; and the fuzzers.
+CHECK_LEFT_OUT = WineCmd|Dosbox|^WindowsPrograms\.|^Install\.|^WindowsZip\.
 
 check: all
 	@[ -x $(BUILD)/bin/unit_tests ] || { echo "make check: no tests in $(BUILD)" \
 	  "(GoogleTest is missing); make test installs what they need." >&2; exit 1; }
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(CHECK_LEFT_OUT)'
+	@tools/ctest-saying-skips $(BUILD) --output-on-failure -j $(JOBS) -E '$(CHECK_LEFT_OUT)'
 
 # Skipped, with a message, where clang cannot build libFuzzer programs.
 fuzz:
-	@tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@CMAKE_OPTIONS="$(WERROR_OPTIONS)" tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: deps all
 	$(BUILD)/bin/benchmarks
 	bench/whole_program.sh $(BUILD)/bin
 
 release: build-deps
-	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S . -B $(RELEASE_BUILD) -G "Unix Makefiles" \
+	@[ -f "$(RELEASE_BUILD)/CMakeCache.txt" ] || cmake -S . -B "$(RELEASE_BUILD)" -G "Unix Makefiles" \
 	  -DCMAKE_BUILD_TYPE=Release -DBBS_PROGRAMS_ONLY=ON
-	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	cmake --build "$(RELEASE_BUILD)" -j $(JOBS)
 
 install: release
-	@DESTDIR="$(DESTDIR)" tools/install-programs install $(RELEASE_BUILD) "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" tools/install-programs install "$(RELEASE_BUILD)" "$(PREFIX)"
 
 uninstall:
 	@DESTDIR="$(DESTDIR)" tools/install-programs uninstall "$(PREFIX)"
@@ -94,7 +101,8 @@ uninstall:
 windows:
 	@tools/install-deps windows
 	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || cmake -S . -B $(WINDOWS_BUILD) -G "Unix Makefiles" \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DBBS_LIBRARY_CHECKS=ON $(WERROR_OPTIONS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 test-windows: windows all
@@ -103,8 +111,9 @@ test-windows: windows all
 # The packages, all named with the version: catform_VERSION_ARCH.deb
 # (debhelper, from the tracked files copied into build-deb),
 # catform-VERSION.tar.gz (git archive of HEAD) and
-# catform-VERSION-windows-x86_64.zip (the stripped release executables, the
-# README as README.txt in CR LF, USAGE.txt).
+# catform-VERSION-windows-x86_64.zip (the stripped release executables and
+# the texts for Windows users, README.txt, USAGE.txt and MESSAGES.txt, from
+# doc/*-windows.txt in CR LF).
 deb:
 	@tools/install-deps deb
 	@tools/package deb

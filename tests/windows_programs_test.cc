@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/endless_listing.h"
+#include "tests/support/file_events.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -469,14 +471,12 @@ TEST(WindowsPrograms, SlashQuestionMarkIsHelp) {
 TEST(WindowsPrograms, CtrlCStopsALongRunFromTheCommandLineWithItsWorkFileWhole) {
   SKIP_UNLESS_RUNNABLE();
   ScratchDirectory directory;
+  // A listing that never ends: the run is going on, however fast the
+  // machine, until the Ctrl-C ends it.
   const std::string line = "FOO.ZIP         1234  01-01-93   The first file of a long listing\r\n";
-  {
-    std::string listing;
-    // Long enough to be going on when the progress line has appeared.
-    listing.reserve(line.size() * 2000000);
-    for (int i = 0; i < 2000000; ++i) listing += line;
-    directory.write("BIG.BBS", listing);
-  }
+  EndlessListing listing(directory.path() / "BIG.BBS", line);
+  ASSERT_TRUE(listing.ok());
+  FolderWatch watch(directory.path());
   // Ctrl-C reaches Wine as SIGINT, which the shell must outlive to write
   // the exit status.
   TmuxTerminal terminal(
@@ -485,23 +485,31 @@ TEST(WindowsPrograms, CtrlCStopsALongRunFromTheCommandLineWithItsWorkFileWhole) 
           " -t 1 BIG.BBS; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT;"
           " exec sleep 120",
       directory.path());
-  // The progress line on the console, then Ctrl-C while the run goes on.
-  ASSERT_TRUE(terminal.waitForText("catform: BIG.BBS ", 60000)) << terminal.screen()[0];
-  EXPECT_NE(terminal.screen()[0].find('%'), std::string::npos) << terminal.screen()[0];
+  // Entries in the work listing, then Ctrl-C while the run goes on.
+  const fs::path work = directory.path() / "TEMP.$$$";
+  auto converting = [&] {
+    std::error_code missing;
+    return fs::file_size(work, missing) > 0 && !missing;
+  };
+  ASSERT_TRUE(
+      watch.waitUntil(converting, std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+      << shownRows(terminal);
   terminal.press("C-c");
   const fs::path exitFile = directory.path() / "EXIT.TXT";
   ASSERT_TRUE(waitForFinishedFile(exitFile, 60000)) << shownRows(terminal);
+  listing.stop();
   // Wine hands the shell the low byte of STATUS_CONTROL_C_EXIT (0xC000013A).
   EXPECT_EQ(fileBytes(exitFile), "58\n");
   for (const std::string& screenRow : terminal.screen()) {
     EXPECT_EQ(screenRow.find("NEW.DIR:"), std::string::npos) << "a summary after a stop";
   }
+  EXPECT_FALSE(fs::exists(directory.path() / "NEW.DIR"));
   // The work listing holds whole lines only: each the entry of the line.
-  const std::string work = directory.read("TEMP.$$$");
-  ASSERT_FALSE(work.empty());
-  const std::string entry = work.substr(0, work.find("\r\n") + 2);
-  EXPECT_EQ(work.size() % entry.size(), 0u);
-  EXPECT_EQ(work.substr(work.size() - entry.size()), entry);
+  const std::string written = directory.read("TEMP.$$$");
+  ASSERT_FALSE(written.empty());
+  const std::string entry = written.substr(0, written.find("\r\n") + 2);
+  EXPECT_EQ(written.size() % entry.size(), 0u);
+  EXPECT_EQ(written.substr(written.size() - entry.size()), entry);
 }
 
 /// Answers a key wait that first pauses and drops the keys typed before
