@@ -70,13 +70,17 @@ class DiskFile {
   virtual bool closeUnplaced(FailureCode* failure) { return close(failure); }
 
   /// Puts a file that closeUnplaced closed in place over the earlier file
-  /// of its name, in one step, and flushes the folder; false with the
-  /// failure, the earlier file then staying.  Nothing to do for any other
-  /// file.
+  /// of its name, in one step; false with the failure, the earlier file
+  /// then staying.  Nothing to do for any other file.
   virtual bool putInPlace(FailureCode* failure) {
     (void)failure;
     return true;
   }
+
+  /// Flushes the entries of the folder of a file put in place, so that
+  /// its new name lasts through a power loss (and those of every other
+  /// file put in place there before); nothing for any other file.
+  virtual void flushFolder() {}
 
   /// Where a file made by createReplacement is written and the path it
   /// will take; empty for any other file.

@@ -297,7 +297,9 @@ class PosixReplacementFile : public PosixDiskFile {
   }
 
   bool close(FailureCode* failure) override {
-    return closeUnplaced(failure) && putInPlace(failure);
+    if (!closeUnplaced(failure) || !putInPlace(failure)) return false;
+    flushFolder();
+    return true;
   }
 
   bool closeUnplaced(FailureCode* failure) override {
@@ -320,10 +322,10 @@ class PosixReplacementFile : public PosixDiskFile {
       removeWritten();
       return false;
     }
-    // The folder after: the new name lasts.
-    syncFolderOf(target_);
     return true;
   }
+
+  void flushFolder() override { syncFolderOf(target_); }
 
   ReplacementPaths replacementPaths() const override { return {writtenPath_, targetPath_}; }
 

@@ -643,6 +643,16 @@ void ChannelTable::commitHeldOutputs(const CallSite& site) {
       raiseFileFailure(failure, output.shownName, site);
     }
   }
+  // Each folder's entries flushed once, after its last rename: the new
+  // names last, and the note goes only then.
+  std::vector<Text> flushed;
+  for (HeldOutput& output : held) {
+    const Text target = output.file->replacementPaths().target;
+    const Text folder = target.substr(0, target.rfind('/') + 1);
+    if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
+    flushed.push_back(folder);
+    output.file->flushFolder();
+  }
 }
 
 void ChannelTable::settleHeldOutputsAtFailureEnd(const CallSite& site) {
