@@ -40,7 +40,10 @@ class BufferFileSystem : public FileSystem {
     return std::make_unique<BufferFile>(bytes_);
   }
   bool mayReplace(const Text&, FailureCode*) override { return true; }
-  void removeLeftovers(const Text&) override {}
+  std::vector<Text> removeLeftovers(const Text&) override { return {}; }
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>&) override {
+    return std::make_unique<CommitNote>();
+  }
   Text folderIdentity(const Text& directory) override { return directory; }
   bool sameFile(const Text&, const Text&) override { return false; }
   std::unique_ptr<FolderLock> lockFolder(const Text&, FailureCode*) override {

@@ -340,7 +340,12 @@ class OutputFolderFileSystem : public FileSystem {
   bool mayReplace(const Text& path, FailureCode* failure) override {
     return files_.mayReplace(path, failure);
   }
-  void removeLeftovers(const Text& directory) override { files_.removeLeftovers(directory); }
+  std::vector<Text> removeLeftovers(const Text& directory) override {
+    return files_.removeLeftovers(directory);
+  }
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override {
+    return files_.noteCommit(outputs);
+  }
   Text folderIdentity(const Text& directory) override { return files_.folderIdentity(directory); }
   bool sameFile(const Text& first, const Text& second) override {
     return files_.sameFile(first, second);
@@ -534,7 +539,10 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     progress.advance(share - workFileCounted);
     workFileCounted = share;
   };
-  const ChannelRules rules{request.lineFeedEndsLine, listingPath, countRead};
+  const auto warn = [&](const Text& sentence) {
+    if (!sayOnErrors(program.name, "warning: " + sentence)) errorsLost = true;
+  };
+  const ChannelRules rules{request.lineFeedEndsLine, listingPath, countRead, warn};
   int status = run.runOnChannels(
       console, *underneath, rules,
       [&](ChannelTable& channels) { program.convert(request, console, channels); }, &ends);

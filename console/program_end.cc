@@ -83,6 +83,7 @@ int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
       closeAllIgnoringFailures(channels);
     } else if (!isBreak) {
       channels.closeAllChannels();
+      channels.commitHeldOutputs();
     }
   } catch (const Failure& raised) {
     failure = raised;

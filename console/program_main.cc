@@ -48,6 +48,7 @@ int StartedRun::runOnChannels(Console& console, FileSystem& files, const Channel
   ChannelTable channels(files);
   if (rules.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
   if (!rules.countedFile.empty()) channels.countReadsOf(rules.countedFile, rules.countRead);
+  if (rules.warn) channels.warnWith(rules.warn);
   const auto runBody = [&] {
     // Before the body makes any file: names taken from a folder that is
     // gone would land in another one.

@@ -46,6 +46,9 @@ struct ChannelRules {
   std::function<void(std::string_view bytesRead, ChannelTable::CountedReading reading,
                      std::uint64_t size)>
       countRead = {};
+  /// What hears a sentence about an earlier run stopped while it put its
+  /// outputs in place (ChannelTable::warnWith); nothing when it is empty.
+  std::function<void(const Text& sentence)> warn = {};
 };
 
 /// What the start-up hands a mode: the disk made for it, and the one way

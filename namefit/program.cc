@@ -192,6 +192,10 @@ void convertNamedListing(const FileName& listing, const FileName& convertedListi
   channels.refuseIfWritten(listing, filesWritten(convertedListing));
   channels.lockFoldersWritten(filesWritten(convertedListing));
   channels.refuseUnreplaceable(filesWritten(convertedListing));
+  // The converted listing and the batch, script and report made for it
+  // take their names together at the end, so that no kill leaves a batch
+  // beside a listing it was not made for.
+  channels.holdOutputsForOneCommit();
   // One open listing for both passes: lines added to it meanwhile are not
   // read, and a pipe is read once.
   claimNamesAlreadyFolded(listing, state, channels);

@@ -22,6 +22,9 @@
 //   "Path/File access error" otherwise.
 #pragma once
 
+#include <map>
+#include <memory>
+
 #include "console/files/file_system.h"
 
 namespace bbs {
@@ -58,9 +61,9 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;
 
   /// A new file ".~NAME.PID.XXXXXX.new" in the path's folder, created with
-  /// O_EXCL and O_NOFOLLOW and given the permissions of the file it will
-  /// replace; its close() fsyncs it, renames it over the path and fsyncs
-  /// the folder.
+  /// O_EXCL and O_NOFOLLOW and given the owner, group and permissions of
+  /// the file it will replace (as far as the system lets this user); its close() fsyncs it, renames
+  /// it over the path and fsyncs the folder.
   std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
 
   /// lstat() first, then a probe opened O_WRONLY|O_NONBLOCK|O_NOFOLLOW;
@@ -71,8 +74,14 @@ class PosixFileSystem : public FileSystem {
   bool isDevice(const Text& path) override;
 
   /// Unlinks the regular files of the replacement naming whose process
-  /// has ended.
-  void removeLeftovers(const Text& directory) override;
+  /// has ended, commit notes included, after reading those notes.
+  std::vector<Text> removeLeftovers(const Text& directory) override;
+
+  /// One note ".~~commit.PID.XXXXXX.new" in each folder of the targets,
+  /// a line "INODE<tab>WRITTEN<tab>TARGET" for each output (the inode
+  /// number of the file written, which its target bears once it is in
+  /// place), fsynced with its folder.
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override;
 
   /// Device and inode of the folder, links followed.
   Text folderIdentity(const Text& directory) override;
@@ -82,6 +91,12 @@ class PosixFileSystem : public FileSystem {
 
   /// flock() on the directory itself, so that no file is made for the
   /// lock; the lock is dropped when the process ends, however it ends.
+  /// The directory's descriptor stays open while the lock is held (even
+  /// where the file system has no flock()), and every later create,
+  /// rename, removal and flush of a file in it, and every reading back of
+  /// a work file there, goes through that descriptor (openat, renameat,
+  /// unlinkat, fstatat, fsync): a folder moved or replaced by a link
+  /// meanwhile cannot take a write elsewhere.
   std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override;
 
   /// Unlinks the file that the path names; directories are never removed.
@@ -90,6 +105,9 @@ class PosixFileSystem : public FileSystem {
  private:
   bool utf8Names_;
   Text lastNamedDirectory_;  // what getcwd() last gave; empty before
+  // The folders locked and still held, by the path they were locked by:
+  // their descriptors.  Shared with the locks, which take their entry out.
+  std::shared_ptr<std::map<Text, int>> heldFolders_ = std::make_shared<std::map<Text, int>>();
 };
 
 /// Where the resolved path is on disk, component by component.

@@ -672,6 +672,66 @@ TEST_F(PosixFileSystemTest, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
       << "a folder is never removed";
 }
 
+TEST_F(PosixFileSystemTest, ARunKilledBetweenItsRenamesIsFoundOutByTheNext) {
+  testing::ChildStart start;
+  start.work = [] { return 0; };
+  testing::ChildProcess ended(start);
+  ASSERT_TRUE(ended.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  const std::string gone = std::to_string(ended.processId());
+  const struct {
+    const char* name;
+    std::size_t placed;  // how many outputs the killed run put in place
+    std::vector<Text> sentences;
+  } cases[] = {
+      {"none in place", 0, {}},
+      {"one of three",
+       1,
+       {"an earlier run was stopped while it put its outputs in place: A.NEW is from that run, "
+        "B.BAT and C.SH are from the run before it"}},
+      {"two of three",
+       2,
+       {"an earlier run was stopped while it put its outputs in place: A.NEW and B.BAT are from "
+        "that run, C.SH is from the run before it"}},
+      {"all in place", 3, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = std::string("CASE") + std::to_string(c.placed);
+    fs::create_directory(scratch.path() / folder);
+    std::vector<std::unique_ptr<DiskFile>> outputs;
+    std::vector<ReplacementPaths> paths;
+    for (const char* name : {"A.NEW", "B.BAT", "C.SH"}) {
+      scratch.write(folder + "/" + name, "earlier");
+      FailureCode failure = FailureCode::PathFileAccessError;
+      outputs.push_back(files.createReplacement(at(folder + "/" + name), &failure));
+      ASSERT_TRUE(outputs.back());
+      ASSERT_TRUE(outputs.back()->write("new", 3, &failure));
+      ASSERT_TRUE(outputs.back()->closeUnplaced(&failure));
+      paths.push_back(outputs.back()->replacementPaths());
+    }
+    std::unique_ptr<CommitNote> note = files.noteCommit(paths);
+    for (std::size_t i = 0; i < c.placed; ++i) {
+      FailureCode failure = FailureCode::PathFileAccessError;
+      ASSERT_TRUE(outputs[i]->putInPlace(&failure));
+    }
+    // Killed here: the note stays, and names a process that has ended.
+    note->keep();
+    note.reset();
+    const std::string own = "." + std::to_string(::getpid()) + ".";
+    for (const auto& entry : fs::directory_iterator(scratch.path() / folder)) {
+      std::string name = entry.path().filename().string();
+      if (!name.starts_with(".~")) continue;
+      name.replace(name.find(own), own.size(), "." + gone + ".");
+      fs::rename(entry.path(), scratch.path() / folder / name);
+    }
+    outputs.clear();
+    EXPECT_EQ(files.removeLeftovers(at(folder)), c.sentences);
+    for (const auto& entry : fs::directory_iterator(scratch.path() / folder)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".~")) << entry.path();
+    }
+  }
+}
+
 TEST_F(PosixFileSystemTest, AFolderHasOneIdentityByEveryPath) {
   fs::create_directory(scratch.path() / "a");
   fs::create_directory(scratch.path() / "b");

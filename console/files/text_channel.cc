@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "console/base/byte_scan.h"
@@ -87,7 +88,22 @@ struct TextChannel {
   bool isWorkFile = false;               // a work file (WorkFile, WorkFileInput)
   std::uint64_t bytesWritten = 0;        // output: written out to the file so far
   std::uint64_t workFileSize = 0;        // input: bytes the table wrote to this work file
+  bool held = false;                     // output: closed unplaced, for the commit
 };
+
+namespace {
+
+/// True when a failure end must drop what the channel wrote and leave the
+/// earlier file of its name as it was: an output given no byte, one that
+/// is of use only whole, and one whose cut content would take the place of
+/// a whole earlier file.  A work file, and a new output given bytes, keep
+/// what was written.
+bool droppedAtFailureEnd(const TextChannel& channel) {
+  return channel.isOutput && (!channel.given || channel.cut == CutOutput::Dropped ||
+                              channel.file->replacesEarlierFile());
+}
+
+}  // namespace
 
 ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
 
@@ -284,7 +300,18 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, cons
     locks.push_back(std::move(lock));
   }
   folderLocks_ = std::move(locks);
-  for (const Folder& folder : folders) files_.removeLeftovers(folder.path);
+  std::vector<Text> sentences;
+  for (const Folder& folder : folders) {
+    for (const Text& sentence : files_.removeLeftovers(folder.path)) {
+      // A note stands in each folder of the outputs: one sentence for both.
+      if (std::find(sentences.begin(), sentences.end(), sentence) == sentences.end()) {
+        sentences.push_back(sentence);
+      }
+    }
+  }
+  if (warn_) {
+    for (const Text& sentence : sentences) warn_(sentence);
+  }
 }
 
 void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, const CallSite& site) {
@@ -346,7 +373,13 @@ void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
         opened->workFileSize = size;
       }
       break;
-    case OpenMode::Output: opened->file = files_.createReplacement(resolved.path, &failure); break;
+    case OpenMode::Output:
+      opened->file = files_.createReplacement(resolved.path, &failure);
+      if (opened->file && holdingOutputs_) {
+        opened->held = true;
+        outputsReplaceEarlier_ |= opened->file->replacesEarlierFile();
+      }
+      break;
     case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
   }
   if (!opened->file) fail(failure);
@@ -383,8 +416,12 @@ void ChannelTable::failChannel(int channel, FailureCode failure, const CallSite&
   if (failing && failing->file) {
     // What the disk took is left, as at any failure end.
     FailureCode ignored;
-    if (failing->isOutput && (!failing->given || failing->cut == CutOutput::Dropped)) {
+    if (droppedAtFailureEnd(*failing)) {
       failing->file->abandon();
+    } else if (failing->held) {
+      if (failing->file->closeUnplaced(&ignored)) {
+        heldOutputs_.push_back({std::move(failing->file), failing->shownName});
+      }
     } else {
       failing->file->close(&ignored);
     }
@@ -501,6 +538,16 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   }
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
+  if (count == 0 && wanted > 0 && channel.readLimit != UINT64_MAX) {
+    // The file is shorter than the first pass found it: cut or replaced
+    // meanwhile.  Its lines read again would not be those the first pass
+    // saw, and what is built on them (the names claimed) would not hold.
+    raiseExplainedFailure(FailureCode::PathFileAccessError, channel.shownName,
+                          channel.shownName + " grew shorter while it was read: " +
+                              std::to_string(channel.readLimit) + " bytes in the first pass, " +
+                              std::to_string(channel.bytesRead) + " in the second",
+                          site);
+  }
   if (count == 0) channel.endOfData = true;
   return count > 0;
 }
@@ -595,6 +642,13 @@ void ChannelTable::closeChannel(int channel, const CallSite& site) {
   if (open.isOutput) writeOut(open, site);  // frees the channel if it fails
   std::unique_ptr<TextChannel> closing = std::move(channels_[channel]);
   FailureCode failure = FailureCode::PathFileAccessError;
+  if (closing->held) {
+    if (!closing->file->closeUnplaced(&failure)) {
+      raiseFileFailure(failure, closing->shownName, site);
+    }
+    heldOutputs_.push_back({std::move(closing->file), closing->shownName});
+    return;
+  }
   if (!closing->file->close(&failure) && closing->isOutput) {
     raiseFileFailure(failure, closing->shownName, site);
   }
@@ -606,14 +660,50 @@ void ChannelTable::closeChannel(int channel, const CallSite& site) {
   }
 }
 
+void ChannelTable::commitHeldOutputs(const CallSite& site) {
+  if (heldOutputs_.empty()) return;
+  std::vector<ReplacementPaths> paths;
+  for (const HeldOutput& held : heldOutputs_) paths.push_back(held.file->replacementPaths());
+  // One output needs no note: its rename is the commit.
+  std::unique_ptr<CommitNote> note;
+  if (heldOutputs_.size() > 1) note = files_.noteCommit(paths);
+  std::vector<HeldOutput> held = std::move(heldOutputs_);
+  heldOutputs_.clear();
+  for (HeldOutput& output : held) {
+    FailureCode failure = FailureCode::PathFileAccessError;
+    if (!output.file->putInPlace(&failure)) {
+      if (note) note->keep();
+      raiseFileFailure(failure, output.shownName, site);
+    }
+  }
+  // Each folder's entries flushed once, after its last rename: the new
+  // names last, and the note goes only then.
+  std::vector<Text> flushed;
+  for (HeldOutput& output : held) {
+    const Text target = output.file->replacementPaths().target;
+    const Text folder = target.substr(0, target.rfind('/') + 1);
+    if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
+    flushed.push_back(folder);
+    output.file->flushFolder();
+  }
+}
+
+void ChannelTable::settleHeldOutputsAtFailureEnd(const CallSite& site) {
+  if (outputsReplaceEarlier_) {
+    for (HeldOutput& held : heldOutputs_) held.file->abandon();
+    heldOutputs_.clear();
+    return;
+  }
+  commitHeldOutputs(site);
+}
+
 void ChannelTable::closeAllChannels(const CallSite& site) {
   for (int channel = 1; channel <= 255; ++channel) closeChannel(channel, site);
 }
 
 void ChannelTable::closeAtFailureEnd(int channel, const CallSite& site) {
   if (channel < 1 || channel > 255 || !channels_[channel]) return;
-  const TextChannel& open = *channels_[channel];
-  if (open.isOutput && (!open.given || open.cut == CutOutput::Dropped)) {
+  if (droppedAtFailureEnd(*channels_[channel])) {
     std::unique_ptr<TextChannel> dropped = std::move(channels_[channel]);
     dropped->file->abandon();
     return;
@@ -623,6 +713,7 @@ void ChannelTable::closeAtFailureEnd(int channel, const CallSite& site) {
 
 void ChannelTable::closeAllAtFailureEnd(const CallSite& site) {
   for (int channel = 1; channel <= 255; ++channel) closeAtFailureEnd(channel, site);
+  settleHeldOutputsAtFailureEnd(site);
 }
 
 }  // namespace bbs

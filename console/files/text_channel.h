@@ -73,9 +73,10 @@ class ChannelTable {
   /// goes to a new file beside it (FileSystem::createReplacement), which
   /// takes the name (upper case when new) at the close: until then the
   /// earlier file is untouched, and after it the name holds exactly what
-  /// the channel wrote.  At a failure end (closeAllAtFailureEnd) a channel
-  /// that was given no byte keeps the earlier file, and one given bytes
-  /// leaves what was written, or with CutOutput::Dropped the earlier file.
+  /// the channel wrote.  At a failure end (closeAllAtFailureEnd) the
+  /// earlier file of the name stays byte for byte and what was written is
+  /// removed; where no file stood, a channel given bytes leaves what was
+  /// written (with CutOutput::Dropped nothing), one given none nothing.
   /// Fails as openForInput does, with "File already open" when another
   /// channel has the same file open, and with "Path/File access error"
   /// for anything but a regular file at the name (never waited on).
@@ -148,7 +149,10 @@ class ChannelTable {
 
   /// Takes an input channel opened by openForTwoPasses back to the start of
   /// its file, to read again exactly the bytes read so far: what was added
-  /// to the file since is not read.  "Bad file mode" on an output channel.
+  /// to the file since is not read, and a file that gives fewer bytes than
+  /// that (cut meanwhile) fails the read that finds its end early with
+  /// "Path/File access error", saying so on the command line.  "Bad file
+  /// mode" on an output channel.
   void readAgain(int channel, const CallSite& site = CallSite::current());
 
   /// The next line of an input channel, without its line end; fails with
@@ -192,10 +196,10 @@ class ChannelTable {
   void closeAllChannels(const CallSite& site = CallSite::current());
 
   /// Closes every open channel in number order as a failure end does: an
-  /// output that was given no byte, and one opened with CutOutput::Dropped,
-  /// is dropped and the earlier file stays; any other is written out and
-  /// closed.  The first failure is raised with the channels after it still
-  /// open.
+  /// output that was given no byte, one opened with CutOutput::Dropped and
+  /// one that would replace an earlier file is dropped and the earlier file
+  /// (if any) stays; any other is written out and closed.  The first failure is raised with the
+  /// channels after it still open.
   void closeAllAtFailureEnd(const CallSite& site = CallSite::current());
 
   /// From now on, a line feed alone ends a line on every input channel, as
@@ -227,6 +231,26 @@ class ChannelTable {
     countedPath_ = std::move(resolvedPath);
     countReads_ = std::move(counted);
   }
+
+  /// From now on the outputs (openForOutput, openForGatheredOutput) are
+  /// put in place together: each is still written beside its name and
+  /// flushed at its close, but takes its name only at commitHeldOutputs,
+  /// so that a kill leaves the earlier set of outputs or the new set.  At
+  /// a failure end the ones closed whole are put in place only when none
+  /// of the run's outputs replaces an earlier file; otherwise every
+  /// earlier file stays and the new ones are removed.
+  void holdOutputsForOneCommit() { holdingOutputs_ = true; }
+
+  /// Puts the outputs held since holdOutputsForOneCommit in place, one
+  /// after another, with a note beside them while it does (see
+  /// FileSystem::noteCommit); nothing when none is held.  A failure to put
+  /// one in place is raised with the file's name, the note then kept.
+  void commitHeldOutputs(const CallSite& site = CallSite::current());
+
+  /// From now on each sentence about an earlier run stopped while it put
+  /// its outputs in place, found when the folders are locked, is told to
+  /// `warned` (the command line says it; the dialogue's screen does not).
+  void warnWith(std::function<void(const Text& sentence)> warned) { warn_ = std::move(warned); }
 
   /// The file system the channels use (runCommand deletes through it).
   FileSystem& files() { return files_; }
@@ -260,8 +284,22 @@ class ChannelTable {
   /// Closes one channel as closeAllAtFailureEnd does.
   void closeAtFailureEnd(int channel, const CallSite& site);
 
+  /// One output closed whole and waiting for commitHeldOutputs.
+  struct HeldOutput {
+    std::unique_ptr<DiskFile> file;
+    Text shownName;
+  };
+
+  /// At a failure end: the held outputs put in place when no output of
+  /// the run replaces an earlier file, otherwise removed.
+  void settleHeldOutputsAtFailureEnd(const CallSite& site);
+
   FileSystem& files_;
   bool lineFeedEndsLine_ = false;
+  bool holdingOutputs_ = false;
+  bool outputsReplaceEarlier_ = false;  // an output opened while holding replaces a file
+  std::vector<HeldOutput> heldOutputs_;
+  std::function<void(const Text&)> warn_;
   Text countedPath_;
   std::function<void(std::string_view bytes, CountedReading reading, std::uint64_t size)>
       countReads_;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -467,46 +470,186 @@ TEST_F(ChannelTest, AFailureEndKeepsTheEarlierFileWhereNothingUsableWasWritten) 
     const char* name;
     CutOutput cut;
     std::function<void(ChannelTable&)> writes;
-    Text left;  // what OUT.TXT holds after the failure end
+    Text leftOverEarlier;           // what OUT.TXT holds after the failure end, over "earlier\r\n"
+    std::optional<Text> leftAlone;  // and where no file stood (nothing: none made)
   } cases[] = {
-      {"given no byte", CutOutput::Kept, [](ChannelTable&) {}, "earlier\r\n"},
-      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); }, ""},
-      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); }, "new\r\n"},
+      {"given no byte", CutOutput::Kept, [](ChannelTable&) {}, "earlier\r\n", std::nullopt},
+      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); },
+       "earlier\r\n", ""},
+      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); },
+       "earlier\r\n", "new\r\n"},
       {"whole only, given a line", CutOutput::Dropped,
-       [](ChannelTable& c) { c.writeLine(2, "new"); }, "earlier\r\n"},
+       [](ChannelTable& c) { c.writeLine(2, "new"); }, "earlier\r\n", std::nullopt},
       {"whole only, closed before the end", CutOutput::Dropped,
        [](ChannelTable& c) {
          c.writeLine(2, "new");
          c.closeChannel(2);
        },
-       "new\r\n"},
+       "new\r\n", "new\r\n"},
+      {"given a line, closed before the end", CutOutput::Kept,
+       [](ChannelTable& c) {
+         c.writeLine(2, "new");
+         c.closeChannel(2);
+       },
+       "new\r\n", "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool earlier : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier file" : ", no file there"));
+      MemoryFileSystem disk;
+      ChannelTable table(disk);
+      if (earlier) {
+        disk.addFile("OUT.TXT", "earlier\r\n");
+        disk.addSecondName("LINK.TXT", "OUT.TXT");
+      }
+      table.openForGatheredOutput(2, "out.txt", c.cut);
+      c.writes(table);
+      table.closeAllAtFailureEnd();
+      if (earlier) {
+        EXPECT_EQ(disk.contents("OUT.TXT"), c.leftOverEarlier);
+        EXPECT_EQ(disk.contents("LINK.TXT"), "earlier\r\n") << "a second name keeps its bytes";
+      } else {
+        EXPECT_EQ(disk.hasFile("OUT.TXT"), c.leftAlone.has_value());
+        if (c.leftAlone) {
+          EXPECT_EQ(disk.contents("OUT.TXT"), *c.leftAlone);
+        }
+      }
+      EXPECT_EQ(disk.openFiles(), 0);
+    }
+  }
+}
+
+TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
+  struct Case {
+    const char* name;
+    CutOutput cut;
+    bool earlier;  // "earlier\r\n" stood at OUT.TXT
+    std::optional<Text> left;
+  } cases[] = {
+      {"kept, no file there", CutOutput::Kept, false, Text(100, 'a')},
+      {"kept, over an earlier file", CutOutput::Kept, true, "earlier\r\n"},
+      {"whole only, no file there", CutOutput::Dropped, false, std::nullopt},
+      {"whole only, over an earlier file", CutOutput::Dropped, true, "earlier\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem disk;
     ChannelTable table(disk);
-    disk.addFile("OUT.TXT", "earlier\r\n");
-    disk.addSecondName("LINK.TXT", "OUT.TXT");
-    table.openForGatheredOutput(2, "out.txt", c.cut);
-    c.writes(table);
-    table.closeAllAtFailureEnd();
-    EXPECT_EQ(disk.contents("OUT.TXT"), c.left);
-    EXPECT_EQ(disk.contents("LINK.TXT"), "earlier\r\n") << "a second name keeps its bytes";
+    if (c.earlier) disk.addFile("OUT.TXT", "earlier\r\n");
+    disk.limitDiskSpace(100);
+    table.openForOutput(2, "out.txt", c.cut);
+    EXPECT_EQ(failureOf([&] { table.writeText(2, Text(600, 'a')); }), FailureCode::DiskFull);
+    EXPECT_EQ(disk.hasFile("OUT.TXT"), c.left.has_value());
+    if (c.left) {
+      EXPECT_EQ(disk.contents("OUT.TXT"), *c.left);
+    }
     EXPECT_EQ(disk.openFiles(), 0);
   }
 }
 
-TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
-  for (const CutOutput cut : {CutOutput::Kept, CutOutput::Dropped}) {
-    SCOPED_TRACE(cut == CutOutput::Kept ? "kept" : "whole only");
+TEST_F(ChannelTest, HeldOutputsTakeTheirNamesTogether) {
+  struct Case {
+    const char* name;
+    std::vector<Text> earlier;  // the outputs that stood before
+    bool regularEnd;
+    std::map<Text, std::optional<Text>> left;  // each output afterwards (nothing: none)
+  } cases[] = {
+      {"the regular end, over earlier files",
+       {"ONE.TXT", "TWO.TXT"},
+       true,
+       {{"ONE.TXT", "one\r\n"}, {"TWO.TXT", "two\r\n"}}},
+      {"the regular end, no files there",
+       {},
+       true,
+       {{"ONE.TXT", "one\r\n"}, {"TWO.TXT", "two\r\n"}}},
+      {"a failure end, over earlier files",
+       {"ONE.TXT", "TWO.TXT"},
+       false,
+       {{"ONE.TXT", "earlier"}, {"TWO.TXT", "earlier"}}},
+      {"a failure end, over one earlier file",
+       {"TWO.TXT"},
+       false,
+       {{"ONE.TXT", std::nullopt}, {"TWO.TXT", "earlier"}}},
+      {"a failure end, no files there",
+       {},
+       false,
+       {{"ONE.TXT", "one\r\n"}, {"TWO.TXT", "two\r\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     MemoryFileSystem disk;
     ChannelTable table(disk);
-    disk.addFile("OUT.TXT", "earlier\r\n");
-    disk.limitDiskSpace(100);
-    table.openForOutput(2, "out.txt", cut);
-    EXPECT_EQ(failureOf([&] { table.writeText(2, Text(600, 'a')); }), FailureCode::DiskFull);
-    EXPECT_EQ(disk.contents("OUT.TXT"), cut == CutOutput::Kept ? Text(100, 'a') : "earlier\r\n");
+    for (const Text& name : c.earlier) disk.addFile(name, "earlier");
+    table.holdOutputsForOneCommit();
+    table.openForOutput(2, "one.txt");
+    table.writeLine(2, "one");
+    table.closeChannel(2);
+    table.openForGatheredOutput(3, "two.txt");
+    table.writeLine(3, "two");
+    table.closeChannel(3);
+    for (const auto& [name, bytes] : c.left) {
+      EXPECT_EQ(disk.hasFile(name) ? disk.contents(name) : Text("none"),
+                disk.hasFile(name) ? Text("earlier") : Text("none"))
+          << name << " took its name at its close";
+    }
+    if (c.regularEnd) {
+      table.commitHeldOutputs();
+    } else {
+      table.closeAllAtFailureEnd();
+    }
+    for (const auto& [name, bytes] : c.left) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(disk.hasFile(name), bytes.has_value());
+      if (bytes) {
+        EXPECT_EQ(disk.contents(name), *bytes);
+      }
+    }
     EXPECT_EQ(disk.openFiles(), 0);
+    const auto& log = disk.log();
+    if (c.regularEnd) {
+      const auto note = std::find(log.begin(), log.end(), "note-commit 2");
+      ASSERT_NE(note, log.end()) << "a note before the renames";
+      EXPECT_EQ(std::vector<std::string>(note, log.end()),
+                (std::vector<std::string>{"note-commit 2", "put-in-place /WORK/ONE.TXT",
+                                          "put-in-place /WORK/TWO.TXT", "drop-note"}));
+    }
+  }
+}
+
+TEST_F(ChannelTest, ASecondPassOfAFileCutMeanwhileFails) {
+  struct Case {
+    const char* name;
+    std::size_t cutTo;
+    std::size_t linesBeforeTheFailure;
+  } cases[] = {
+      {"cut to nothing", 0, 0},
+      {"cut inside the second line", 10, 1},
+      {"cut by one byte", 20, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    disk.addFile("LIST.DIR", "A.ZIP\r\nB.ZIP\r\nC.ZIP\r\n");  // 21 bytes
+    table.openForTwoPasses(1, "list.dir");
+    while (!table.atEnd(1)) table.readLine(1);
+    disk.cutFile("LIST.DIR", c.cutTo);
+    table.readAgain(1);
+    std::size_t lines = 0;
+    try {
+      while (!table.atEnd(1)) {
+        table.readLine(1);
+        ++lines;
+      }
+      ADD_FAILURE() << "the second pass ended without a failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code, FailureCode::PathFileAccessError);
+      EXPECT_EQ(failure.file, "LIST.DIR");
+      EXPECT_EQ(failure.explanation,
+                "LIST.DIR grew shorter while it was read: 21 bytes in the first pass, " +
+                    std::to_string(c.cutTo) + " in the second");
+    }
+    EXPECT_LE(lines, c.linesBeforeTheFailure);
   }
 }
 

@@ -137,27 +137,43 @@ class WindowsDiskFile : public DiskFile {
 /// deleted.
 class WindowsReplacementFile : public WindowsDiskFile {
  public:
-  WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath)
-      : WindowsDiskFile(handle), newPath_(std::move(newPath)), finalPath_(std::move(finalPath)) {}
+  WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath,
+                         bool replacesEarlier)
+      : WindowsDiskFile(handle),
+        newPath_(std::move(newPath)),
+        finalPath_(std::move(finalPath)),
+        replacesEarlier_(replacesEarlier) {}
   ~WindowsReplacementFile() override {
     if (!done_) abandon();
   }
 
   bool close(FailureCode* failure) override {
-    done_ = true;
+    return closeUnplaced(failure) && putInPlace(failure);
+  }
+
+  bool closeUnplaced(FailureCode* failure) override {
     bool ok = true;
     if (!FlushFileBuffers(handle())) {
       *failure = failureForWindowsTransferError(GetLastError());
       ok = false;
     }
     ok = WindowsDiskFile::close(failure) && ok;
-    if (ok && !MoveFileExW(newPath_.c_str(), finalPath_.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      *failure = failureForWindowsOpenError(GetLastError(), true);
-      ok = false;
+    if (!ok) {
+      done_ = true;
+      DeleteFileW(newPath_.c_str());
     }
-    if (!ok) DeleteFileW(newPath_.c_str());
     return ok;
+  }
+
+  bool putInPlace(FailureCode* failure) override {
+    done_ = true;
+    if (!MoveFileExW(newPath_.c_str(), finalPath_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      DeleteFileW(newPath_.c_str());
+      return false;
+    }
+    return true;
   }
 
   void abandon() override {
@@ -168,9 +184,12 @@ class WindowsReplacementFile : public WindowsDiskFile {
     DeleteFileW(newPath_.c_str());
   }
 
+  bool replacesEarlierFile() const override { return replacesEarlier_; }
+
  private:
   std::wstring newPath_;
   std::wstring finalPath_;
+  bool replacesEarlier_;  // a file of the final name stood at the creation
   bool done_ = false;
 };
 
@@ -402,17 +421,22 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
   const std::wstring newPath =
       folder + kReplacementStart + component.substr(0, 200) + tail + kReplacementEnd;
   // CREATE_NEW: never an existing file, never through a link.
+  const bool replacesEarlier = GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
   const HANDLE handle = createNewFile(newPath, failure);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<WindowsReplacementFile>(handle, newPath, name);
+  return std::make_unique<WindowsReplacementFile>(handle, newPath, name, replacesEarlier);
 }
 
-void WindowsFileSystem::removeLeftovers(const Text& directory) {
+std::unique_ptr<CommitNote> WindowsFileSystem::noteCommit(const std::vector<ReplacementPaths>&) {
+  return std::make_unique<CommitNote>();
+}
+
+std::vector<Text> WindowsFileSystem::removeLeftovers(const Text& directory) {
   std::wstring folder = wide(windowsPath(directory, current_, utf8Names_));
   if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((folder + L".~*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) return {};
   std::vector<std::wstring> leftovers;
   do {
     const unsigned long owner = replacementOwner(found.cFileName);
@@ -424,6 +448,7 @@ void WindowsFileSystem::removeLeftovers(const Text& directory) {
   } while (FindNextFileW(search, &found));
   FindClose(search);
   for (const std::wstring& leftover : leftovers) DeleteFileW(leftover.c_str());
+  return {};
 }
 
 Text WindowsFileSystem::folderIdentity(const Text& directory) {

@@ -110,7 +110,13 @@ class ShortReadFileSystem : public bbs::FileSystem {
   bool mayReplace(const bbs::Text& path, bbs::FailureCode* failure) override {
     return disk_.mayReplace(path, failure);
   }
-  void removeLeftovers(const bbs::Text& directory) override { disk_.removeLeftovers(directory); }
+  std::vector<bbs::Text> removeLeftovers(const bbs::Text& directory) override {
+    return disk_.removeLeftovers(directory);
+  }
+  std::unique_ptr<bbs::CommitNote> noteCommit(
+      const std::vector<bbs::ReplacementPaths>& outputs) override {
+    return disk_.noteCommit(outputs);
+  }
   bbs::Text folderIdentity(const bbs::Text& directory) override {
     return disk_.folderIdentity(directory);
   }

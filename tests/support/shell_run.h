@@ -35,6 +35,12 @@ ShellRun runShellScript(const Shell& shell, const std::filesystem::path& directo
                         const std::string& script, const std::vector<std::string>& arguments = {},
                         int timeoutSeconds = 60);
 
+/// runShellScript with settings ("NAME=value") laid over the environment,
+/// such as a PATH that puts a stand-in for a command first.
+ShellRun runShellScriptWith(const Shell& shell, const std::filesystem::path& directory,
+                            const std::string& script, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& settings, int timeoutSeconds = 60);
+
 /// Runs the script as runShellScript does, but with its standard output
 /// on a pipe, and sends the signal to its whole process group, as a
 /// terminal does for Ctrl-C, as soon as the output holds the ready text;
