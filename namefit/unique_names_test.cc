@@ -213,13 +213,17 @@ class ReferenceNames {
 TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
   // Few characters, so that names collide often; the second set also runs
   // into device names and forms whose numbers run out.
+  // The second set holds names that differ only in the case of their
+  // letters (COM1 and com1), which the waiting names cannot claim out of
+  // order: the run claims them again in the order they are listed.
   struct Case {
     const char* name;
     std::vector<Text> prefixes;
     Text alphabet;
+    bool claimedAgainInOrder;
   } cases[] = {
-      {"short names of few characters", {""}, "aB~!_.1"},
-      {"names around COM and LPT", {"COM", "LPT", "CO", "com", ""}, "~!_1M."},
+      {"short names of few characters", {""}, "aB~!_.1", false},
+      {"names around COM and LPT", {"COM", "LPT", "CO", "com", ""}, "~!_1M.", true},
   };
   for (const auto& [c, reserved] : {std::pair{cases[0], false}, std::pair{cases[0], true},
                                     std::pair{cases[1], false}, std::pair{cases[1], true}}) {
@@ -246,18 +250,34 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
       return got.name == expected.name && place->second == oldName;
     };
     // As a run does: the names the fold leaves as they are first (with room
-    // made, claimed later, in waiting lists), then every name in listing
-    // order.
+    // made, claimed later, in waiting lists, and once more in listing order
+    // when the waiting names could not all be claimed), then every name in
+    // listing order.
+    const auto claimUnfoldedLater = [&] {
+      for (const Text& oldName : listed) {
+        if (applyFold(isoFold(), oldName) == oldName) names.claimLater(oldName);
+      }
+    };
     for (const Text& oldName : listed) {
       if (applyFold(isoFold(), oldName) != oldName) continue;
       if (reserved) {
-        names.claimLater(oldName);
         reference.claim(oldName);
       } else {
         ASSERT_TRUE(claimBoth(oldName));
       }
     }
-    if (reserved) names.reserve(listed.size());
+    if (reserved) {
+      claimUnfoldedLater();
+      names.reserve(listed.size());
+      EXPECT_EQ(names.claimedOutOfOrder(), c.claimedAgainInOrder);
+      if (names.claimedOutOfOrder()) {
+        names.restartInListingOrder();
+        names.reserve(listed.size());
+        claimUnfoldedLater();
+        names.reserve(listed.size());
+        EXPECT_FALSE(names.claimedOutOfOrder());
+      }
+    }
     for (const Text& oldName : listed) ASSERT_TRUE(claimBoth(oldName));
   }
 }
