@@ -300,6 +300,20 @@ TEST(NamefitProgram, ConvertsTheDirListingsOfRealListings) {
   }
 }
 
+TEST(NamefitProgram, NamesThatDifferOnlyInCaseAreNumberedInListingOrder) {
+  // readme.txt meets README.TXT's name and takes the first free number,
+  // READM0.TXT's, before READM0.TXT, listed after it, is claimed: each
+  // numbered name is the first free one in the order of the listing, as
+  // when every name is claimed one after the other.
+  ScratchDirectory directory;
+  directory.write("L.DIR", linesOf({"README.TXT   1 a", "readme.txt   1 b", "READM0.TXT   1 c",
+                                    "READM1.TXT   1 d", "readm0.txt   1 e"}));
+  ASSERT_EQ(runNamefit(directory, "L.DIR\r").exitCode, 0);
+  EXPECT_EQ(directory.read("L.NEW"), linesOf({"README.TXT   1 a", "readm0.txt   1 b",
+                                              "READM1.TXT   1 c", "READM2.TXT   1 d",
+                                              "readm3.txt   1 e"}));
+}
+
 TEST(NamefitProgram, PeakMemoryWithin16MiBAnd24BytesAListedNameOnEveryKindOfListing) {
   if (const char* why = whyMemoryBoundCannotHold()) GTEST_SKIP() << why;
   if (findOnPath("awk").empty()) GTEST_SKIP() << "no awk to write the listings with";
