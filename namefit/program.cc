@@ -65,9 +65,9 @@ struct NameCounts {
 /// that the fold leaves as it is, and counts the names.
 NameCounts claimNamesOfListing(ConversionState& state, ChannelTable& channels) {
   NameCounts counts;
-  Text line;  // one buffer for every line of the listing
+  Text spare;  // for a line the channel's block does not hold whole
   while (!channels.atEnd(kListingChannel)) {
-    channels.readLine(kListingChannel, line);
+    const std::string_view line = channels.readLineInPlace(kListingChannel, spare);
     const std::string_view lineHead = lineHeadOf(line);
     if (isMarkerLine(lineHead)) continue;
     // The fold leaves a name as it is when it holds none of the folded
@@ -173,9 +173,12 @@ bool isMarkerLine(std::string_view lineHead) {
 }
 
 void foldListing(ConversionState& state, Console& console, ChannelTable& channels) {
-  Text line;  // one buffer for every line of the listing
+  // Each line is read where it lies in the channel's block, and a marker
+  // line copied from there; a line the block does not hold whole is
+  // gathered into one buffer.
+  Text spare;
   while (!channels.atEnd(kListingChannel)) {
-    channels.readLine(kListingChannel, line);
+    const std::string_view line = channels.readLineInPlace(kListingChannel, spare);
     prefetchNextName(state, channels);
     const std::string_view lineHead = lineHeadOf(line);
     bool copyWhole = isMarkerLine(lineHead);
@@ -184,7 +187,7 @@ void foldListing(ConversionState& state, Console& console, ChannelTable& channel
       // converted listing loses no line of the listing.
       copyWhole = foldLine(lineHead, state, console, channels) == FoldResult::NoNameField;
     }
-    if (copyWhole) channels.writeLine(kConvertedListingChannel, line);
+    if (copyWhole) channels.writeLinePieces(kConvertedListingChannel, {line});
     ++state.counters.linesProcessed;
     showCounters(state.counters, console);
   }
