@@ -68,8 +68,9 @@ endif
 
 # What `make check` leaves to `make test`: the tests that carry batches out
 # under another system's interpreter (Wine's cmd, DOSBox), those of the
-# Windows programs and the install, each named so; and the fuzzers.
-CHECK_LEFT_OUT = WineCmd|Dosbox|^WindowsPrograms\.|^Install\.
+# Windows programs, the install and the Windows zip (which cross-builds
+# it), each named so; and the fuzzers.
+CHECK_LEFT_OUT = WineCmd|Dosbox|^WindowsPrograms\.|^Install\.|^WindowsZip\.
 
 check: all
 	@[ -x $(BUILD)/bin/unit_tests ] || { echo "make check: no tests in $(BUILD)" \
@@ -89,12 +90,12 @@ bench: deps all release
 	LINES_LIST="$(BENCH_LINES)" bench/whole_program.sh $(RELEASE_BUILD)/bin
 
 release: build-deps
-	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S . -B $(RELEASE_BUILD) -G "Unix Makefiles" \
+	@[ -f "$(RELEASE_BUILD)/CMakeCache.txt" ] || cmake -S . -B "$(RELEASE_BUILD)" -G "Unix Makefiles" \
 	  -DCMAKE_BUILD_TYPE=Release -DBBS_PROGRAMS_ONLY=ON
-	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	cmake --build "$(RELEASE_BUILD)" -j $(JOBS)
 
 install: release
-	@DESTDIR="$(DESTDIR)" tools/install-programs install $(RELEASE_BUILD) "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" tools/install-programs install "$(RELEASE_BUILD)" "$(PREFIX)"
 
 uninstall:
 	@DESTDIR="$(DESTDIR)" tools/install-programs uninstall "$(PREFIX)"
@@ -114,8 +115,9 @@ test-windows: windows all
 # The packages, all named with the version: catform_VERSION_ARCH.deb
 # (debhelper, from the tracked files copied into build-deb),
 # catform-VERSION.tar.gz (git archive of HEAD) and
-# catform-VERSION-windows-x86_64.zip (the stripped release executables, the
-# README as README.txt in CR LF, USAGE.txt).
+# catform-VERSION-windows-x86_64.zip (the stripped release executables and
+# the texts for Windows users, README.txt, USAGE.txt and MESSAGES.txt, from
+# doc/*-windows.txt in CR LF).
 deb:
 	@tools/install-deps deb
 	@tools/package deb

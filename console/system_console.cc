@@ -56,20 +56,33 @@ std::unique_ptr<Console> openSystemConsole() {
       return nullptr;
     }
   }
+  const bool screenIsTerminal = ::isatty(STDOUT_FILENO) != 0;
   std::shared_ptr<TerminalSession> session;
   if (capabilities || keyboardIsTerminal) {
+    // The line mode's terminal takes the session's bytes too: a line end
+    // while its last line is open.
     session = TerminalSession::open(keyboardIsTerminal ? STDIN_FILENO : -1,
-                                    capabilities ? STDOUT_FILENO : -1,
+                                    capabilities || screenIsTerminal ? STDOUT_FILENO : -1,
                                     capabilities ? emergencyEndBytes(*capabilities) : "");
   }
-  const bool screenIsTerminal = ::isatty(STDOUT_FILENO) != 0;
   std::unique_ptr<Display> display;
   if (capabilities) {
     display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, std::move(*capabilities), session);
   } else if (screenIsTerminal) {
     // The plain line mode: the printed characters as a stream, the reply
-    // echoed as it is typed with nothing but backspaces and blanks.
-    display = std::make_unique<StreamDisplay>(STDOUT_FILENO, keyboardIsTerminal);
+    // echoed as it is typed with nothing but backspaces and blanks, and
+    // printed again on a continue after a stop; a stop or a signal's end
+    // ends the line the stream left open.  The display keeps the session
+    // to the last of its writes, and the session's hooks go with it.
+    auto lines = std::make_unique<StreamDisplay>(STDOUT_FILENO, keyboardIsTerminal);
+    if (session) {
+      session->setContinueHook(
+          [](void* stream) { static_cast<StreamDisplay*>(stream)->printPromptAgain(); },
+          lines.get());
+      lines->watchLine(
+          [session](bool lineOpen) { session->setEmergencyBytes(lineOpen ? "\r\n" : ""); });
+    }
+    display = std::move(lines);
   } else {
     // A reader that goes away early (a pipe into head) must not kill the
     // program half-way through writing its files: the stream is only a

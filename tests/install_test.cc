@@ -1,6 +1,9 @@
 // `make install` and `make uninstall` of the top-level Makefile, into a
 // staging folder (DESTDIR), and the manual pages as groff renders them.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -38,15 +41,40 @@ int run(const std::vector<std::string>& arguments, std::string& output,
 /// True when the tool is a program on the PATH.
 bool found(const char* tool) { return !findOnPath(tool).empty(); }
 
+/// The lock on the one release build that the install tests share, held
+/// (once a test that holds it has let it go) while the object lives, so
+/// that two tests never build it at the same time.
+class ReleaseBuildLock {
+ public:
+  ReleaseBuildLock() {
+    const fs::path lock = fs::path(PROGRAM_DIR).parent_path() / "release-install.lock";
+    descriptor_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor_ >= 0) ::flock(descriptor_, LOCK_EX);
+  }
+  ~ReleaseBuildLock() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  ReleaseBuildLock(const ReleaseBuildLock&) = delete;
+  ReleaseBuildLock& operator=(const ReleaseBuildLock&) = delete;
+
+ private:
+  int descriptor_ = -1;
+};
+
 /// `make TARGET SETTINGS...` in the source folder over this build, with a
 /// make of its own: the settings of a make that runs the tests are left
 /// out.  The release build that install ships lives inside this build's
-/// folder.  Its exit code, and what it printed in `output`.
-int make(const std::vector<std::string>& arguments, std::string& output) {
+/// folder.  With `umask` given, make runs under that umask (set by a shell
+/// that takes every word as an argument of its own).  Its exit code, and
+/// what it printed in `output`.
+int make(const std::vector<std::string>& arguments, std::string& output,
+         const char* umask = nullptr) {
   const std::string build = fs::path(PROGRAM_DIR).parent_path().string();
+  std::vector<std::string> command;
+  if (umask != nullptr) command = {"sh", "-c", "umask \"$1\" && shift && exec \"$@\"", "sh", umask};
   // clang-format off
-  std::vector<std::string> command = {"make", "-s", "-C", SOURCE_DIR, "BUILD=" + build,
-                                      "RELEASE_BUILD=" + build + "/release-install", "JOBS=4"};
+  command.insert(command.end(), {"make", "-s", "-C", SOURCE_DIR, "BUILD=" + build,
+                                 "RELEASE_BUILD=" + build + "/release-install", "JOBS=4"});
   // clang-format on
   for (const std::string& argument : arguments) {
     if (!argument.empty()) command.push_back(argument);
@@ -110,6 +138,7 @@ void expectUninstallKeepsToWhatInstallWrites() {
 
 TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTreeAsItWas) {
   if (!found("make")) GTEST_SKIP() << "no make";
+  const ReleaseBuildLock lock;
   struct Case {
     const char* name;
     const char* prefixSetting;  // "" for the default
@@ -180,6 +209,108 @@ TEST(Install, PutsStrippedProgramsAndPagesUnderThePrefixAndUninstallLeavesTheTre
   // two at once would build over each other.
   SCOPED_TRACE("a record that names other files");
   expectUninstallKeepsToWhatInstallWrites();
+}
+
+/// The lines of the text, each ended by a line feed, in sorted order.
+std::string sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line + "\n";
+  return sorted;
+}
+
+/// Every folder and file below `root` with its mode in octal ("usr/ 755",
+/// "usr/bin/catform 755"), one a line, sorted.
+std::string modeListing(const fs::path& root) {
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(entry.status().permissions()));
+    lines.push_back(fs::relative(entry.path(), root).string() +
+                    (entry.is_directory() ? "/ " : " ") + mode);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string listing;
+  for (const std::string& line : lines) listing += line + "\n";
+  return listing;
+}
+
+TEST(Install, EverySpellingOfThePlaceIsOnePlaceAndTheModesHoldUnderAnyUmask) {
+  if (!found("make")) GTEST_SKIP() << "no make";
+  if (!found("sh")) GTEST_SKIP() << "no sh to set the umask";
+  const ReleaseBuildLock lock;
+  struct Spelling {
+    const char* destdirEnd;  // what follows the staging folder's path in DESTDIR
+    const char* prefix;
+  };
+  struct Case {
+    const char* name;
+    Spelling install;
+    Spelling uninstall;
+    const char* place;              // the folder below the staging folder that both name
+    const char* umask;              // nullptr: the test's own
+    bool recordWithDoubledSlashes;  // the record as an older install wrote it
+  } cases[] = {
+      // clang-format off
+      {"PREFIX with a trailing slash, uninstalled without", {"", "/usr/"}, {"", "/usr"}, "usr", nullptr, false},
+      {"PREFIX without a trailing slash, uninstalled with", {"", "/usr"}, {"", "/usr/"}, "usr", nullptr, false},
+      {"DESTDIR with a trailing slash, uninstalled without", {"/", "/usr"}, {"", "/usr"}, "usr", nullptr, false},
+      {"DESTDIR without a trailing slash, uninstalled with", {"", "/usr"}, {"/", "/usr/"}, "usr", nullptr, false},
+      {"doubled slashes everywhere", {"//", "//usr//local//"}, {"", "/usr/local"}, "usr/local", nullptr, false},
+      {"under umask 077", {"", "/usr/"}, {"", "/usr"}, "usr", "077", false},
+      {"a record with doubled slashes from an older install", {"", "/usr"}, {"", "/usr"}, "usr", nullptr, true},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory stage;
+    const auto settings = [&](const Spelling& spelling) {
+      return std::vector<std::string>{"DESTDIR=" + stage.path().string() + spelling.destdirEnd,
+                                      std::string("PREFIX=") + spelling.prefix};
+    };
+    std::string output;
+    std::vector<std::string> arguments = settings(c.install);
+    arguments.insert(arguments.begin(), "install");
+    ASSERT_EQ(make(arguments, output, c.umask), 0) << output;
+
+    const std::string place = c.place;
+    // Folders 755, pages and the record 644, programs 755: readable by all.
+    std::string expected;
+    for (fs::path folder = place; !folder.empty(); folder = folder.parent_path()) {
+      expected += folder.string() + "/ 755\n";
+    }
+    for (const char* entry :
+         {"bin/ 755", "bin/catform 755", "bin/namefit 755", "share/ 755", "share/catform/ 755",
+          "share/catform/installed 644", "share/man/ 755", "share/man/man1/ 755",
+          "share/man/man1/catform.1 644", "share/man/man1/namefit.1 644"}) {
+      expected += place + "/" + entry + "\n";
+    }
+    expected = sortedLines(expected);
+    EXPECT_EQ(modeListing(stage.path()), expected);
+    const fs::path record = stage.path() / place / "share/catform/installed";
+    std::string names = fileBytes(record);
+    EXPECT_EQ(names.find("//"), std::string::npos) << names;
+    EXPECT_NE(names.find("file /" + place + "/bin/catform\n"), std::string::npos) << names;
+    if (c.recordWithDoubledSlashes) {
+      for (std::size_t at = 0; (at = names.find(" /usr/", at)) != std::string::npos; at += 6) {
+        names.replace(at, 6, " /usr//");
+      }
+      std::FILE* file = std::fopen(record.c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      std::fputs(names.c_str(), file);
+      std::fclose(file);
+    }
+
+    arguments = settings(c.uninstall);
+    arguments.insert(arguments.begin(), "uninstall");
+    ASSERT_EQ(make(arguments, output, c.umask), 0) << output;
+    EXPECT_EQ(output, "") << "nothing left alone, nothing kept";
+    EXPECT_EQ(treeListing(stage.path()), "") << "uninstall takes all install wrote";
+  }
 }
 
 TEST(ManualPages, RenderWithoutWarningsAndHoldEverySection) {

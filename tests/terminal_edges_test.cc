@@ -238,6 +238,57 @@ TEST_F(TerminalEdges, AnEndInAWindowTooSmallStillShowsTheOutcome) {
   }
 }
 
+TEST_F(TerminalEdges, AnEndInANarrowWindowWrapsEachRowWhole) {
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* prompt;   // the question the name is typed at
+    const char* listing;  // typed there
+    bool waitsForKey;     // a failure report's key wait follows
+    const char* whole;    // a row wider than the window, to be seen whole
+    const char* behind;   // what stands behind it on its row, if anything
+  } cases[] = {
+      {"NAMEFIT's regular end, a row that ends in column 67", "namefit", "<Eg: FNAME.EXT> ?",
+       "LIST.DIR", false, "Directory Processed .........", ""},
+      {"CATFORM's failure report, over the rest of a menu row", "catform",
+       "Name of .BBS File to Convert ?", "NONE.BBS", true,
+       "File not found in module CATFORM  at address ", "DESCRIPTION ."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory run;
+    run.write("LIST.DIR", "README.TXT 1\r\nA~B 7\r\n");
+    EdgeRun program(run, c.program);
+    TmuxTerminal& terminal = program.terminal();
+    ASSERT_TRUE(terminal.waitForText(c.prompt));
+    terminal.type(c.listing);
+    terminal.resize(60, 20);
+    ASSERT_TRUE(terminal.waitForText("The terminal is 60x20; this program needs 80x24."));
+    terminal.press("Enter");
+    if (c.waitsForKey) {
+      ASSERT_TRUE(waitUntilKeyWait(program.processId()));
+      terminal.type("x");
+    }
+    EXPECT_EQ(program.waitForEnd(), 0);
+    ASSERT_TRUE(terminal.waitForText("SHELL GOES ON"));
+    // Below the notice, the rows that tell the outcome: wrapped at 60
+    // columns, nothing of them lost.
+    const Rows screen = terminal.screen();
+    const int notice = rowOf(screen, "The terminal is 60x20");
+    const int shell = rowOf(screen, "SHELL GOES ON");
+    ASSERT_GE(notice, 0);
+    std::string joined;
+    for (int row = notice + 1; row < shell; ++row) {
+      const std::string& line = screen[static_cast<std::size_t>(row)];
+      joined += line.substr(0, line.find_last_not_of(' ') + 1);
+    }
+    const std::size_t whole = joined.find(c.whole);
+    ASSERT_NE(whole, std::string::npos) << joined;
+    EXPECT_NE(joined.find(c.behind, whole + std::string(c.whole).size()), std::string::npos)
+        << joined;
+  }
+}
+
 TEST_F(TerminalEdges, AResizeWithoutSigwinchIsNoticed) {
   // setsid: the program has no controlling terminal, so a resize of its
   // window sends it no SIGWINCH.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/catform_screen.h"
+#include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -262,6 +263,128 @@ TEST_F(TerminalKinds, AListingWithAUtf8NameIsFoundAsTyped) {
   ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
   answerAndFinish(terminal, directory, "\xc3\x89T\xc3\x89.BBS");
   EXPECT_EQ(directory.read("NEW.DIR"), kConverted);
+}
+
+/// The text quoted for the POSIX shell.
+std::string quoted(const std::string& text) {
+  std::string result = "'";
+  for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+/// The lines of a stream.
+Rows linesOf(const std::string& text) {
+  Rows lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+/// The window's rows up to the one that holds the end marker (left out),
+/// each without its trailing blanks.
+Rows rowsBefore(const Rows& screen, const std::string& marker) {
+  Rows rows;
+  for (const std::string& row : screen) {
+    if (row.find(marker) != std::string::npos) break;
+    rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  }
+  return rows;
+}
+
+/// The shell command that runs CATFORM in line mode with its process id
+/// noted, then says so and keeps the window.
+std::string lineModeCommand(const std::string& before = "", const std::string& after = "") {
+  return before + "env TERM=dumb LANG=C.UTF-8 sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
+         quoted(programPath("catform")) + "; " + after + "echo RUN OVER; exec sleep 120";
+}
+
+TEST_F(TerminalKinds, LineModeAfterAStopPrintsThePromptAgainAndKeepsTheScreensOrder) {
+  // A shell with job control: the stop returns to it, fg continues the run.
+  TmuxTerminal terminal(lineModeCommand("set -m; ", "echo > stopped.txt; fg; "), directory.path(),
+                        80, 60);
+  ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+  terminal.type("LI");
+  ASSERT_TRUE(terminal.waitForText("Convert ? LI"));
+  ASSERT_TRUE(waitForFinishedFile(directory.path() / "pid.txt"));
+  ::kill(std::atoi(directory.read("pid.txt").c_str()), SIGTSTP);
+  ASSERT_TRUE(waitForFinishedFile(directory.path() / "stopped.txt"));
+  // Continued: below what the shell printed, the prompt and the reply so
+  // far on a line of their own, and the reply goes on there.
+  ASSERT_TRUE(terminal.waitForRowsHolding("Name of .BBS File to Convert ? LI", 2));
+  terminal.type("ST.BBS");
+  ASSERT_TRUE(terminal.waitForText("Convert ? LIST.BBS"));
+  terminal.press("Enter");
+  ASSERT_TRUE(terminal.waitForText("SELECT NUMBER FOR FILES.BBS TYPE :? "));
+  terminal.type("2");
+  terminal.press("Enter");
+  ASSERT_TRUE(terminal.waitForText("RUN OVER"));
+  EXPECT_EQ(directory.read("NEW.DIR"), kConverted);
+
+  // Line by line: the redirected run's lines, the shell's between the
+  // prompt as it stood at the stop and the prompt printed again.
+  const Rows expected = linesOf(runProgramIn(directory, "catform", "LIST.BBS\r2\r").output);
+  const Rows rows = rowsBefore(terminal.screen(), "RUN OVER");
+  const std::string prompt = "Name of .BBS File to Convert ? ";
+  ASSERT_GE(expected.size(), 8u);
+  ASSERT_EQ(expected[6], prompt + "LIST.BBS");
+  ASSERT_GT(rows.size(), expected.size());
+  for (std::size_t row = 0; row < 6; ++row) EXPECT_EQ(rows[row], expected[row]) << "row " << row;
+  EXPECT_EQ(rows[6], prompt + "LI") << "the prompt at the stop";
+  const std::size_t again = rows.size() - (expected.size() - 6);
+  for (std::size_t row = 7; row < again; ++row) {
+    EXPECT_EQ(rows[row].find("Convert ?"), std::string::npos) << "the shell's: " << rows[row];
+    EXPECT_NE(rows[row].rfind("ST", 0), 0u) << "nothing typed lands here: " << rows[row];
+  }
+  for (std::size_t row = again; row < rows.size(); ++row) {
+    EXPECT_EQ(rows[row], expected[row - again + 6]) << "row " << row;
+  }
+}
+
+TEST_F(TerminalKinds, LineModeBreakPrintsItsPromptsLineOnce) {
+  TmuxTerminal terminal(lineModeCommand(), directory.path());
+  ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+  terminal.type("AB");
+  ASSERT_TRUE(terminal.waitForText("Convert ? AB"));
+  terminal.press("C-c");
+  ASSERT_TRUE(terminal.waitForText("Hit any key to return to system"));
+  ASSERT_TRUE(waitForFinishedFile(directory.path() / "pid.txt"));
+  ASSERT_TRUE(waitUntilPolling(std::atoi(directory.read("pid.txt").c_str())));
+  terminal.type("x");
+  ASSERT_TRUE(terminal.waitForText("RUN OVER"));
+  // The redirected run's lines, with the key wait's line on the row below
+  // the prompt, where the screen has it.
+  Rows expected = linesOf(runProgramIn(directory, "catform", "AB\x03").output);
+  ASSERT_GE(expected.size(), 8u);
+  ASSERT_EQ(expected[6], "Name of .BBS File to Convert ? AB*Break*");
+  ASSERT_EQ(expected[7], "");
+  expected[7] = "Hit any key to return to system";
+  EXPECT_EQ(rowsBefore(terminal.screen(), "RUN OVER"), expected);
+}
+
+TEST_F(TerminalKinds, ATypedCharacterTheCodePageLacksBeepsAndLeavesTheReplyAsShown) {
+  for (const char* term : {"xterm", "vt100", "dumb"}) {
+    SCOPED_TRACE(term);
+    ScratchDirectory run;
+    run.write("LIST.BBS", kListing);
+    TmuxTerminal terminal(catformCommand("TERM=" + std::string(term) + " LANG=C.UTF-8"),
+                          run.path());
+    ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
+    terminal.type("LIST");
+    ASSERT_TRUE(terminal.waitForText("Convert ? LIST"));
+    EXPECT_FALSE(terminal.bellRang());
+    terminal.type("\xe6\x97\xa5\xe6\x9c\xac");  // 日本
+    EXPECT_TRUE(terminal.waitForBell()) << "each refused character beeps";
+    terminal.type(".BBS");
+    // The reply holds what the screen shows, and that is the file opened.
+    ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ? LIST.BBS"));
+    answerAndFinish(terminal, run, "");
+    EXPECT_EQ(run.read("NEW.DIR"), kConverted);
+  }
 }
 
 TEST(RedirectedOutput, EveryEndLeavesTheLastLineEnded) {

@@ -30,6 +30,7 @@ std::vector<Key> keysOf(const std::string& script) {
       {"F1", Key::named(KeyName::Function, 1)},
       {"F12", Key::named(KeyName::Function, 12)},
       {"AltX", Key::named(KeyName::Unassigned)},
+      {"Kanji", Key::named(KeyName::Unassigned)},  // a typed character code page 437 lacks
       {"Break", Key::named(KeyName::CtrlBreak)},
   };
   std::vector<Key> keys;
@@ -106,6 +107,8 @@ TEST(LineEditor, EveryKey) {
       {"Ctrl-J does nothing", "a\nb", "ab", 2, false, 0},
       {"F keys do nothing", "a{F1}{F12}", "a", 1, false, 0},
       {"other keys beep", "a{Up}{Down}{PgUp}{CtrlHome}{ShiftTab}{AltX}", "a", 1, false, 6},
+      {"characters code page 437 lacks beep and leave the reply as it is",
+       "ab{Kanji}{Kanji}/F{Home}{Ins}{Kanji}", "ab/F", 0, true, 3},
       {"Ctrl-G, Ctrl-L, Ctrl-^, Ctrl-_ beep", "a\x07\x0c\x1e\x1f", "a", 1, false, 4},
       {"unlisted control characters are typed", "a\x01\x19\x1a", "a\x01\x19\x1a", 4, false, 0},
       // clang-format on

@@ -80,6 +80,11 @@ void Transcript::catchUp() {
   giveRows(1, kRows);
 }
 
+void Transcript::catchUpToCursor() {
+  if (replying_ || screen_ == nullptr) return;
+  giveRows(1, std::min(screen_->cursorRow(), kRows));
+}
+
 void Transcript::beforeScroll() {
   if (screen_ == nullptr) return;
   catchUp();
@@ -117,6 +122,7 @@ void Transcript::beginReply() {
     lineOpen_ = true;
     openRow_ = promptRow_;
     openCodes_ = prompt;
+    prompt_ = std::move(prompt);
     lastRowGiven_ = promptRow_;
   }
   replying_ = true;

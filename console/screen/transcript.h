@@ -10,7 +10,12 @@
 //   are thus one line, and a counter printed a thousand times between two
 //   catch-ups is one line with its last value.  The display decides how
 //   often it catches up; it always does before a key is awaited and at the
-//   end, so the final values are always there.
+//   end, so the final values are always there.  A catch-up while the
+//   program prints (catchUpToCursor) gives the rows up to the cursor's row
+//   only: the rows below it wait for the next full catch-up, as the program
+//   may still print into rows above them (a question's rows below its
+//   prompt, then the lines that answer it), so that the lines always come
+//   in the screen's order, however the catch-ups fall.
 // - Blank rows between the row given last and a row further down are empty
 //   lines, so that the stream keeps the screen's spacing.
 // - Before the window scrolls and before the screen is cleared, the
@@ -50,6 +55,9 @@ class Transcript {
   /// Every row whose text has changed since the stream last gave it goes
   /// out (nothing while a reply is typed).
   void catchUp();
+  /// The same for the rows from the first to the cursor's row; the rows
+  /// below it wait.
+  void catchUpToCursor();
   /// The window is about to scroll up by one row: what it shows goes out
   /// first, and the rows' texts move up with it.
   void beforeScroll();
@@ -74,6 +82,8 @@ class Transcript {
   bool replying() const { return replying_; }
   /// The reply typed so far and its edit position (while replying).
   const Text& reply() const { return reply_; }
+  /// The codes of the prompt's row before the reply (while replying).
+  const std::string& prompt() const { return prompt_; }
   std::size_t editPosition() const { return editPosition_; }
 
   /// The stream's bytes for the codes.
@@ -107,6 +117,7 @@ class Transcript {
   std::string openCodes_;         // the codes of that row that the line holds
   int promptRow_ = 0;             // the prompt's row while a reply is typed
   std::size_t promptLength_ = 0;  // the codes before the reply on that row
+  std::string prompt_;            // those codes
   bool replying_ = false;
   bool echoed_ = false;
   Text reply_;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,95 @@ TEST(Transcript, PromptsComeInTheOrderTheyAreAsked) {
   transcript.catchUp();
   EXPECT_EQ(transcript.text(),
             "Name? LIST\nCreated: TEMP\n" + std::string(12, '\n') + "SELECT TYPE : 2*Break*");
+}
+
+TEST(Transcript, CatchUpsWhileThePrintingGoesOnNeverChangeTheOrder) {
+  // A question whose menu stands below its prompt: the menu is drawn, the
+  // prompt asked above it, and the lines that answer it printed between.
+  using Step = std::function<void(Screen&, Transcript&)>;
+  const std::vector<Step> menuThenName = {
+      [](Screen& s, Transcript&) {
+        s.locate(10, 1);
+        s.printLine("SELECTIONS : 1) TYPE 1");
+        s.printLine("             2) TYPE 2");
+        s.locate(14, 1);
+        s.printText("SELECT TYPE :");
+      },
+      [](Screen& s, Transcript& t) {
+        s.locate(7, 1);
+        s.printText("Name? ");
+        t.beginReply();
+        s.printText("AB");
+      },
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> after;  // what follows the reply "AB"
+    std::string stream;
+  } cases[] = {
+      {"Enter, then a line between the prompt and the menu",
+       {[](Screen& s, Transcript& t) {
+          t.endReply("AB");
+          s.lineEnd();
+        },
+        [](Screen& s, Transcript&) { s.printLine("Created: TEMP"); },
+        [](Screen& s, Transcript&) { s.locate(14, 15); }},
+       "Name? AB\nCreated: TEMP\n\nSELECTIONS : 1) TYPE 1\n             2) TYPE 2\n\n\n"
+       "SELECT TYPE :\n"},
+      {"a break: the prompt's line once, with *Break* behind the reply",
+       {[](Screen&, Transcript& t) { t.endReply("AB"); },
+        [](Screen& s, Transcript&) { s.writeCharacters("*Break*"); }},
+       "Name? AB*Break*\n\n\nSELECTIONS : 1) TYPE 1\n             2) TYPE 2\n\n\n"
+       "SELECT TYPE :\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Step> steps = menuThenName;
+    steps.insert(steps.end(), c.after.begin(), c.after.end());
+    // A catch-up after no step, after each step alone from the prompt on,
+    // and after every one of those.
+    for (std::size_t pattern = 0; pattern <= steps.size() + 1; ++pattern) {
+      if (pattern == 1) continue;  // the prompt is not asked yet
+      SCOPED_TRACE(std::string(c.name) + ", catch-ups " +
+                   (pattern == 0              ? "at the end only"
+                    : pattern <= steps.size() ? "after step " + std::to_string(pattern)
+                                              : "after every step from the prompt"));
+      Screen screen;
+      Transcript transcript;
+      screen.setTranscript(&transcript);
+      for (std::size_t step = 1; step <= steps.size(); ++step) {
+        steps[step - 1](screen, transcript);
+        if (pattern == step || (pattern > steps.size() && step > 1)) transcript.catchUpToCursor();
+      }
+      transcript.catchUp();
+      EXPECT_EQ(transcript.text(), c.stream);
+    }
+  }
+}
+
+TEST(Transcript, TheRowsUpToTheCursorGoOutWhileThoseBelowWait) {
+  Screen screen;
+  Transcript transcript;
+  screen.setTranscript(&transcript);
+  screen.locate(20, 1);
+  screen.printText("below");
+  screen.locate(3, 1);
+  screen.printText("Line Number : 7");  // a counter, the cursor behind it
+  transcript.catchUpToCursor();
+  EXPECT_EQ(transcript.text(), "Line Number : 7\n");
+  transcript.catchUp();
+  EXPECT_EQ(transcript.text(), "Line Number : 7\n" + std::string(16, '\n') + "below\n");
+}
+
+TEST(Transcript, ThePromptStaysKnownWhileItsReplyIsTyped) {
+  Screen screen;
+  Transcript transcript;
+  screen.setTranscript(&transcript);
+  screen.locate(7, 1);
+  screen.printText("Name of .BBS File to Convert ? ");
+  transcript.beginReply();
+  EXPECT_EQ(transcript.prompt(), "Name of .BBS File to Convert ? ");
+  transcript.typed("AB", 2);
+  EXPECT_EQ(transcript.reply(), "AB");
 }
 
 }  // namespace

@@ -323,6 +323,25 @@ constexpr TerminfoKey kTerminfoKeys[] = {
     {"kf12", Key::named(KeyName::Function, 12)},
 };
 
+/// True for the keypad's own spelling in application mode (Esc O, or 143,
+/// with a final that the keypad table reads as a character): some entries
+/// (vt100's) name those keys F5 to F10, but they are the keypad's digits
+/// and signs on every terminal.
+bool isKeypadSpelling(std::string_view bytes) {
+  std::string_view final;
+  if (bytes.size() == 3 && static_cast<unsigned char>(bytes[0]) == kEsc && bytes[1] == 'O') {
+    final = bytes.substr(2);
+  } else if (bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) == kRawShiftThree) {
+    final = bytes.substr(1);
+  } else {
+    return false;
+  }
+  const auto code = static_cast<unsigned char>(final[0]);
+  if (code >= kSpelledFinals) return false;
+  const Spelling& spelling = kShiftThreeFinals[code];
+  return spelling.final != 0 && spelling.key.name == KeyName::Character;
+}
+
 }  // namespace
 
 std::vector<KeyString> terminfoKeyStrings(const char* terminalType) {
@@ -344,6 +363,7 @@ std::vector<KeyString> terminfoKeyStrings(const char* terminalType) {
     const auto first = static_cast<unsigned char>(bytes.empty() ? 0 : bytes[0]);
     if (bytes.size() < 2 && first == kEsc) continue;
     if (first != kEsc && first != kRawIntroducer && first != kRawShiftThree) continue;
+    if (isKeypadSpelling(bytes)) continue;
     strings.push_back({bytes, entry.key});
   }
   set_curterm(before);

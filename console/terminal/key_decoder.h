@@ -55,7 +55,9 @@ struct KeyString {
 
 /// The key strings of the terminal type's terminfo entry (arrows, Home,
 /// End, Ins, Del, PgUp, PgDn, Shift-Tab, F1 to F12) that start with Esc,
-/// 143 or 155; none when the type is null, empty or unknown.
+/// 143 or 155, less those that spell a key of the keypad in application
+/// mode (vt100 names Esc O w F9: it is the keypad's 7); none when the type
+/// is null, empty or unknown.
 std::vector<KeyString> terminfoKeyStrings(const char* terminalType);
 
 class TerminalKeyDecoder {

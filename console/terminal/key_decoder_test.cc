@@ -95,6 +95,9 @@ TEST(KeyDecoder, Decoding) {
       {"UTF-8 e acute is code 130", "\xc3\xa9", {character(130)}},
       {"UTF-8 box corner", "\xe2\x95\x94", {character(201)}},
       {"a character code page 437 lacks", "\xe2\x82\xac", {named(KeyName::Unassigned)}},
+      {"each of two such characters beeps, and what follows is typed",
+       "\xe6\x97\xa5\xe6\x9c\xac/", {named(KeyName::Unassigned), named(KeyName::Unassigned),
+                                  character('/')}},
       {"the glyph of a control code is no control key", "\xe2\x80\xa2",
        {named(KeyName::Unassigned)}},
       {"broken UTF-8 spares what follows", "\xc3z\xff", {named(KeyName::Unassigned),
@@ -120,6 +123,22 @@ TEST(KeyDecoder, HomeAndEndInEverySpellingWhateverTheTerminal) {
       EXPECT_EQ(decode(decoder, std::string(spelling[0]) + spelling[1]),
                 (std::vector<Key>{named(KeyName::Home), named(KeyName::End)}));
     }
+  }
+}
+
+TEST(KeyDecoder, TheKeypadReadsItsCharactersWhateverTheTerminalNamesThem) {
+  // vt100's entry names the keypad's 4, 5, 6, comma, 7 and 8 F5 to F10.
+  const std::string keypad = "\x1bOt\x1bOu\x1bOv\x1bOl\x1bOw\x1bOx\x1bOy\x1bOM";
+  const std::vector<Key> characters = {character('4'), character('5'), character('6'),
+                                       character(','), character('7'), character('8'),
+                                       character('9'), character(13)};
+  for (const char* type : {"vt100", "vt220", "xterm", "linux", "no-such-terminal"}) {
+    SCOPED_TRACE(type);
+    TerminalKeyDecoder decoder(true, terminfoKeyStrings(type));
+    EXPECT_EQ(decode(decoder, keypad), characters);
+    // The entry's other keys stay its own: PF1 is F1, its arrows are arrows.
+    EXPECT_EQ(decode(decoder, "\x1bOP\x1bOA"),
+              (std::vector<Key>{named(KeyName::Function, 1), named(KeyName::Up)}));
   }
 }
 

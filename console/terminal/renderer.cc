@@ -16,6 +16,7 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 /// The DECSCUSR styles: blinking underline, blinking block.
 constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
+constexpr int kUsersStyle = 0;  // the terminal's own default shape
 
 void appendGlyph(const TerminalCapabilities& capabilities, unsigned char code, std::string& out) {
   if (capabilities.utf8) {
@@ -186,7 +187,9 @@ void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
     shadow.row = 0;
   }
   if (shadow.cursorStyle >= 0) {
-    out += capabilities.resetCursorStyle;
+    // Style 0 is the shape the user set up for the terminal; the entry's
+    // Se names one fixed shape (xterm's: a steady block) instead.
+    appendParameterised(out, capabilities.setCursorStyle, kUsersStyle);
     shadow.cursorStyle = -1;
   }
   out += capabilities.showCursor;
@@ -195,7 +198,7 @@ void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
 }
 
 std::string emergencyEndBytes(const TerminalCapabilities& capabilities) {
-  // No Se: the cursor's shape is the user's own until a frame changes it.
+  // No shape: the cursor's shape is the user's own until a frame changes it.
   return capabilities.resetAttributes + capabilities.showCursor + capabilities.keypadLocal + "\r\n";
 }
 
@@ -217,23 +220,31 @@ std::vector<std::string> plainLastRows(const Screen& screen, int most, int colum
     cursorRowUsed = cursorRowUsed || showsCharacter(screen.cell(lastRow, column));
   }
   if (!cursorRowUsed) --lastRow;
-  std::vector<std::string> rows;
+  const int width = std::max(columns, 1);
+  std::vector<std::string> lines;
   for (int row = std::max(1, lastRow - most + 1); row <= lastRow; ++row) {
-    int end = std::min(Screen::kColumns, std::max(columns, 1));
+    int end = Screen::kColumns;
     while (end > 0 && !showsCharacter(screen.cell(row, end))) --end;
-    std::string text;
-    for (int column = 1; column <= end; ++column) {
-      const unsigned char code = screen.cell(row, column).code;
-      if (utf8) {
-        text += cp437Utf8(code);
-      } else {
-        text += cp437Ascii(code);
+    if (lines.empty() && end == 0) continue;  // no blank rows before the first
+    // The row in pieces of the window's width, each without its trailing
+    // blanks: a row wider than the window is wrapped here, whatever the
+    // terminal does at its margin, and none of it is lost.
+    for (int from = 1; from <= std::max(end, 1); from += width) {
+      int to = std::min(end, from + width - 1);
+      while (to >= from && !showsCharacter(screen.cell(row, to))) --to;
+      std::string text;
+      for (int column = from; column <= to; ++column) {
+        const unsigned char code = screen.cell(row, column).code;
+        if (utf8) {
+          text += cp437Utf8(code);
+        } else {
+          text += cp437Ascii(code);
+        }
       }
+      lines.push_back(std::move(text));
     }
-    if (rows.empty() && text.empty()) continue;  // no blank rows before the first
-    rows.push_back(std::move(text));
   }
-  return rows;
+  return lines;
 }
 
 }  // namespace bbs

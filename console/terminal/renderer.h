@@ -13,8 +13,10 @@
 //
 // Every escape sequence comes from the terminal's capabilities
 // (terminal_capabilities.h): cup, sgr0, setaf, setab, bold, blink, civis,
-// cnorm, bel, clear, and the extended Ss/Se for the cursor's shape
-// (DECSCUSR) where the entry has them.  The renderer itself is pure: it
+// cnorm, bel, clear, and the extended Ss for the cursor's shape (DECSCUSR)
+// where the entry has it; at the end a shape the program changed is put
+// back with Ss's style 0, the terminal's own default (not Se, which names
+// one fixed shape).  The renderer itself is pure: it
 // never touches a file descriptor.
 #pragma once
 
@@ -50,7 +52,8 @@ void renderFrame(const TerminalCapabilities& capabilities, TerminalShadow& shado
                  const Screen& screen, CursorShape cursor, std::string& out);
 
 /// Appends the bytes that leave the terminal for the shell: attributes
-/// reset, the cursor visible in its usual shape at column 1 of the row
+/// reset, the cursor visible (in the terminal's default shape, when a
+/// frame changed it) at column 1 of the row
 /// below the last row that shows a character (after a line end from that
 /// row when it is the last the terminal shows), keypad mode off.
 void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
@@ -58,7 +61,7 @@ void renderEnd(const TerminalCapabilities& capabilities, TerminalShadow& shadow,
 
 /// The bytes that put attributes, cursor and keypad back without knowing
 /// where anything is: what a signal handler can still send.  The cursor's
-/// shape is left alone (no Se): nothing has changed it yet.
+/// shape is left alone: nothing has changed it yet.
 std::string emergencyEndBytes(const TerminalCapabilities& capabilities);
 
 /// The bytes that renderEnd would append now, for a signal handler to send
@@ -69,10 +72,11 @@ std::string emergencyEndBytes(const TerminalCapabilities& capabilities,
 
 /// The screen's rows printed last, those up to the cursor's row (or the
 /// row above it when nothing stands before the cursor), at most `most` of
-/// them, as plain text of glyphs (UTF-8 or ASCII look-alikes)
-/// cut to `columns` and without trailing blanks; blank rows before the
-/// first row that shows a character are left out.  What an operator is told
-/// of the outcome when the screen itself cannot be shown.
+/// them, as lines of plain text of glyphs (UTF-8 or ASCII look-alikes)
+/// without trailing blanks, a row wider than `columns` wrapped into as many
+/// lines as it takes; blank rows before the first row that shows a
+/// character are left out.  What an operator is told of the outcome when
+/// the screen itself cannot be shown.
 std::vector<std::string> plainLastRows(const Screen& screen, int most, int columns, bool utf8);
 
 }  // namespace bbs

@@ -223,17 +223,17 @@ TEST_F(RendererTest, CursorShapesAndVisibility) {
 }
 
 TEST_F(RendererTest, SignalEndBytesLeaveTheShellBelowAndTheShapeAlone) {
-  // Before any frame nothing is known: no Se, as no shape was set.
+  // Before any frame nothing is known: no shape, as none was set.
   EXPECT_EQ(emergencyEndBytes(capabilities, shadow, screen), "\x1b[0m\x1b[?25h\x1b[?1l\x1b>\r\n");
   screen.locate(3, 1);
   screen.printText("last row in use");
   frame(CursorShape::Hidden);
   EXPECT_EQ(emergencyEndBytes(capabilities, shadow, screen),
             "\x1b[0m\x1b[4;1H\x1b[?25h\x1b[?1l\x1b>");
-  frame(CursorShape::Underline);  // the program changes the shape: Se puts it back
+  frame(CursorShape::Underline);  // the program changes the shape: style 0 puts it back
   const std::string bytes = emergencyEndBytes(capabilities, shadow, screen);
   EXPECT_NE(bytes.find("\x1b[4;1H"), std::string::npos) << bytes;
-  EXPECT_NE(bytes.find("\x1b[2 q"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\x1b[0 q"), std::string::npos) << bytes;
   EXPECT_EQ(shadow.cursorStyle, 3) << "the shadow itself is left as it is";
 }
 
@@ -307,7 +307,39 @@ TEST_F(RendererTest, EndLeavesTheCursorBelowTheLastRowInUse) {
     const std::size_t frameEnd = out.size();
     renderEnd(capabilities, fresh, model, out);
     const std::string end = out.substr(frameEnd);
-    EXPECT_NE(end.find(c.cursorMove + "\x1b[2 q\x1b[?25h"), std::string::npos) << end;
+    EXPECT_NE(end.find(c.cursorMove + "\x1b[0 q\x1b[?25h"), std::string::npos) << end;
+  }
+}
+
+TEST_F(RendererTest, TheEndPutsBackTheTerminalsOwnShapeOnlyWhereItWasChanged) {
+  struct Case {
+    const char* name;
+    std::vector<CursorShape> frames;
+    const char* shapeAtTheEnd;  // "" for none
+  } cases[] = {
+      {"no frame at all", {}, ""},
+      {"the cursor only ever hidden", {CursorShape::Hidden, CursorShape::Hidden}, ""},
+      {"a reply typed", {CursorShape::Underline, CursorShape::Hidden}, "\x1b[0 q"},
+      {"insert mode", {CursorShape::HalfBlock}, "\x1b[0 q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalShadow fresh;
+    std::string out;
+    for (CursorShape shape : c.frames) renderFrame(capabilities, fresh, screen, shape, out);
+    std::string end;
+    renderEnd(capabilities, fresh, screen, end);
+    const std::size_t shape = end.find(" q");
+    if (*c.shapeAtTheEnd == '\0') {
+      EXPECT_EQ(shape, std::string::npos) << end;
+    } else {
+      EXPECT_NE(end.find(c.shapeAtTheEnd), std::string::npos) << end;
+      EXPECT_EQ(end.find("\x1b[2 q"), std::string::npos) << "never a fixed shape: " << end;
+    }
+    // A second end has nothing left to put back.
+    std::string again;
+    renderEnd(capabilities, fresh, screen, again);
+    EXPECT_EQ(again.find(" q"), std::string::npos) << again;
   }
 }
 
@@ -345,6 +377,51 @@ TEST(Padding, RealDescriptionsSendNone) {
     out += emergencyEndBytes(*capabilities);
     EXPECT_EQ(out.find("$<"), std::string::npos);
   }
+}
+
+TEST(PlainLastRows, ARowWiderThanTheWindowIsWrappedWhole) {
+  const std::string processed = "Directory Processed " + std::string(60, '.');  // 80 columns
+  const std::string report = "File not found in module CATFORM   at address 1D58:E1";
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;  // printed from row 1, a line end after each
+    int columns;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a full row in 80 columns", {processed}, 80, {processed}},
+      {"a full row in 60 columns",
+       {processed},
+       60,
+       {processed.substr(0, 60), processed.substr(60)}},
+      {"a row that fits exactly", {report}, static_cast<int>(report.size()), {report}},
+      {"a report in 40 columns", {"", report}, 40, {report.substr(0, 40), report.substr(40)}},
+      {"a piece that ends in blanks loses them",
+       {"Name" + std::string(56, ' ') + "rest"},
+       60,
+       {"Name", "rest"}},
+      {"three rows, the last two of them wide",
+       {"first", processed, report},
+       50,
+       {"first", processed.substr(0, 50), processed.substr(50), report.substr(0, 50),
+        report.substr(50)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    for (const std::string& row : c.rows) screen.printLine(Text(row));
+    EXPECT_EQ(plainLastRows(screen, 3, c.columns, true), c.lines);
+  }
+}
+
+TEST(PlainLastRows, GlyphsCountOneColumnEach) {
+  Screen screen;
+  screen.printLine(Text(std::string(70, static_cast<char>(205))));  // a double line
+  const std::vector<std::string> utf8 = plainLastRows(screen, 3, 60, true);
+  ASSERT_EQ(utf8.size(), 2u);
+  EXPECT_EQ(utf8[0].size(), 60u * 3) << "60 glyphs of three bytes";
+  EXPECT_EQ(utf8[1].size(), 10u * 3);
+  EXPECT_EQ(plainLastRows(screen, 3, 60, false),
+            (std::vector<std::string>{std::string(60, '-'), std::string(10, '-')}));
 }
 
 }  // namespace

@@ -44,10 +44,38 @@ StreamDisplay::~StreamDisplay() {
   writeOut();
 }
 
+void StreamDisplay::printPromptAgain() {
+  // Only a prompt already on the terminal: one not shown yet is printed
+  // whole by the next show anyway.
+  if (!echoing_ || !transcript_.replying()) return;
+  writeAll(fileDescriptor_, "\r" + Transcript::streamBytes(transcript_.prompt()));
+  echoed_.clear();
+  echoCursor_ = 0;
+  echoReply();
+}
+
+void StreamDisplay::watchLine(std::function<void(bool lineOpen)> notice) {
+  lineWatcher_ = std::move(notice);
+  if (lineWatcher_) lineWatcher_(!atLineStart_);
+}
+
+void StreamDisplay::noteLineStart(bool atLineStart) {
+  if (atLineStart == atLineStart_) return;
+  atLineStart_ = atLineStart;
+  if (lineWatcher_) lineWatcher_(!atLineStart_);
+}
+
+void StreamDisplay::soundBeeps(const Screen& screen) {
+  if (screen.beepCount() == beepsSounded_) return;
+  beepsSounded_ = screen.beepCount();
+  // The bell prints nothing: where the line stands is unchanged.
+  if (echoReplies_) writeAll(fileDescriptor_, "\a");
+}
+
 void StreamDisplay::write(const std::string& bytes) {
   if (bytes.empty()) return;
   writeAll(fileDescriptor_, bytes);
-  atLineStart_ = bytes.back() == '\n';
+  noteLineStart(bytes.back() == '\n');
 }
 
 void StreamDisplay::writeOut() {
@@ -85,30 +113,36 @@ void StreamDisplay::echoReply() {
   echoed_ = reply;
   echoCursor_ = position;
   writeAll(fileDescriptor_, out);
-  atLineStart_ = false;
+  noteLineStart(false);
 }
 
-void StreamDisplay::update(const Screen&) {
-  if (clock_.due()) {
-    transcript_.catchUp();
+void StreamDisplay::update(const Screen& screen) {
+  // What is printed before the first question goes out with it, whatever
+  // the machine's speed: the rows it asks above come first.
+  if (shown_ && clock_.due()) {
+    transcript_.catchUpToCursor();
     writeOut();
+    soundBeeps(screen);
     clock_.shown();
   } else if (transcript_.text().size() >= kHoldLimit) {
     writeOut();  // a screen that scrolls a lot: its lines are not held long
   }
 }
 
-void StreamDisplay::show(const Screen&, CursorShape) {
+void StreamDisplay::show(const Screen& screen, CursorShape) {
+  shown_ = true;
   transcript_.catchUp();
   writeOut();
   if (echoReplies_ && transcript_.replying()) echoReply();
+  soundBeeps(screen);
   clock_.shown();
 }
 
-void StreamDisplay::finish(const Screen&) {
+void StreamDisplay::finish(const Screen& screen) {
   transcript_.catchUp();
   writeOut();
   endEcho();
+  soundBeeps(screen);
   if (!atLineStart_) write("\n");
 }
 

@@ -55,12 +55,17 @@ struct ActiveSession {
   std::size_t cookedTypeAhead = 0;
   // 1 when a resize or a continue asks for the screen to be drawn again.
   volatile sig_atomic_t redrawWanted = 0;
+  // 1 when the process has been continued since the continue hook last ran.
+  volatile sig_atomic_t continued = 0;
   struct sigaction previousStop {};      // SIGTSTP's action before the session
   struct sigaction previousContinue {};  // SIGCONT's
   struct sigaction previousResize {};    // SIGWINCH's
   // Called, outside any handler, when a redraw is wanted; with its context.
   void (*redrawHook)(void*) = nullptr;
   void* redrawHookContext = nullptr;
+  // Called, outside any handler, after a continue; with its context.
+  void (*continueHook)(void*) = nullptr;
+  void* continueHookContext = nullptr;
   // The emergency bytes in two buffers: the display fills the one not in
   // use and then switches, so that a signal always finds a whole one.
   char emergency[2][kEmergencyRoom];
@@ -139,6 +144,7 @@ void onContinue(int) {
   const int savedErrno = errno;
   if (active.armed) {
     if (active.haveModes) ::tcsetattr(active.keyboard, TCSADRAIN, &active.raw);
+    active.continued = 1;
     wantRedraw();
   }
   errno = savedErrno;
@@ -166,6 +172,7 @@ void onStop(int signalNumber) {
   ::sigaction(signalNumber, &ours, nullptr);
   if (active.armed) {
     if (active.haveModes) ::tcsetattr(active.keyboard, TCSADRAIN, &active.raw);
+    active.continued = 1;
     wantRedraw();
   }
   errno = savedErrno;
@@ -264,6 +271,8 @@ std::shared_ptr<TerminalSession> TerminalSession::open(int keyboardDescriptor, i
   ::sigaction(SIGWINCH, &handler, &active.previousResize);
   active.redrawWanted = 0;
   active.redrawHook = nullptr;
+  active.continued = 0;
+  active.continueHook = nullptr;
   active.previousTerminate = std::set_terminate(onTerminate);
   watchStopSignals();
   setEmergencyStopHook(onImmediateStop);
@@ -307,6 +316,7 @@ void TerminalSession::restore() {
   active.armed = 0;
   active.endHook = nullptr;
   active.redrawHook = nullptr;
+  active.continueHook = nullptr;
   putTerminalBack(false, TypedAhead::Discarded);
   restoreHandlers();
 }
@@ -316,6 +326,11 @@ std::size_t TerminalSession::cookedTypeAhead() const { return active.cookedTypeA
 void TerminalSession::setRedrawHook(void (*hook)(void*), void* context) {
   active.redrawHook = hook;
   active.redrawHookContext = context;
+}
+
+void TerminalSession::setContinueHook(void (*hook)(void*), void* context) {
+  active.continueHook = hook;
+  active.continueHookContext = context;
 }
 
 void TerminalSession::setEmergencyBytes(const std::string& bytes) { storeEmergencyBytes(bytes); }
@@ -342,6 +357,12 @@ void TerminalSession::redrawIfWanted() {
   // The wake goes first: a signal after this leaves its wake for the next
   // wait, and its flag for the check below or the next call.
   takeWake();
+  if (active.continued) {
+    active.continued = 0;
+    if (active.armed && active.continueHook != nullptr) {
+      active.continueHook(active.continueHookContext);
+    }
+  }
   if (!active.redrawWanted) return;
   active.redrawWanted = 0;
   if (active.armed && active.redrawHook != nullptr) active.redrawHook(active.redrawHookContext);

@@ -33,7 +33,9 @@
 // (SIGCONT) sets raw mode again.  Both a continue and a resize (SIGWINCH)
 // ask for the whole screen to be drawn again: the flag is set and the stop
 // watcher's wake given (wakeInputWait), so that a key wait ends and calls
-// redrawIfWanted(), which calls the redraw hook.  A resize is also noticed
+// redrawIfWanted(), which calls the redraw hook (and, after a continue, the
+// continue hook first: the line mode, which has no screen to draw again,
+// prints its prompt again).  A resize is also noticed
 // without the signal (noticeResize), which the key waits and the frames
 // call.
 #pragma once
@@ -76,10 +78,13 @@ class TerminalSession {
 
   /// The function that draws the whole screen again (null: none).
   void setRedrawHook(void (*hook)(void* context), void* context);
+  /// The function called after a continue, before any redraw (null: none).
+  void setContinueHook(void (*hook)(void* context), void* context);
   /// True when a resize or a continue asked for a redraw not yet done.
   static bool redrawWanted();
-  /// Takes the stop watcher's wake (takeWake) and calls the redraw hook
-  /// once if a redraw is wanted.
+  /// Takes the stop watcher's wake (takeWake), calls the continue hook once
+  /// if the process was continued since, and the redraw hook once if a
+  /// redraw is wanted.
   void redrawIfWanted();
 
   /// Measures the screen's terminal and asks for a redraw when its size

@@ -77,7 +77,6 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(const char* termi
   capabilities.setForeground = stringCapability("setaf");
   capabilities.setBackground = stringCapability("setab");
   capabilities.setCursorStyle = stringCapability("Ss");
-  capabilities.resetCursorStyle = stringCapability("Se");
   capabilities.keypadLocal = stringCapability("rmkx");
   capabilities.colours = tigetnum("colors");
   capabilities.utf8 = utf8;

@@ -13,21 +13,20 @@ namespace bbs {
 
 /// What the renderer needs of a terminal, read from terminfo.
 struct TerminalCapabilities {
-  std::string clearScreen;       // clear
-  std::string resetAttributes;   // sgr0
-  std::string hideCursor;        // civis
-  std::string showCursor;        // cnorm
-  std::string ringBell;          // bel
-  std::string blink;             // blink
-  std::string bold;              // bold
-  std::string cursorAddress;     // cup, parameters row and column from 0
-  std::string setForeground;     // setaf, parameter an ANSI colour
-  std::string setBackground;     // setab
-  std::string setCursorStyle;    // Ss, parameter a DECSCUSR style
-  std::string resetCursorStyle;  // Se
-  std::string keypadLocal;       // rmkx, put back at the end
-  int colours = 0;               // 8: bright colours are shown bold
-  bool utf8 = true;              // glyphs as UTF-8, else ASCII look-alikes
+  std::string clearScreen;      // clear
+  std::string resetAttributes;  // sgr0
+  std::string hideCursor;       // civis
+  std::string showCursor;       // cnorm
+  std::string ringBell;         // bel
+  std::string blink;            // blink
+  std::string bold;             // bold
+  std::string cursorAddress;    // cup, parameters row and column from 0
+  std::string setForeground;    // setaf, parameter an ANSI colour
+  std::string setBackground;    // setab
+  std::string setCursorStyle;   // Ss, parameter a DECSCUSR style
+  std::string keypadLocal;      // rmkx, put back at the end
+  int colours = 0;              // 8: bright colours are shown bold
+  bool utf8 = true;             // glyphs as UTF-8, else ASCII look-alikes
   // Without UTF-8: the byte of the locale's 8-bit character set that shows
   // each code's glyph (0: none there, an ASCII look-alike instead).
   std::array<unsigned char, 256> localeGlyphs{};

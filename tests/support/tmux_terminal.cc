@@ -149,6 +149,33 @@ bool TmuxTerminal::waitForText(const std::string& text, int timeoutMilliseconds)
   return false;
 }
 
+bool TmuxTerminal::waitForRowsHolding(const std::string& text, int rows,
+                                      int timeoutMilliseconds) const {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  do {
+    int holding = 0;
+    for (const auto& line : screen()) holding += line.find(text) != std::string::npos ? 1 : 0;
+    if (holding >= rows) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+bool TmuxTerminal::bellRang() const {
+  return tmux("display-message -p -t test '#{window_bell_flag}'").rfind("1", 0) == 0;
+}
+
+bool TmuxTerminal::waitForBell(int timeoutMilliseconds) const {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  do {
+    if (bellRang()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 bool TmuxTerminal::waitForExit(int timeoutMilliseconds) const {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);

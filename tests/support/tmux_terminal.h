@@ -50,6 +50,13 @@ class TmuxTerminal {
 
   /// Waits until some row holds the text; false after timeoutMilliseconds.
   bool waitForText(const std::string& text, int timeoutMilliseconds = 10000) const;
+  /// Waits until at least `rows` rows hold the text; false after
+  /// timeoutMilliseconds.
+  bool waitForRowsHolding(const std::string& text, int rows, int timeoutMilliseconds = 10000) const;
+  /// True once the window's program has rung the bell (tmux's bell flag).
+  bool bellRang() const;
+  /// Waits until the bell has rung; false after timeoutMilliseconds.
+  bool waitForBell(int timeoutMilliseconds = 10000) const;
   /// Waits until the command has ended; false after timeoutMilliseconds.
   bool waitForExit(int timeoutMilliseconds = 20000) const;
   /// The ended command's exit status (-1 while it runs).

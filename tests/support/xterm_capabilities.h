@@ -8,7 +8,7 @@
 namespace bbs::testing {
 
 /// clear, sgr0, civis/cnorm, bel, blink, bold, cup, setaf/setab (bright
-/// foregrounds as 90-97 from 16 colours on), Ss/Se, rmkx; glyphs as UTF-8.
+/// foregrounds as 90-97 from 16 colours on), Ss, rmkx; glyphs as UTF-8.
 inline TerminalCapabilities xtermCapabilities(int colours = 8) {
   TerminalCapabilities capabilities;
   capabilities.clearScreen = "\x1b[H\x1b[2J";
@@ -24,7 +24,6 @@ inline TerminalCapabilities xtermCapabilities(int colours = 8) {
                     : "\x1b[3%p1%dm";
   capabilities.setBackground = "\x1b[4%p1%dm";
   capabilities.setCursorStyle = "\x1b[%p1%d q";
-  capabilities.resetCursorStyle = "\x1b[2 q";
   capabilities.keypadLocal = "\x1b[?1l\x1b>";
   capabilities.colours = colours;
   capabilities.utf8 = true;
