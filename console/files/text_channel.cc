@@ -458,6 +458,8 @@ void ChannelTable::writeLinePieces(int channel, std::initializer_list<std::strin
   if (size <= open.blockSize - open.filled) {
     char* place = open.block + open.filled;
     for (const std::string_view piece : pieces) {
+      // An empty view may hold no address at all: nothing to copy from.
+      if (piece.empty()) continue;
       std::memcpy(place, piece.data(), piece.size());
       place += piece.size();
     }
@@ -467,7 +469,9 @@ void ChannelTable::writeLinePieces(int channel, std::initializer_list<std::strin
     open.given = true;
     return;
   }
-  for (const std::string_view piece : pieces) putBytes(open, piece.data(), piece.size(), site);
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) putBytes(open, piece.data(), piece.size(), site);
+  }
   static constexpr char kLineEnd[] = {kCarriageReturn, kLineFeed};
   putBytes(open, kLineEnd, sizeof kLineEnd, site);
 }
