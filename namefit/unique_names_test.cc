@@ -342,6 +342,30 @@ TEST(UniqueNames, CostsAtMost24BytesPerName) {
   }
 }
 
+TEST(UniqueNames, NamesClaimedLaterCostAsMuchInAnyCase) {
+  // As the first pass claims them: every name that the fold leaves as it
+  // is claimed later, then room made for them all.  Names in lower case
+  // wait as upper-case ones do and end in a table of the same size.
+  struct Case {
+    const char* name;
+    const char* prefix;
+  } cases[] = {{"upper case", "F_"}, {"lower case", "f_"}, {"mixed case", "Fa"}};
+  std::size_t upperCaseBytes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClaimedNames names(isoFold());
+    for (std::size_t i = 1; i <= 150000; ++i) names.claimLater(c.prefix + std::to_string(i));
+    EXPECT_EQ(names.size(), 0u) << "every name waits";
+    names.reserve(150000);
+    EXPECT_FALSE(names.claimedOutOfOrder());
+    EXPECT_EQ(names.size(), 150000u);
+    EXPECT_LE(names.memoryBytes(), 22 * 150000 + 256 * 1024);
+    if (upperCaseBytes == 0) upperCaseBytes = names.memoryBytes();
+    EXPECT_LE(names.memoryBytes(), upperCaseBytes + upperCaseBytes / 50);
+    EXPECT_EQ(names.claim(Text(c.prefix) + "77").outcome, NameOutcome::Repeated);
+  }
+}
+
 TEST(UniqueNames, AClaimCostsAFewLookUpsHoweverCrowdedItsForm) {
   // 6,000 old names that all fold to A_______.TXT: the first gets the fold,
   // the next 4,096 every number of its forms in turn, the rest none.  Then
