@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #endif
 
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,9 @@
 #include "console/progress_line.h"
 #include "console/standard_streams.h"
 #include "console/system_console.h"
+#ifdef _WIN32
+#include "console/standard_input_win32.h"
+#endif
 
 namespace bbs {
 namespace {
@@ -68,13 +73,16 @@ CommandLine usageError(std::string problem) {
 }
 
 /// The path of a file as the C library and a typed path take it: on
-/// Windows the drive of "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS".
+/// Windows the drive of "/C:/BBS/FILES.BBS" comes first, "C:/BBS/FILES.BBS",
+/// and a share is "//server/share/...".
 std::string libraryPath(const Text& path) {
 #ifdef _WIN32
   if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
       path[2] == ':') {
     return path.substr(1);
   }
+  const Text share = "/" + Text(kShareRoot);
+  if (path.starts_with(share + "/")) return "/" + path.substr(share.size());
 #endif
   return path;
 }
@@ -97,10 +105,23 @@ bool isFolder(const Text& path, const Text& here) {
 }
 
 /// The file at the resolved path (against `here`) opened for reading in
-/// binary; null when it cannot be.  On Windows by its UTF-16 name.
+/// binary; null when it cannot be.  On Windows by its UTF-16 name, with
+/// others let in to write and delete it, as the disk reads a listing (the
+/// copy of standard input is held for deletion).
 std::FILE* openForReading(const Text& path, const Text& here) {
 #ifdef _WIN32
-  return ::_wfopen(hostPath(path, here).c_str(), L"rb");
+  const HANDLE file = ::CreateFileW(hostPath(path, here).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY);
+  if (descriptor == -1) {
+    ::CloseHandle(file);
+    return nullptr;
+  }
+  std::FILE* stream = ::_fdopen(descriptor, "rb");
+  if (stream == nullptr) ::_close(descriptor);
+  return stream;
 #else
   return std::fopen(hostPath(path, here).c_str(), "rb");
 #endif
@@ -177,12 +198,12 @@ LineEndCount lineEndsOf(const Text& path, const Text& here) {
 /// The copy of standard input that a listing of "-" is read from, so that
 /// the run can read it twice: a file of its own in the folder for
 /// temporary files ($TMPDIR or /tmp; on Windows, in the folder the run
-/// writes to, under a name with the process's number, through the disk,
-/// which keeps that folder's spelling); removed when the copy goes.
+/// writes to, under a name with the process's number, a file that goes
+/// when the process lets go of it, and a console read line by line:
+/// standard_input_win32.h); removed when the copy goes.
 class StandardInputCopy {
  public:
-  StandardInputCopy(FileSystem& disk, Text outputFolder)
-      : disk_(disk), outputFolder_(std::move(outputFolder)) {}
+  explicit StandardInputCopy(Text outputFolder) : outputFolder_(std::move(outputFolder)) {}
   StandardInputCopy(const StandardInputCopy&) = delete;
   StandardInputCopy& operator=(const StandardInputCopy&) = delete;
   ~StandardInputCopy() { remove(); }
@@ -190,7 +211,7 @@ class StandardInputCopy {
   /// Removes the copy, if there is one; later calls do nothing.
   void remove() {
 #ifdef _WIN32
-    if (!path_.empty()) disk_.remove(path_);
+    file_.reset();
 #else
     if (!path_.empty()) ::unlink(path_.c_str());
 #endif
@@ -203,36 +224,14 @@ class StandardInputCopy {
   bool make() {
 #ifdef _WIN32
     path_ = outputFolder_ + "/BBS-STDIN-" + std::to_string(::_getpid()) + ".TMP";
-    FailureCode failure = FailureCode::PathFileAccessError;
-    std::unique_ptr<DiskFile> copy = disk_.createAfresh(path_, &failure);
-    if (!copy) {
-      path_.clear();
-      errno = EACCES;
+    file_ = std::make_unique<StandardInputFile>(hostPath(path_, outputFolder_).wstring());
+    if (!file_->isOpen()) {
+      const int cause = errno;
+      remove();
+      errno = cause;
       return false;
     }
-    ::_setmode(::_fileno(stdin), _O_BINARY);
-    std::vector<char> block(ChannelTable::kLargeBlockSize);
-    for (;;) {
-      if (stopSignalNoted() != 0) {
-        errno = EINTR;
-        copy->close(&failure);
-        return false;
-      }
-      const std::size_t got = std::fread(block.data(), 1, block.size(), stdin);
-      if (got > 0 && !copy->write(block.data(), got, &failure)) {
-        copy->close(&failure);
-        errno = ENOSPC;
-        return false;
-      }
-      if (got == block.size()) continue;
-      if (std::ferror(stdin) != 0) {
-        copy->close(&failure);
-        errno = EIO;
-        return false;
-      }
-      if (std::feof(stdin) != 0) break;
-    }
-    return copy->close(&failure);
+    return file_->copyStandardInput();
 #else
     const char* folder = std::getenv("TMPDIR");
     std::string pattern =
@@ -270,6 +269,16 @@ class StandardInputCopy {
   /// The copy's path, as the disk takes it.
   const Text& path() const { return path_; }
 
+  /// How many characters typed at a Windows console had no code page 437
+  /// form and became "?"; 0 elsewhere.
+  long replacedCharacters() const {
+#ifdef _WIN32
+    return file_ ? file_->replacedCharacters() : 0;
+#else
+    return 0;
+#endif
+  }
+
   /// The copy's path as the channels are to be given it: on Windows its
   /// name alone, since it lies in the folder they take names from.
   Text pathForChannels() const {
@@ -289,10 +298,12 @@ class StandardInputCopy {
     return false;
   }
 
-  // Where the copy goes on Windows, and through what; unused elsewhere.
-  [[maybe_unused]] FileSystem& disk_;
+  // Where the copy goes on Windows; unused elsewhere.
   [[maybe_unused]] Text outputFolder_;  // absolute
   Text path_;
+#ifdef _WIN32
+  std::unique_ptr<StandardInputFile> file_;  // the copy while it is held
+#endif
 };
 
 /// A file system over another whose current directory is the output
@@ -368,7 +379,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     outputDirectory = folder.path;
   }
 
-  StandardInputCopy standardInput(disk, outputDirectory.empty() ? here : outputDirectory);
+  StandardInputCopy standardInput(outputDirectory.empty() ? here : outputDirectory);
   if (request.listing == "-") {
     if (!standardInput.make()) {
       standardInput.remove();
@@ -401,6 +412,12 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   // A listing written on Unix is read as DOS reads it unless --lf says
   // otherwise; the user learns what that does to its lines.
   bool errorsLost = false;
+  if (const long replaced = standardInput.replacedCharacters(); replaced > 0) {
+    errorsLost |= !sayOnErrors(program.name, request.listingFile.shown() + ": " +
+                                                 countOf(static_cast<std::uint64_t>(replaced),
+                                                         "typed character", "typed characters") +
+                                                 " with no code page 437 form became '?'");
+  }
   if (!request.lineFeedEndsLine) {
     const LineEndCount lineEnds = lineEndsOf(listingPath, here);
     if (lineEnds.hasLoneLineFeed()) {

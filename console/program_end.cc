@@ -15,6 +15,9 @@ namespace {
 /// Long enough for the operator to see the report before a key counts.
 constexpr std::chrono::milliseconds kPauseBeforeKeyWait{250};
 
+/// Set once an abnormal end has waited for its key.
+bool keyWaitedFor = false;
+
 /// Closes every channel as a failure end does (an output given nothing,
 /// or not whole where only a whole one will do, keeps the earlier file); a
 /// channel whose write-out fails is freed by the failure, so going on
@@ -53,6 +56,7 @@ void finishAbnormalEnd(Console& console, ChannelTable& channels) {
   } catch (const EndRequest&) {
     // A break typed as the key is the key: the program is ending already.
   }
+  keyWaitedFor = true;
   console.lineEnd();
 }
 
@@ -118,5 +122,7 @@ int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
   console.flush();
   return 0;
 }
+
+bool endWaitedForKey() { return keyWaitedFor; }
 
 }  // namespace bbs

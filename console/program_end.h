@@ -43,4 +43,9 @@ struct CommandLineEnds {
 int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
                const std::function<void()>& body, const CommandLineEnds* commandLine = nullptr);
 
+/// True once an end of runProgram has waited for a key after its last
+/// words (the failure report or "*Break*"), so that nothing asks for a
+/// second key before the window closes.
+bool endWaitedForKey();
+
 }  // namespace bbs

@@ -18,8 +18,9 @@ std::unique_ptr<Console> openSystemConsole();
 /// the desktop, its window opened for it and closed when it ends), writes
 /// "Press any key to close this window" and waits for a key, so that its
 /// last words can be read.  Does nothing when it was started from a
-/// console, when a standard handle is not a console, after a stop, and on
-/// Unix.
+/// console, when a standard handle is not a console, after a stop, after
+/// an end that has waited for its key already (a failure report, a break),
+/// and on Unix.
 void keepOwnWindowOpen();
 
 }  // namespace bbs

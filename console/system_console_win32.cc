@@ -7,6 +7,7 @@
 #include "console/base/ends.h"
 #include "console/base/stop_signals.h"
 #include "console/base/stop_signals_win32.h"
+#include "console/program_end.h"
 #include "console/screen_console.h"
 #include "console/system_console.h"
 #include "console/terminal/piped_keyboard.h"
@@ -78,7 +79,9 @@ std::unique_ptr<Console> openSystemConsole() {
 void keepOwnWindowOpen() {
   const HANDLE input = consoleHandle(STD_INPUT_HANDLE);
   const HANDLE output = consoleHandle(STD_OUTPUT_HANDLE);
-  if (input == nullptr || output == nullptr || stopSignalNoted() != 0) return;
+  // After a failure report or "*Break*" the operator has pressed the key
+  // that ends the program already.
+  if (input == nullptr || output == nullptr || stopSignalNoted() != 0 || endWaitedForKey()) return;
   DWORD processes[2];
   if (GetConsoleProcessList(processes, 2) != 1) return;
   DWORD mode = 0;

@@ -1,11 +1,13 @@
 // The test support's waits on files: a folder watch that hears files come
-// in and, once asked to, the writes to files already there.
+// in and, once asked to, the writes to files already there and their going.
 #include "tests/support/file_events.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,6 +62,45 @@ TEST(FolderWatch, WaitUntilIsWokenByEachWriteToAFileAlreadyThere) {
   writer.join();
   EXPECT_TRUE(caught);
   EXPECT_EQ(fs::file_size(file), 3u);
+}
+
+TEST(FolderWatch, WaitUntilIsWokenByEachFileGoing) {
+  ScratchDirectory folder;
+  for (const char* name : {"ONE", "TWO", "THREE"}) folder.write(name, "");
+  FolderWatch watch(folder.path());
+  // A file goes only after each look has seen the one before it go, so
+  // that only a wait woken by the removals sees the folder empty before
+  // its deadline.
+  std::mutex lock;
+  std::condition_variable looked;
+  std::size_t seen = SIZE_MAX;  // the files the last look saw; none looked yet
+  bool done = false;
+  std::thread remover([&] {
+    std::unique_lock<std::mutex> held(lock);
+    std::size_t left = 3;
+    for (const char* name : {"ONE", "TWO", "THREE"}) {
+      looked.wait(held, [&] { return done || seen == left; });
+      if (done) return;
+      fs::remove(folder.path() / name);
+      --left;
+    }
+  });
+  const auto emptied = [&] {
+    std::lock_guard<std::mutex> held(lock);
+    seen = static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()));
+    looked.notify_all();
+    return seen == 0;
+  };
+  const bool caught =
+      watch.waitUntil(emptied, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  {
+    std::lock_guard<std::mutex> held(lock);
+    done = true;
+    looked.notify_all();
+  }
+  remover.join();
+  EXPECT_TRUE(caught);
 }
 
 TEST(FolderWatch, AWriteIsNoFileComingIn) {

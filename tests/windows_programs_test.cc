@@ -308,9 +308,21 @@ struct CommandLineRun {
   std::map<std::string, std::string> tree;
 };
 
+/// The text with every `placeholder` in it replaced by `value`.
+std::string replaced(std::string text, const std::string& placeholder, const std::string& value) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+  return text;
+}
+
 /// Runs the program with the arguments (each given as the shell reads it)
 /// in the folder `from` below a fresh tree of the files, without a
 /// console: keys from /dev/null, the streams into files outside the tree.
+/// In the arguments "@ROOT@" stands for the tree's folder (for Windows
+/// "Z:\..."), and "@UNIXROOT@" for its path on this machine (for Windows
+/// with backslashes: "\tmp\...").
 CommandLineRun runFromCommandLine(const std::string& program, bool windows,
                                   const std::string& arguments,
                                   const std::map<std::string, std::string>& files,
@@ -322,10 +334,14 @@ CommandLineRun runFromCommandLine(const std::string& program, bool windows,
   }
   fs::create_directories(root.path() / from);
   ScratchDirectory outside;
+  const std::string rootPath = root.path().string();
+  const std::string given =
+      replaced(replaced(arguments, "@ROOT@", windows ? windowsSpelling(root.path()) : rootPath),
+               "@UNIXROOT@", windows ? withBackslashes(rootPath) : rootPath);
   const std::string command = "cd " + quoted((root.path() / from).string()) + " && " +
-                              programCommand(program, windows) + " " + arguments +
-                              " < /dev/null > " + quoted((outside.path() / "out").string()) +
-                              " 2> " + quoted((outside.path() / "err").string());
+                              programCommand(program, windows) + " " + given + " < /dev/null > " +
+                              quoted((outside.path() / "out").string()) + " 2> " +
+                              quoted((outside.path() / "err").string());
   CommandLineRun run;
   run.status = shell(command);
   run.output = outside.read("out");
@@ -391,6 +407,82 @@ TEST(WindowsPrograms, PathsSpeltWithBackslashesReachTheFilesOfLinux) {
   EXPECT_TRUE(folder.has("NEW.NEW"));
   EXPECT_EQ(absolute.output.substr(0, absolute.output.find(':', 2)),
             given.substr(0, given.size() - 7) + "NEW.NEW");
+}
+
+TEST(WindowsPrograms, PathsAsTheyAreSharesAndLongPathsReachTheFilesOfLinux) {
+  SKIP_UNLESS_RUNNABLE();
+  // Wine's shares are folders of its prefix: \\bbs-test\root is this
+  // machine's root folder.
+  const fs::path servers = fs::path(std::getenv("WINEPREFIX")) / "dosdevices" / "unc";
+  const fs::path server = servers / "bbs-test";
+  fs::create_directories(server);
+  std::error_code ignored;
+  fs::remove(server / "root", ignored);
+  fs::create_directory_symlink("/", server / "root");
+  const std::string a(130, 'a');
+  const std::string b(130, 'b');
+  const std::string deep = "work/" + a + "/" + b;  // 266 characters below the tree
+  const std::string filesBbs = "FOO.ZIP         1234  01-01-93   The first file\r\n";
+  const std::map<std::string, std::string> files = {
+      {"work/Disk 12/LIST.DIR", kDirListing},
+      {"work/FILES.BBS", filesBbs},
+      {deep + "/LIST.DIR", kDirListing},
+      {deep + "/FILES.BBS", filesBbs},
+      {"out/.keep", ""},
+      {"work/LIST.NEW", "canary\r\n"},
+  };
+  const struct {
+    const char* name;
+    const char* program;
+    std::string windows;  // the arguments as a Windows user types them
+    std::string linux;    // the same places spelt for Linux
+  } cases[] = {
+      {"a drive's path as it is", "namefit", "'\\\\?\\@ROOT@\\work\\Disk 12\\LIST.DIR'",
+       "'@ROOT@/work/Disk 12/LIST.DIR'"},
+      {"an output folder and a listing as they are", "catform",
+       "-t 1 -o '\\\\?\\@ROOT@\\out' '\\\\?\\@ROOT@\\work\\FILES.BBS'",
+       "-t 1 -o '@ROOT@/out' '@ROOT@/work/FILES.BBS'"},
+      {"a share", "namefit", "'\\\\bbs-test\\root@UNIXROOT@\\work\\Disk 12\\LIST.DIR'",
+       "'@ROOT@/work/Disk 12/LIST.DIR'"},
+      {"a share as it is", "catform",
+       "-t 1 '\\\\?\\UNC\\bbs-test\\root@UNIXROOT@\\work\\FILES.BBS'",
+       "-t 1 '@ROOT@/work/FILES.BBS'"},
+      {"over 260 characters", "namefit", "'" + withBackslashes(deep.substr(5)) + "\\LIST.DIR'",
+       "'" + deep.substr(5) + "/LIST.DIR'"},
+      {"over 260 characters as they are", "catform",
+       "-t 1 '\\\\?\\@ROOT@\\" + withBackslashes(deep) + "\\FILES.BBS'",
+       "-t 1 '@ROOT@/" + deep + "/FILES.BBS'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLineRun linux = runFromCommandLine(c.program, false, c.linux, files, "work");
+    const CommandLineRun windows = runFromCommandLine(c.program, true, c.windows, files, "work");
+    EXPECT_EQ(linux.status, 0) << linux.errors;
+    EXPECT_EQ(windows.status, 0) << windows.errors;
+    EXPECT_GT(windows.tree.size(), files.size());  // something was written
+    EXPECT_EQ(windows.tree, linux.tree);
+    // The summary names the converted listing as it was given; the counts
+    // are Linux's.
+    ASSERT_NE(linux.output.rfind(": "), std::string::npos) << linux.output;
+    ASSERT_NE(windows.output.rfind(": "), std::string::npos) << windows.errors;
+    EXPECT_EQ(windows.output.substr(windows.output.rfind(": ")),
+              linux.output.substr(linux.output.rfind(": ")));
+  }
+  fs::remove(server / "root", ignored);
+  fs::remove(server, ignored);
+}
+
+TEST(WindowsPrograms, BothProgramsCarryTheManifestOfLongPathsAndUtf8) {
+  SKIP_UNLESS_RUNNABLE();
+  const std::string manifest = fileBytes(fs::path(SOURCE_DIR) / "console/windows/program.manifest");
+  ASSERT_NE(manifest.find("<longPathAware"), std::string::npos);
+  for (const char* program : {"catform", "namefit"}) {
+    SCOPED_TRACE(program);
+    const std::string executable =
+        fileBytes(fs::path(std::getenv("BBS_WINDOWS_PROGRAMS")) / (std::string(program) + ".exe"));
+    // Embedded as it is written, the resource Windows reads at the start.
+    EXPECT_NE(executable.find(manifest), std::string::npos);
+  }
 }
 
 TEST(WindowsPrograms, FoldersBeyondAsciiAreFoundAndNamedAsTyped) {
@@ -567,32 +659,66 @@ TEST(WindowsPrograms, CmdsPromptComesBelowTheScreenAfterEveryEnd) {
   }
 }
 
-TEST(WindowsPrograms, AWindowOfItsOwnWaitsForAKeyBelowTheScreen) {
+/// Presses the key until the program in the pane has ended (the exit file
+/// is there), for a key wait that first pauses and drops the keys typed
+/// before it; false when it never ends, or when the text shows meanwhile
+/// (a second wait for a key).
+bool pressUntilEnded(const TmuxTerminal& terminal, const std::string& key, const fs::path& exitFile,
+                     const std::string& neverShown) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    terminal.type(key);
+    if (waitForFinishedFile(exitFile, 2000)) return true;
+    if (terminal.waitForText(neverShown, 0)) return false;
+  }
+  return false;
+}
+
+TEST(WindowsPrograms, AWindowOfItsOwnWaitsForOneKeyBelowTheScreen) {
   SKIP_UNLESS_RUNNABLE();
   // Started straight from Wine, the program is its console's only process,
-  // as when it is started from the desktop; here after a break.
-  ScratchDirectory directory;
-  // The break reaches Wine as SIGINT too, which the shell must outlive.
-  TmuxTerminal terminal(
-      "trap : INT; wine " +
-          quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
-          "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
-      directory.path());
-  ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
-  terminal.type("abc");
-  terminal.press("C-c");
-  ASSERT_TRUE(terminal.waitForText("Hit any key to return to system", 30000));
-  ASSERT_TRUE(pressUntil(terminal, "k", "Press any key to close this window"))
-      << shownRows(terminal);
-  const std::vector<std::string> screen = terminal.screen();
-  EXPECT_GT(lastRowHolding(screen, "Press any key to close this window"),
-            lastRowHolding(screen, "SELECT NUMBER FOR FILES.BBS TYPE :"));
-  EXPECT_NE(screen[6].find("*Break*"), std::string::npos) << screen[6];
-  const fs::path exitFile = directory.path() / "EXIT.TXT";
-  EXPECT_FALSE(fs::exists(exitFile)) << "ended without waiting for the key";
-  terminal.type("q");
-  ASSERT_TRUE(waitForFinishedFile(exitFile, 30000));
-  EXPECT_EQ(fileBytes(exitFile), "0\n");
+  // as when it is started from the desktop.  An end that asks for a key
+  // itself (a break, a failure report) is ended by that one key; the
+  // regular end asks for one of its own.
+  const struct {
+    const char* name;
+    const char* typed;    // at the name prompt
+    const char* lastKey;  // tmux's name of the key pressed once it shows
+    const char* keyWait;  // the line that asks for the key
+    const char* neverShown;
+    const char* programText;  // the program's last words
+  } cases[] = {
+      {"a break", "abc", "C-c", "Hit any key to return to system",
+       "Press any key to close this window", "? abc*Break*"},
+      {"a failure", "none.bbs", "Enter", "Hit any key to return to system",
+       "Press any key to close this window", "File not found in module CATFORM"},
+      {"the regular end", "x", "Enter", "Press any key to close this window",
+       "Hit any key to return to system", "SELECT NUMBER FOR FILES.BBS TYPE :"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    // A break reaches Wine as SIGINT too, which the shell must outlive.
+    TmuxTerminal terminal(
+        "trap : INT; wine " +
+            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
+            "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
+        directory.path());
+    ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
+    terminal.type(c.typed);
+    ASSERT_TRUE(terminal.waitForText(std::string("? ") + c.typed, 30000)) << shownRows(terminal);
+    terminal.press(c.lastKey);
+    ASSERT_TRUE(terminal.waitForText(c.keyWait, 30000)) << shownRows(terminal);
+    const std::vector<std::string> screen = terminal.screen();
+    if (std::string(c.keyWait) == "Press any key to close this window") {
+      EXPECT_GT(lastRowHolding(screen, c.keyWait),
+                lastRowHolding(screen, "SELECT NUMBER FOR FILES.BBS TYPE :"));
+    }
+    EXPECT_GE(lastRowHolding(screen, c.programText), 0) << shownRows(terminal);
+    const fs::path exitFile = directory.path() / "EXIT.TXT";
+    EXPECT_FALSE(fs::exists(exitFile)) << "ended without waiting for the key";
+    ASSERT_TRUE(pressUntilEnded(terminal, "q", exitFile, c.neverShown)) << shownRows(terminal);
+    EXPECT_EQ(fileBytes(exitFile), "0\n");
+  }
 }
 
 // The command line's places and streams: a listing piped into "-", the
@@ -649,6 +775,170 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
       results[windows]["(the stream)"] = windows ? stream : withBackslashes(stream);
     }
     EXPECT_EQ(results[1], results[0]);
+  }
+}
+
+/// The lines of a listing without their CR LF ends, as they are typed.
+std::vector<std::string> typedLines(const std::string& listing) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < listing.size();) {
+    const std::size_t end = listing.find("\r\n", start);
+    lines.push_back(listing.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+/// The command for a pane that runs the Windows program from cmd with the
+/// arguments, on the console's keyboard, then writes its exit status to
+/// EXIT.TXT.  The terminal's own suspend character is switched off, so that
+/// Ctrl-Z reaches the console as the key it is on Windows.
+std::string consolePaneCommand(const std::string& program, const std::string& arguments) {
+  return "stty susp undef; " + commandFromCmd(program) + " " + arguments +
+         "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
+}
+
+TEST(WindowsPrograms, AListingTypedAtTheConsoleEndsAtCtrlZAsOnLinux) {
+  SKIP_UNLESS_RUNNABLE();
+  // Typed a line at a time with the console's echo and editing; the line
+  // that starts with Ctrl-Z ends the listing, and the run goes on as one
+  // of the same bytes piped in on Linux (typed characters are code page
+  // 437, each line ends in CR LF).
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* arguments;
+    std::string typed;    // UTF-8, as the operator types it
+    std::string listing;  // the same as a code page 437 listing
+    const char* warning;  // on the console, before the summary; "" for none
+  };
+  const Case cases[] = {
+      {"catform, an accented letter and one code page 437 lacks", "catform", "-t 1 -",
+       "FOO.ZIP         1234  01-01-93   Caf\xC3\xA9 au lait\r\n"
+       "                               | \xE6\x97\xA5 more on it\r\n"
+       "BAR.ZIP         99    02-02-94   The second\r\n",
+       "FOO.ZIP         1234  01-01-93   Caf\x82 au lait\r\n"
+       "                               | ? more on it\r\n"
+       "BAR.ZIP         99    02-02-94   The second\r\n",
+       "catform: stdin: 1 typed character with no code page 437 form became '?'"},
+      {"namefit, named", "namefit", "--name=LIST.DIR -", kDirListing, kDirListing, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Linux, the listing piped in.
+    ScratchDirectory linuxFolder;
+    ScratchDirectory outside;
+    outside.write("listing", c.listing);
+    const std::string command = "cd " + quoted(linuxFolder.path().string()) + " && " +
+                                programCommand(c.program, false) + " " + c.arguments + " < " +
+                                quoted((outside.path() / "listing").string()) + " > " +
+                                quoted((outside.path() / "out").string());
+    ASSERT_EQ(shell(command), 0);
+    const std::string summary = outside.read("out");
+    ASSERT_FALSE(summary.empty());
+
+    ScratchDirectory directory;
+    FolderWatch watch(directory.path());
+    TmuxTerminal terminal(consolePaneCommand(c.program, c.arguments), directory.path());
+    // Keys typed once the copy of the listing is there reach the console
+    // itself, never the terminal's own line discipline before Wine set it.
+    ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+        << shownRows(terminal);
+    for (const std::string& line : typedLines(c.typed)) {
+      terminal.type(line);
+      terminal.press("Enter");
+    }
+    // The listing is not over until the Ctrl-Z line.
+    const std::vector<std::string> lines = typedLines(c.typed);
+    ASSERT_TRUE(terminal.waitForText(lines.back().substr(0, 20), 30000)) << shownRows(terminal);
+    EXPECT_FALSE(fs::exists(directory.path() / "EXIT.TXT")) << shownRows(terminal);
+    terminal.press("C-z");
+    terminal.press("Enter");
+    const fs::path exitFile = directory.path() / "EXIT.TXT";
+    ASSERT_TRUE(waitForFinishedFile(exitFile, 60000)) << shownRows(terminal);
+    EXPECT_EQ(fileBytes(exitFile), "0\n");
+    const std::vector<std::string> screen = terminal.screen();
+    const int summaryRow = lastRowHolding(screen, summary.substr(0, summary.size() - 1));
+    EXPECT_GE(summaryRow, 0) << shownRows(terminal);
+    if (*c.warning != '\0') {
+      const int warningRow = lastRowHolding(screen, c.warning);
+      EXPECT_GE(warningRow, 0) << shownRows(terminal);
+      EXPECT_LT(warningRow, summaryRow);
+    }
+    // The same files, and nothing of the copy left.
+    std::map<std::string, std::string> files = directory.files();
+    files.erase("EXIT.TXT");
+    EXPECT_EQ(files, linuxFolder.files());
+  }
+}
+
+TEST(WindowsPrograms, CtrlCWhileAListingIsTypedEndsTheRunAndLeavesNothing) {
+  SKIP_UNLESS_RUNNABLE();
+  for (const char* program : {"catform", "namefit"}) {
+    SCOPED_TRACE(program);
+    ScratchDirectory directory;
+    directory.write("CANARY.TXT", "canary\r\n");
+    FolderWatch watch(directory.path());
+    // Ctrl-C reaches Wine as SIGINT, which the shell must outlive.
+    TmuxTerminal terminal(
+        "trap : INT; wine " +
+            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program + ".exe") +
+            (std::string(program) == "catform" ? " -t 1 -" : " -") +
+            "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
+        directory.path());
+    // The copy of the listing comes first; keys typed then reach the
+    // console.
+    ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+        << shownRows(terminal);
+    terminal.type("FOO.ZIP FOO.ZIP 'System' The first file");
+    terminal.press("Enter");
+    terminal.type("BAR.ZIP half a line");
+    // Its echo shows that the program reads the console.
+    ASSERT_TRUE(terminal.waitForText("BAR.ZIP half a line", 30000)) << shownRows(terminal);
+    terminal.press("C-c");
+    const fs::path exitFile = directory.path() / "EXIT.TXT";
+    ASSERT_TRUE(waitForFinishedFile(exitFile, 60000)) << shownRows(terminal);
+    // Wine hands the shell the low byte of STATUS_CONTROL_C_EXIT (0xC000013A).
+    EXPECT_EQ(fileBytes(exitFile), "58\n");
+    std::map<std::string, std::string> files = directory.files();
+    files.erase("EXIT.TXT");
+    const std::map<std::string, std::string> before = {{"CANARY.TXT", "canary\r\n"}};
+    EXPECT_EQ(files, before);
+  }
+}
+
+TEST(WindowsPrograms, AKilledRunLeavesNoCopyOfStandardInput) {
+  SKIP_UNLESS_RUNNABLE();
+  for (const char* program : {"catform", "namefit"}) {
+    SCOPED_TRACE(program);
+    ScratchDirectory directory;
+    FolderWatch watch(directory.path());
+    ChildStart start;
+    start.arguments = {"wine",
+                       std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program + ".exe"};
+    if (std::string(program) == "catform")
+      start.arguments.insert(start.arguments.end(), {"-t", "1"});
+    start.arguments.push_back("-");
+    start.folder = directory.path();
+    start.input = ChildStream::Held;  // the listing never ends while the test holds it
+    start.output = ChildStream::Pipe;
+    start.errors = ChildStream::LikeOutput;
+    ChildProcess run(start);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.sendInput("FOO.ZIP         1234  01-01-93   The first file\r\n"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The copy is there, with what was sent so far.
+    ASSERT_TRUE(watch.waitUntil(
+        [&] {
+          const std::map<std::string, std::string> files = directory.files();
+          return files.size() == 1 && !files.begin()->second.empty();
+        },
+        deadline))
+        << run.output();
+    run.kill();  // SIGKILL: nothing of the program runs again
+    // Windows, here Wine's server, deletes it with the process's handles.
+    EXPECT_TRUE(watch.waitUntil([&] { return directory.files().empty(); }, deadline))
+        << directory.files().begin()->first;
   }
 }
 

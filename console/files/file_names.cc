@@ -147,12 +147,21 @@ ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory) {
     // drive, or the current one, comes first.
     Text given = path;
     std::replace(given.begin(), given.end(), '\\', '/');
+    // "\\?\" hands Windows a path as it is: the place is the one of the
+    // path without it ("\\?\C:\x"), or of a share ("\\?\UNC\server\share").
+    if (given.starts_with("//?/")) {
+      given.erase(0, 4);
+      if (upperCaseLetters(given.substr(0, 4)) == "UNC/") given.replace(0, 4, "//");
+    }
     Text drive = current[0];
     if (given.size() >= 2 && isDrive(given.substr(0, 2))) {
       drive = upperCaseLetters(given.substr(0, 2));
       given.erase(0, 2);
     }
-    if (!given.empty() && given.front() == '/') {
+    if (given.starts_with("//")) {
+      // A share of another machine, "\\server\share\...".
+      resolved.path = "/" + Text(kShareRoot) + given.substr(1);
+    } else if (!given.empty() && given.front() == '/') {
       resolved.path = "/" + drive + given;
     } else if (drive == upperCaseLetters(current[0])) {
       resolved.path = currentDirectory + "/" + given;

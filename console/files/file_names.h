@@ -93,11 +93,19 @@ struct FileName {
   Text shownAs = {};
 };
 
+/// The first component of a resolved path that names a share of another
+/// machine on Windows ("/UNC:/server/share/LIST.DIR" for
+/// \\server\share\LIST.DIR); no folder can bear the name.
+inline constexpr char kShareRoot[] = "UNC:";
+
 /// Resolves a system path: the path itself, made absolute, for the file
 /// system (which finds its components exactly as spelt first), and a key
 /// from its lexically normal form, so that it and a name by the rules that
 /// reach the same file compare equal.  Only the empty path is refused
-/// ("Bad file name or number"), and a NUL byte ("Bad file name").
+/// ("Bad file name or number"), and a NUL byte ("Bad file name").  Where
+/// paths have drives, a path with the prefix "\\?\" names the place of the
+/// path without it ("\\?\C:\X" is "/C:/X"), and a share of another machine
+/// (\\server\share\X, \\?\UNC\server\share\X) is "/UNC:/server/share/X".
 ResolvedName resolveSystemPath(const Text& path, const Text& currentDirectory);
 
 /// True where the system's paths have drives and "\" separates folders as

@@ -4,8 +4,10 @@
 //
 // Paths.  The current directory is given to the file-name rules as
 // "/C:/Folder/Sub" (its own spelling, in UTF-8); a resolved path whose first
-// component is a drive goes to that drive, any other to the root of the
-// current directory's drive.  The part of a path that is the current
+// component is a drive goes to that drive, one that starts with "UNC:" to a
+// share of another machine, any other to the root of the current
+// directory's drive.  A path too long for the plain form goes to Windows
+// with the prefix "\\?\", which takes any length.  The part of a path that is the current
 // directory's is read back as UTF-8, the components the program added as
 // code page 437, the character set its names are typed in; with UTF-8 names
 // (a run from the command line, whose paths come as typed, in UTF-8) every
@@ -77,7 +79,10 @@ class WindowsFileSystem : public FileSystem {
 
 /// The Windows path of a resolved path, by the rules above, given the
 /// current directory as currentDirectory() gave it out ("/C:/...", UTF-8);
-/// utf8Names: every component is UTF-8, none code page 437.
+/// utf8Names: every component is UTF-8, none code page 437.  A share
+/// ("/UNC:/server/share/X") is \\server\share\X.  A path of 224 characters or
+/// more comes in the form Windows takes whatever its length (\\?\C:\...,
+/// \\?\UNC\server\share\...), its "." and ".." taken out.
 std::u16string windowsPath(const Text& path, const Text& currentDirectory, bool utf8Names = false);
 
 /// The current directory's form for the file-name rules from its Windows

@@ -83,6 +83,13 @@ void appendUtf16AsUtf8(Text& out, char32_t value) {
   }
 }
 
+/// Paths this long and longer are handed to Windows in their "\\?\"
+/// form, which no limit of MAX_PATH (260 for a file's path, 248 for a
+/// folder's) applies to; below it, with room for the 24 characters that
+/// the name of a replacement written beside a file adds
+/// (".~NAME.PID.XXXXXX.new").
+constexpr std::size_t kLongestPlainPath = 224;
+
 }  // namespace
 
 Text directoryForNames(const std::u16string& windowsDirectory) {
@@ -108,24 +115,51 @@ std::u16string windowsPath(const Text& path, const Text& currentDirectory, bool 
          components[shared] == current[shared]) {
     ++shared;
   }
-  std::u16string out;
+  // The root ("C:", or "\\server\share" for a share), then each folder's
+  // and the file's name.
+  std::u16string root;
   std::size_t first = 0;
-  if (!components.empty() && isDrive(components[0])) {
-    appendCp437(out, components[0]);
+  const bool isShare = !components.empty() && components[0] == kShareRoot;
+  if (isShare) {
+    first = 1;
+  } else if (!components.empty() && isDrive(components[0])) {
+    appendCp437(root, components[0]);
     first = 1;
   } else if (!current.empty() && isDrive(current[0])) {
-    appendCp437(out, current[0]);
+    appendCp437(root, current[0]);
   }
+  std::vector<std::u16string> names;
   for (std::size_t i = first; i < components.size(); ++i) {
-    out += u'\\';
+    std::u16string name;
     if (i < shared || utf8Names) {
-      appendUtf8(out, components[i]);
+      appendUtf8(name, components[i]);
     } else {
-      appendCp437(out, components[i]);
+      appendCp437(name, components[i]);
     }
+    names.push_back(std::move(name));
   }
+  std::u16string out = isShare ? u"\\" : root;
+  for (const std::u16string& name : names) out += u'\\' + name;
   if (out.empty() || out.back() == u':') out += u'\\';
-  return out;
+  if (out.size() < kLongestPlainPath || (!isShare && root.empty())) return out;
+
+  // Too long for the plain form: the form Windows takes as it is, whatever
+  // its own limit, with "." and ".." taken out first (".." stops at the
+  // drive, or at the share).
+  std::vector<std::u16string> normal;
+  const std::size_t keptByShare = isShare ? 2 : 0;
+  for (std::u16string& name : names) {
+    if (name == u".") continue;
+    if (name == u"..") {
+      if (normal.size() > keptByShare) normal.pop_back();
+      continue;
+    }
+    normal.push_back(std::move(name));
+  }
+  std::u16string whole = isShare ? u"\\\\?\\UNC" : u"\\\\?\\" + root;
+  for (const std::u16string& name : normal) whole += u'\\' + name;
+  if (whole.back() == u':') whole += u'\\';
+  return whole;
 }
 
 // Win32 error codes, as documented.

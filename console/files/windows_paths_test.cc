@@ -68,6 +68,72 @@ TEST(WindowsPaths, SystemPathsAsWindowsUsersSpellThem) {
   }
 }
 
+TEST(WindowsPaths, PathsGivenAsTheyAreAndSharesReachTheirPlace) {
+  struct Case {
+    const char* name;
+    const char* given;
+    std::u16string expected;
+  };
+  const Text current = "/Z:/work";
+  const Case cases[] = {
+      {"a drive's path as it is", "\\\\?\\Z:\\work\\v1.2\\NEW.DIR", u"Z:\\work\\v1.2\\NEW.DIR"},
+      {"another drive", "\\\\?\\D:\\LISTS\\FILES.BBS", u"D:\\LISTS\\FILES.BBS"},
+      {"spelt with slashes", "//?/Z:/work/NEW.DIR", u"Z:\\work\\NEW.DIR"},
+      {"a share as it is", "\\\\?\\UNC\\server\\share\\list.dir", u"\\\\server\\share\\list.dir"},
+      {"unc in small letters", "\\\\?\\unc\\server\\share\\d\\list.dir",
+       u"\\\\server\\share\\d\\list.dir"},
+      {"a share", "\\\\server\\share\\Disk 12\\list.dir", u"\\\\server\\share\\Disk 12\\list.dir"},
+      {"a share spelt with slashes", "//server/share/list.dir", u"\\\\server\\share\\list.dir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResolvedName resolved = resolveSystemPath(c.given, current);
+    ASSERT_EQ(resolved.kind, ResolvedName::Kind::File);
+    EXPECT_EQ(windowsPath(resolved.path, current, true), c.expected);
+  }
+  // The same file by either spelling: the listing is known as an output
+  // however it is named.
+  EXPECT_EQ(resolveSystemPath("\\\\?\\Z:\\work\\NEW.DIR", current).key,
+            resolveSystemPath("new.dir", current).key);
+  EXPECT_EQ(resolveSystemPath("\\\\?\\UNC\\server\\share\\x", current).key,
+            resolveSystemPath("\\\\SERVER\\SHARE\\X", current).key);
+}
+
+TEST(WindowsPaths, APathTooLongForThePlainFormIsGivenAsItIs) {
+  const std::string a(130, 'a');
+  const std::string b(130, 'b');
+  const std::u16string wideA(130, u'a');
+  const std::u16string wideB(130, u'b');
+  struct Case {
+    const char* name;
+    std::string given;
+    std::u16string expected;
+  };
+  const Text current = "/Z:/work";
+  const Case cases[] = {
+      {"from the current folder", a + "\\" + b + "\\list.dir",
+       u"\\\\?\\Z:\\work\\" + wideA + u"\\" + wideB + u"\\list.dir"},
+      {"dots taken out, never above the drive", "..\\..\\..\\" + a + "\\.\\x\\..\\" + b + "\\" + a,
+       u"\\\\?\\Z:\\" + wideA + u"\\" + wideB + u"\\" + wideA},
+      {"a share, never above it", "\\\\server\\share\\..\\..\\" + a + "\\" + b + "\\f",
+       u"\\\\?\\UNC\\server\\share\\" + wideA + u"\\" + wideB + u"\\f"},
+      {"given as it is already", "\\\\?\\D:\\" + a + "\\" + b + "\\f",
+       u"\\\\?\\D:\\" + wideA + u"\\" + wideB + u"\\f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResolvedName resolved = resolveSystemPath(c.given, current);
+    ASSERT_EQ(resolved.kind, ResolvedName::Kind::File);
+    EXPECT_EQ(windowsPath(resolved.path, current, true), c.expected);
+  }
+  // One character short of the limit stays plain; at the limit it does not.
+  const std::string plain = std::string(224 - 11, 'p');  // "Z:\\work\\" + 213 + "\\x"
+  EXPECT_EQ(windowsPath(resolveSystemPath(plain + "\\x", current).path, current, true).size(),
+            223u);
+  EXPECT_TRUE(windowsPath(resolveSystemPath(plain + "\\xy", current).path, current, true)
+                  .starts_with(u"\\\\?\\Z:\\work\\"));
+}
+
 TEST(WindowsPaths, RefusalsBecomeTheFailuresOfThePosixDisk) {
   struct Case {
     unsigned long error;

@@ -21,7 +21,11 @@ namespace {
 class StreamDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::pipe2(ends_, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(::pipe(ends_), 0);
+    for (int end : ends_) {
+      ::fcntl(end, F_SETFD, FD_CLOEXEC);
+      ::fcntl(end, F_SETFL, O_NONBLOCK);
+    }
     display_ = std::make_unique<StreamDisplay>(ends_[1], true);
     screen.setTranscript(display_->transcript());
     display_->watchLine([this](bool lineOpen) { lineOpen_.push_back(lineOpen); });

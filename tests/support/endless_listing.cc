@@ -11,7 +11,8 @@ namespace bbs::testing {
 
 EndlessListing::EndlessListing(const std::filesystem::path& path, std::string line)
     : line_(std::move(line)) {
-  if (::mkfifo(path.c_str(), 0644) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) return;
+  if (::mkfifo(path.c_str(), 0644) != 0 || ::pipe(wake_) != 0) return;
+  for (int end : wake_) ::fcntl(end, F_SETFD, FD_CLOEXEC);
   pipe_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (pipe_ >= 0) feeder_ = std::thread([this] { feed(); });
 }

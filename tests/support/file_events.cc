@@ -81,11 +81,13 @@ bool FolderWatch::waitFor(const std::string& name, std::chrono::steady_clock::ti
 
 bool FolderWatch::waitUntil(const std::function<bool()>& holds,
                             std::chrono::steady_clock::time_point deadline) {
-  // Writes are heard from here on, before the first look, so that none
-  // after it is missed; a watch that only waits for files coming in never
-  // hears them, and so never has its queue of notices filled by them.
+  // Writes and removals are heard from here on, before the first look, so
+  // that none after it is missed; a watch that only waits for files coming
+  // in never hears them, and so never has its queue of notices filled by
+  // them.
   if (descriptor_ < 0 ||
-      ::inotify_add_watch(descriptor_, folder_.c_str(), IN_MODIFY | IN_MASK_ADD) < 0) {
+      ::inotify_add_watch(descriptor_, folder_.c_str(),
+                          IN_MODIFY | IN_DELETE | IN_MOVED_FROM | IN_MASK_ADD) < 0) {
     return false;
   }
   alignas(inotify_event) char notices[16 * (sizeof(inotify_event) + NAME_MAX + 1)];

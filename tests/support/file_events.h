@@ -16,7 +16,8 @@ namespace bbs::testing {
 
 /// Watches one folder for files created or moved into it, from the moment
 /// it is made, so that no creation between the watch and the wait is lost;
-/// and, once waitUntil is called, for writes to its files too.
+/// and, once waitUntil is called, for writes to its files and their
+/// removal too.
 class FolderWatch {
  public:
   /// Watches the folder; a failed watch fails the test that waits on it.
@@ -29,9 +30,9 @@ class FolderWatch {
   /// file), or until the deadline; true when it came in time.
   bool waitFor(const std::string& name, std::chrono::steady_clock::time_point deadline);
 
-  /// Waits, looking again at each file created, moved in or written in the
-  /// folder, until `holds` is true, or until the deadline; true when it
-  /// held in time.
+  /// Waits, looking again at each file created, moved in, written,
+  /// removed or moved out in the folder, until `holds` is true, or until
+  /// the deadline; true when it held in time.
   bool waitUntil(const std::function<bool()>& holds,
                  std::chrono::steady_clock::time_point deadline);
 
