@@ -7,16 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -26,6 +22,7 @@
 #include "console/base/cp437.h"
 #include "console/base/stop_signals.h"
 #include "console/files/file_names.h"
+#include "console/files/read_ahead.h"
 
 namespace bbs {
 namespace {
@@ -150,52 +147,17 @@ class PosixDiskFile : public DiskFile {
 
  public:
   long read(char* buffer, std::size_t size, FailureCode* failure) override {
-    // A regular file is read ahead in large blocks and handed out in the
-    // pieces asked for: the same bytes in far fewer system calls.  A pipe,
-    // a terminal or a device is read as asked, so that nothing is taken
-    // from it before it is wanted.
-    if (aheadNext_ == aheadFilled_ && isRegular_ && copy_ < 0 && size < kReadAhead) {
-      if (!ahead_) ahead_.reset(new (std::nothrow) char[kReadAhead]);
-      if (ahead_) {
-        const long count = readDescriptor(ahead_.get(), kReadAhead, failure);
-        if (count <= 0) return count;
-        aheadNext_ = 0;
-        aheadFilled_ = static_cast<std::size_t>(count);
-      }
-    }
-    if (aheadNext_ < aheadFilled_) {
-      const std::size_t count = std::min(size, aheadFilled_ - aheadNext_);
-      std::memcpy(buffer, ahead_.get() + aheadNext_, count);
-      aheadNext_ += count;
-      return static_cast<long>(count);
+    // A regular file is read ahead in large blocks; a pipe, a terminal or
+    // a device is read as asked, so that nothing is taken from it before
+    // it is wanted.
+    if (isRegular_ && copy_ < 0) {
+      return ahead_.read(buffer, size, [&](char* block, std::size_t blockSize) {
+        return readDescriptor(block, blockSize, failure);
+      });
     }
     return readDescriptor(buffer, size, failure);
   }
 
- private:
-  /// Reads up to size bytes from the descriptor, as read() promises.
-  long readDescriptor(char* buffer, std::size_t size, FailureCode* failure) {
-    for (;;) {
-      const ssize_t count = ::read(fd_, buffer, size);
-      if (count >= 0) {
-        if (copy_ >= 0 && !writeAll(copy_, buffer, static_cast<std::size_t>(count), failure)) {
-          return -1;
-        }
-        return static_cast<long>(count);
-      }
-      if (errno == EINTR) {
-        // Only a file that makes us wait (a pipe, a terminal) is
-        // interrupted: a stop signal ends that wait.
-        stopIfSignalled();
-        continue;
-      }
-      *failure = failureForTransferError(errno);
-      return -1;
-    }
-  }
-
-
- public:
   bool write(const char* data, std::size_t size, FailureCode* failure) override {
     return writeAll(fd_, data, size, failure);
   }
@@ -244,8 +206,7 @@ class PosixDiskFile : public DiskFile {
   }
 
   bool rewind(FailureCode* failure) override {
-    aheadNext_ = 0;
-    aheadFilled_ = 0;
+    ahead_.forget();
     if (copy_ >= 0) {
       // From now on the copy is the file: what was read so far, no more.
       ::close(fd_);
@@ -261,17 +222,31 @@ class PosixDiskFile : public DiskFile {
   }
 
  private:
-  /// How much of a regular file one read below the caller's takes.
-  static constexpr std::size_t kReadAhead = 64 * 1024;
+  /// Reads up to size bytes from the descriptor, as read() promises.
+  long readDescriptor(char* buffer, std::size_t size, FailureCode* failure) {
+    for (;;) {
+      const ssize_t count = ::read(fd_, buffer, size);
+      if (count >= 0) {
+        if (copy_ >= 0 && !writeAll(copy_, buffer, static_cast<std::size_t>(count), failure)) {
+          return -1;
+        }
+        return static_cast<long>(count);
+      }
+      if (errno == EINTR) {
+        // Only a file that makes us wait (a pipe, a terminal) is
+        // interrupted: a stop signal ends that wait.
+        stopIfSignalled();
+        continue;
+      }
+      *failure = failureForTransferError(errno);
+      return -1;
+    }
+  }
 
   int fd_;
   bool isRegular_;
-  int copy_ = -1;  // the copy of what was read, for rereading; -1: none
-  // A regular file's bytes read ahead: [aheadNext_, aheadFilled_) not yet
-  // handed out.
-  std::unique_ptr<char[]> ahead_;
-  std::size_t aheadNext_ = 0;
-  std::size_t aheadFilled_ = 0;
+  int copy_ = -1;     // the copy of what was read, for rereading; -1: none
+  ReadAhead ahead_;  // a regular file's bytes read ahead
 };
 
 /// A new file beside the file it will replace, under a name of its own
