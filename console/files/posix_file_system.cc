@@ -23,6 +23,7 @@
 #include "console/base/cp437.h"
 #include "console/base/stop_signals.h"
 #include "console/files/file_names.h"
+#include "console/files/read_ahead.h"
 
 namespace bbs {
 namespace {
@@ -170,23 +171,15 @@ class PosixDiskFile : public DiskFile {
 
  public:
   long read(char* buffer, std::size_t size, FailureCode* failure) override {
-    for (;;) {
-      const ssize_t count = ::read(fd_, buffer, size);
-      if (count >= 0) {
-        if (copy_ >= 0 && !writeAll(copy_, buffer, static_cast<std::size_t>(count), failure)) {
-          return -1;
-        }
-        return static_cast<long>(count);
-      }
-      if (errno == EINTR) {
-        // Only a file that makes us wait (a pipe, a terminal) is
-        // interrupted: a stop signal ends that wait.
-        stopIfSignalled();
-        continue;
-      }
-      *failure = failureForTransferError(errno);
-      return -1;
+    // A regular file is read ahead in large blocks; a pipe, a terminal or
+    // a device is read as asked, so that nothing is taken from it before
+    // it is wanted.
+    if (isRegular_ && copy_ < 0) {
+      return ahead_.read(buffer, size, [&](char* block, std::size_t blockSize) {
+        return readDescriptor(block, blockSize, failure);
+      });
     }
+    return readDescriptor(buffer, size, failure);
   }
 
   bool write(const char* data, std::size_t size, FailureCode* failure) override {
@@ -237,6 +230,7 @@ class PosixDiskFile : public DiskFile {
   }
 
   bool rewind(FailureCode* failure) override {
+    ahead_.forget();
     if (copy_ >= 0) {
       // From now on the copy is the file: what was read so far, no more.
       ::close(fd_);
@@ -252,9 +246,31 @@ class PosixDiskFile : public DiskFile {
   }
 
  private:
+  /// Reads up to size bytes from the descriptor, as read() promises.
+  long readDescriptor(char* buffer, std::size_t size, FailureCode* failure) {
+    for (;;) {
+      const ssize_t count = ::read(fd_, buffer, size);
+      if (count >= 0) {
+        if (copy_ >= 0 && !writeAll(copy_, buffer, static_cast<std::size_t>(count), failure)) {
+          return -1;
+        }
+        return static_cast<long>(count);
+      }
+      if (errno == EINTR) {
+        // Only a file that makes us wait (a pipe, a terminal) is
+        // interrupted: a stop signal ends that wait.
+        stopIfSignalled();
+        continue;
+      }
+      *failure = failureForTransferError(errno);
+      return -1;
+    }
+  }
+
   int fd_;
   bool isRegular_;
-  int copy_ = -1;  // the copy of what was read, for rereading; -1: none
+  int copy_ = -1;     // the copy of what was read, for rereading; -1: none
+  ReadAhead ahead_;  // a regular file's bytes read ahead
 };
 
 /// A new file beside the file it will replace, under a name of its own

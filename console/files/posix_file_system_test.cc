@@ -776,5 +776,60 @@ TEST_F(PosixFileSystemTest, AListingReadTwiceGivesTheBytesOfTheFirstPass) {
   }
 }
 
+/// How many read system calls this process has made (/proc/self/io's
+/// syscr), or -1 where the system does not say.
+long readCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = -1;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
+TEST_F(PosixFileSystemTest, ARegularFileIsReadAheadInLargeBlocksADeviceAsAsked) {
+  if (readCalls() < 0) GTEST_SKIP() << "/proc/self/io does not count this process's reads";
+  Text bytes;
+  for (int i = 0; bytes.size() < 1024 * 1024; ++i) bytes += std::to_string(i) + "\r\n";
+  scratch.write("BIG.BBS", bytes);
+  const Text path = (scratch.path() / "BIG.BBS").string();
+  long before = readCalls();
+  EXPECT_EQ(readThrough(path), bytes);
+  // 2,048 pieces of 512 bytes from 17 reads of 64 KiB, and a few more.
+  EXPECT_LE(readCalls() - before, 24) << "read calls for 1 MiB in pieces of 512";
+
+  {
+    SCOPED_TRACE("a file that grows while it is read");
+    scratch.write("GROWS.BBS", "first\r\n");
+    FailureCode failure;
+    auto file = files.openExisting((scratch.path() / "GROWS.BBS").string(), &failure);
+    ASSERT_NE(file, nullptr);
+    char block[512];
+    EXPECT_EQ(file->read(block, 3, &failure), 3);
+    std::ofstream(scratch.path() / "GROWS.BBS", std::ios::app | std::ios::binary) << "second\r\n";
+    Text rest;
+    for (long count; (count = file->read(block, sizeof block, &failure)) > 0;) {
+      rest.append(block, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(rest, "st\r\nsecond\r\n") << "what was added is read after what was there";
+    ASSERT_TRUE(file->rewind(&failure));
+    EXPECT_EQ(file->read(block, 5, &failure), 5);
+    EXPECT_EQ(Text(block, 5), "first") << "after a rewind, from the start";
+    file->close(&failure);
+  }
+  {
+    SCOPED_TRACE("a device");
+    FailureCode failure;
+    auto zero = files.openExisting("/dev/zero", &failure);
+    ASSERT_NE(zero, nullptr);
+    char block[512];
+    before = readCalls();
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(zero->read(block, sizeof block, &failure), 512);
+    EXPECT_GE(readCalls() - before, 64) << "each piece read when it is asked for";
+    zero->close(&failure);
+  }
+}
+
 }  // namespace
 }  // namespace bbs

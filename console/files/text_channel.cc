@@ -507,6 +507,33 @@ void ChannelTable::writeLine(int channel, const Text& text, const CallSite& site
   putBytes(open, kLineEnd, sizeof kLineEnd, site);
 }
 
+void ChannelTable::writeLinePieces(int channel, std::initializer_list<std::string_view> pieces,
+                                   const CallSite& site) {
+  TextChannel& open = outputChannel(channel, site);
+  open.column = 0;  // as writeLine: the line end leaves it at 0
+  std::size_t size = 2;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (size <= open.blockSize - open.filled) {
+    char* place = open.block + open.filled;
+    for (const std::string_view piece : pieces) {
+      // An empty view may hold no address at all: nothing to copy from.
+      if (piece.empty()) continue;
+      std::memcpy(place, piece.data(), piece.size());
+      place += piece.size();
+    }
+    place[0] = kCarriageReturn;
+    place[1] = kLineFeed;
+    open.filled += size;
+    open.given = true;
+    return;
+  }
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) putBytes(open, piece.data(), piece.size(), site);
+  }
+  static constexpr char kLineEnd[] = {kCarriageReturn, kLineFeed};
+  putBytes(open, kLineEnd, sizeof kLineEnd, site);
+}
+
 void ChannelTable::writeZoned(int channel, const Text& text, const CallSite& site) {
   TextChannel& open = outputChannel(channel, site);
   writeBytes(open, text.data(), text.size(), site);
@@ -634,6 +661,45 @@ void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
         return;
     }
   }
+}
+
+std::string_view ChannelTable::readLineInPlace(int channel, Text& spare, const CallSite& site) {
+  stopIfSignalled();
+  TextChannel* open = openChannel(channel, site);
+  if (!open->isOutput && !open->endOfData && open->next < open->filled) {
+    TextChannel& input = *open;
+    const char* const begin = input.block + input.next;
+    const char* const end = input.block + input.filled;
+    const char* const special = findSpecial(begin, end);
+    const std::size_t length = static_cast<std::size_t>(special - begin);
+    // A line that begins with a Ctrl-Z is no line: readLine fails on it.
+    if (special != end && length <= kLongestLine && (length > 0 || *special != kCtrlZ)) {
+      const std::string_view line(begin, length);
+      const std::size_t at = input.next + length;
+      switch (*special) {
+        case kCarriageReturn:
+          // The line feed after it must be in the block to be taken here.
+          if (at + 1 < input.filled) {
+            input.next = at + 1 + (input.block[at + 1] == kLineFeed ? 1 : 0);
+            return line;
+          }
+          break;
+        case kLineFeed:
+          if (lineFeedEndsLine_) {
+            input.next = at + 1;
+            return line;
+          }
+          break;
+        case kCtrlZ:
+          input.next = at;
+          input.endOfData = true;
+          return line;
+        default: break;  // a NUL, dropped from the line: gathered below
+      }
+    }
+  }
+  readLine(channel, spare, site);
+  return spare;
 }
 
 void ChannelTable::closeChannel(int channel, const CallSite& site) {

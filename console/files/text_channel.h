@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -165,6 +166,17 @@ class ChannelTable {
   /// as readLine does (`line` is then unspecified).
   void readLine(int channel, Text& line, const CallSite& site = CallSite::current());
 
+  /// The next line of an input channel, as readLine reads it, without a
+  /// copy where the rules allow: a view of the line where it lies in the
+  /// channel's block when the block holds it whole, up to its line end, with
+  /// no byte that the rules drop or keep in the line (a NUL, a line feed
+  /// that does not end it); otherwise the line gathered into `spare`, as
+  /// readLine(channel, spare) gathers it, and a view of that.  The view is
+  /// good until the next operation on this channel or on `spare`.  Fails as
+  /// readLine does.
+  std::string_view readLineInPlace(int channel, Text& spare,
+                                   const CallSite& site = CallSite::current());
+
   /// True when an input channel has no further data; consumes nothing;
   /// "Bad file mode" on an output channel.
   bool atEnd(int channel, const CallSite& site = CallSite::current());
@@ -175,6 +187,12 @@ class ChannelTable {
 
   /// Writes the text, then carriage return and line feed.
   void writeLine(int channel, const Text& text, const CallSite& site = CallSite::current());
+
+  /// Writes the pieces one after the other, then carriage return and line
+  /// feed: the bytes and the failures of writeLine of their concatenation,
+  /// without making it.
+  void writeLinePieces(int channel, std::initializer_list<std::string_view> pieces,
+                       const CallSite& site = CallSite::current());
 
   /// Writes the text, then blanks up to the next 14-column zone.
   void writeZoned(int channel, const Text& text, const CallSite& site = CallSite::current());

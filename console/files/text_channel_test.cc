@@ -29,8 +29,9 @@ class ChannelTest : public ::testing::Test {
   /// Every line of a file holding the bytes, read while atEnd is false;
   /// with intoHeldText, each read into one Text that still holds the line
   /// before (and, at first, a longer text); with scan, on a channel opened
-  /// for a scan.
-  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false, bool scan = false) {
+  /// for a scan; with inPlace, by readLineInPlace with that Text spare.
+  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false, bool scan = false,
+                            bool inPlace = false) {
     files.addFile("IN.TXT", bytes);
     if (scan) {
       channels.openForScan(1, "in.txt");
@@ -40,7 +41,9 @@ class ChannelTest : public ::testing::Test {
     std::vector<Text> lines;
     Text held(600, '?');
     while (!channels.atEnd(1)) {
-      if (intoHeldText) {
+      if (inPlace) {
+        lines.emplace_back(channels.readLineInPlace(1, held));
+      } else if (intoHeldText) {
         channels.readLine(1, held);
         lines.push_back(held);
       } else {
@@ -48,6 +51,8 @@ class ChannelTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(failureOf([&] { channels.readLine(1); }), FailureCode::InputPastEndOfFile);
+    EXPECT_EQ(failureOf([&] { channels.readLineInPlace(1, held); }),
+              FailureCode::InputPastEndOfFile);
     channels.closeChannel(1);
     return lines;
   }
@@ -127,6 +132,90 @@ TEST_F(ChannelTest, ReadLineRules) {
     EXPECT_THAT(linesOf(c.bytes), ElementsAreArray(c.lines));
     EXPECT_THAT(linesOf(c.bytes, true), ElementsAreArray(c.lines)) << "into a held text";
     EXPECT_THAT(linesOf(c.bytes, false, true), ElementsAreArray(c.lines)) << "in a scan";
+    EXPECT_THAT(linesOf(c.bytes, false, false, true), ElementsAreArray(c.lines)) << "in place";
+    EXPECT_THAT(linesOf(c.bytes, false, true, true), ElementsAreArray(c.lines))
+        << "in place in a scan";
+  }
+}
+
+TEST_F(ChannelTest, ReadLineInPlaceCopiesOnlyWhatTheBlockDoesNotHoldWhole) {
+  // Each case: the bytes, and for each line whether it comes from the block
+  // (the spare text left as it was) or gathered into the spare text.
+  const Text blockOfX(510, 'x');
+  struct Case {
+    const char* name;
+    bool lineFeedEndsLine;
+    Text bytes;
+    std::vector<std::pair<Text, bool>> lines;  // the line, read in place
+  } cases[] = {
+      {"CR LF lines", false, "ab\r\ncd\r\n", {{"ab", true}, {"cd", true}}},
+      {"a lone CR", false, "ab\rcd\r\n", {{"ab", true}, {"cd", true}}},
+      {"a NUL is dropped", false, Text("a\0b\r\n", 5), {{"ab", false}}},
+      {"an LF that is part of the line", false, "a\nb\r\n", {{"a\nb", false}}},
+      {"an LF that ends the line", true, "a\nb\n", {{"a", true}, {"b", true}}},
+      {"CR last in the block", false, blockOfX + "y\r\nz\r\n",
+       {{blockOfX + "y", false}, {"z", true}}},
+      {"the last line without a line end", false, "ab\r\ncd", {{"ab", true}, {"cd", false}}},
+      {"Ctrl-Z ends the data", false, "ab\032cd", {{"ab", true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    if (c.lineFeedEndsLine) table.readLineFeedAsLineEnd();
+    disk.addFile("IN.TXT", c.bytes);
+    table.openForInput(1, "in.txt");
+    for (const auto& [expected, inPlace] : c.lines) {
+      Text spare = "unused";
+      ASSERT_FALSE(table.atEnd(1));
+      EXPECT_EQ(table.readLineInPlace(1, spare), expected);
+      EXPECT_EQ(spare == "unused", inPlace) << expected;
+    }
+    EXPECT_TRUE(table.atEnd(1));
+  }
+  // A line longer than the longest text fails even where a large block
+  // holds it whole.
+  files.addFile("LONG.TXT", Text(32767, 'y') + "\r\n" + Text(32766, 'z') + "\r\n");
+  channels.openForScan(3, "long.txt");
+  Text spare;
+  EXPECT_EQ(failureOf([&] { channels.readLineInPlace(3, spare); }),
+            FailureCode::IllegalFunctionCall);
+}
+
+TEST_F(ChannelTest, WriteLinePiecesWritesWhatWriteLineOfTheirConcatenationWrites) {
+  const Text pieceOf300(300, 'p');
+  struct Case {
+    const char* name;
+    Text before;  // written first with writeText
+    std::vector<Text> pieces;
+  } cases[] = {
+      {"no piece", "", {}},
+      {"one piece", "", {"abc"}},
+      {"four pieces, the last empty", "", {"ab ", "ab ", "'System' ", ""}},
+      {"pieces past the block", Text(400, 'b'), {pieceOf300, "x", pieceOf300}},
+      {"after a text without line end, in zone", "12345", {"\r", "tail"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text whole;
+    for (const Text& piece : c.pieces) whole += piece;
+    const Text byPieces = written([&](ChannelTable& table) {
+      table.writeText(2, c.before);
+      switch (c.pieces.size()) {
+        case 0: table.writeLinePieces(2, {}); break;
+        case 1: table.writeLinePieces(2, {c.pieces[0]}); break;
+        case 2: table.writeLinePieces(2, {c.pieces[0], c.pieces[1]}); break;
+        case 3: table.writeLinePieces(2, {c.pieces[0], c.pieces[1], c.pieces[2]}); break;
+        default: table.writeLinePieces(2, {c.pieces[0], c.pieces[1], c.pieces[2], c.pieces[3]});
+      }
+      table.writeZoned(2, "z");
+    });
+    const Text byLine = written([&](ChannelTable& table) {
+      table.writeText(2, c.before);
+      table.writeLine(2, whole);
+      table.writeZoned(2, "z");
+    });
+    EXPECT_EQ(byPieces, byLine);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/files/read_ahead.h"
 #include "console/files/windows_file_system.h"
 
 namespace bbs {
@@ -21,16 +22,16 @@ class WindowsDiskFile : public DiskFile {
   }
 
   long read(char* buffer, std::size_t size, FailureCode* failure) override {
-    DWORD got = 0;
-    if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
-      const DWORD error = GetLastError();
-      // The writer of a pipe has gone: that is its end.
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-      *failure = failureForWindowsTransferError(error);
-      return -1;
+    // A file on disk is read ahead in large blocks; a pipe or a console is
+    // read as asked, so that nothing is taken from it before it is wanted.
+    // Asked once, not at every read: the handle stays the same file.
+    if (onDisk_ < 0) onDisk_ = GetFileType(handle_) == FILE_TYPE_DISK ? 1 : 0;
+    if (copy_ == INVALID_HANDLE_VALUE && onDisk_ == 1) {
+      return ahead_.read(buffer, size, [&](char* block, std::size_t blockSize) {
+        return readHandle(block, blockSize, failure);
+      });
     }
-    if (copy_ != INVALID_HANDLE_VALUE && !writeAll(copy_, buffer, got, failure)) return -1;
-    return static_cast<long>(got);
+    return readHandle(buffer, size, failure);
   }
 
   bool write(const char* data, std::size_t size, FailureCode* failure) override {
@@ -90,11 +91,13 @@ class WindowsDiskFile : public DiskFile {
   }
 
   bool rewind(FailureCode* failure) override {
+    ahead_.forget();
     if (copy_ != INVALID_HANDLE_VALUE) {
       // From now on the copy is the file: what was read so far, no more.
       CloseHandle(handle_);
       handle_ = copy_;
       copy_ = INVALID_HANDLE_VALUE;
+      onDisk_ = 1;
     }
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
@@ -109,6 +112,20 @@ class WindowsDiskFile : public DiskFile {
   HANDLE handle() const { return handle_; }
 
  private:
+  /// Reads up to size bytes from the handle, as read() promises.
+  long readHandle(char* buffer, std::size_t size, FailureCode* failure) {
+    DWORD got = 0;
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
+      const DWORD error = GetLastError();
+      // The writer of a pipe has gone: that is its end.
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+      *failure = failureForWindowsTransferError(error);
+      return -1;
+    }
+    if (copy_ != INVALID_HANDLE_VALUE && !writeAll(copy_, buffer, got, failure)) return -1;
+    return static_cast<long>(got);
+  }
+
   /// Writes all size bytes to the handle; false with the failure when the
   /// disk took fewer.
   static bool writeAll(HANDLE handle, const char* data, std::size_t size, FailureCode* failure) {
@@ -130,6 +147,8 @@ class WindowsDiskFile : public DiskFile {
 
   HANDLE handle_;
   HANDLE copy_ = INVALID_HANDLE_VALUE;  // the copy of what was read, for rereading
+  ReadAhead ahead_;                     // a file on disk's bytes read ahead
+  int onDisk_ = -1;                     // the handle is a file on disk: 1, 0, -1 not yet asked
 };
 
 /// A new file beside the file it will replace; its close flushes it and
