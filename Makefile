@@ -81,9 +81,13 @@ check: all
 fuzz:
 	@CMAKE_OPTIONS="$(WERROR_OPTIONS)" tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-bench: deps all
+# The whole-program benchmark times the release build, the programs as
+# `make install` ships them; BENCH_LINES gives its sizes (default 100,000
+# and 1,000,000 lines; "1000000 4000000 10000000" for the scale series).
+BENCH_LINES ?=
+bench: deps all release
 	$(BUILD)/bin/benchmarks
-	bench/whole_program.sh $(BUILD)/bin
+	LINES_LIST="$(BENCH_LINES)" bench/whole_program.sh $(RELEASE_BUILD)/bin
 
 release: build-deps
 	@[ -f "$(RELEASE_BUILD)/CMakeCache.txt" ] || cmake -S . -B "$(RELEASE_BUILD)" -G "Unix Makefiles" \

@@ -13,8 +13,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lines=${3:-100000}
 work=$(mktemp -d)
-socket="bbs-compare-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+# A server of its own for each run: a new one on the socket of a server
+# still going away can fail to start ("server exited unexpectedly").
+sockets=()
+cleanup() {
+  for socket in "${sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 if [ -n "${LISTING:-}" ]; then
@@ -34,6 +39,8 @@ run() {  # name, bin directory
   cp "$work/LIST.BBS" "$work/$name/"
   for program in catform namefit; do
     rm -f "$work/ended"
+    local socket="bbs-compare-$$-$name-$program"
+    sockets+=("$socket")
     tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s compare \
       "cd '$work/$name' && '$bin/$program' < '$work/$program.keys'; touch '$work/ended'; sleep 60"
     until [ -f "$work/ended" ]; do sleep 0.2; done

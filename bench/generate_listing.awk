@@ -4,7 +4,7 @@
 #   awk -v lines=1000000 -f generate_listing.awk > LIST.BBS
 #   awk -v lines=1000000 -v kind=dense -f generate_listing.awk > LIST.BBS
 #   awk -v lines=1000000 -v kind=nofold -f generate_listing.awk > LIST.BBS
-# Four kinds:
+# Five kinds:
 # - mixed (the default): each file has 0 to 2 extended lines, about one
 #   name every two lines, and every third name holds one of ~!@#-{} in its
 #   fifth place.  Those seven names of a group of 21 files all fold to the
@@ -20,14 +20,22 @@
 #   they are.
 # - twice: the mixed listing of half the lines, given twice, as when two
 #   listings of one folder are joined: every name is claimed again.
+# - mixedcase: names with lower-case letters (f00a_1b.zip, F00a_1c.zip),
+#   each file with one extended line in 7 of 18 (28% of the lines).  Every
+#   third name holds one of all 23 characters the fold replaces in its
+#   fifth place; those 23 names of a group of 69 files fold onto the name
+#   of the group's first file, which holds "_" there.  No two names differ
+#   in the case of their letters alone.
 BEGIN {
   if (lines == "") lines = 1000000
   if (kind == "") kind = "mixed"
-  if (kind != "mixed" && kind != "dense" && kind != "nofold" && kind != "twice") {
+  if (kind != "mixed" && kind != "dense" && kind != "nofold" && kind != "twice" &&
+      kind != "mixedcase") {
     print "unknown listing kind " kind > "/dev/stderr"
     exit 1
   }
   folded = "~!@#-{}"
+  everyFolded = "~`!@#$%^&*()+=-\\/'{}[]?"
   marker = sprintf("%31s| ", "")
   if (kind == "twice") {
     kind = "mixed"
@@ -43,11 +51,15 @@ BEGIN {
 function writeListing(lines,    written, file, name, extendedLines, extended) {
   written = 0
   for (file = 1; written < lines; file++) {
-    name = (kind == "nofold") ? sprintf("F%07d.ZIP", file - 1) : listedName(file)
+    if (kind == "nofold") name = sprintf("F%07d.ZIP", file - 1)
+    else if (kind == "mixedcase") name = mixedCaseName(file)
+    else name = listedName(file)
     printf "%-13s%7d  %02d-%02d-%02d  Archive %d of the test file base\r\n", \
       name, (file * 7919) % 9999999, file % 12 + 1, file % 28 + 1, 90 + file % 10, file
     written++
-    extendedLines = (kind == "mixed") ? file % 3 : (file % 6 == 0)
+    if (kind == "mixed") extendedLines = file % 3
+    else if (kind == "mixedcase") extendedLines = (file % 18 < 7)
+    else extendedLines = (file % 6 == 0)
     for (extended = 0; extended < extendedLines && written < lines; extended++) {
       printf "%sMore on archive %d, line %d\r\n", marker, file, extended + 1
       written++
@@ -68,6 +80,22 @@ function listedName(file,    digits, group) {
   digits = base36(group)
   return "F" substr(digits, 1, 3) substr(folded, int(file / 3) % 7 + 1, 1) \
     substr(digits, 4, 3) ".ZIP"
+}
+
+# The name of a file of the mixedcase listing: as listedName, in groups of
+# 69 files, with the digits and the extension in lower case and the first
+# letter upper case for odd files.
+function mixedCaseName(file,    digits, group, first) {
+  first = (file % 2) ? "F" : "f"
+  if (file % 3 == 2) return first tolower(base36(file)) ".zip"
+  if (file % 3 == 1) {
+    digits = tolower(base36(file))
+    return first substr(digits, 1, 3) "_" substr(digits, 4, 3) ".zip"
+  }
+  group = int(file / 69) * 69 + 1
+  digits = tolower(base36(group))
+  return first substr(digits, 1, 3) substr(everyFolded, int(file / 3) % 23 + 1, 1) \
+    substr(digits, 4, 3) ".zip"
 }
 
 # The number in six base-36 digits, so that every file has its own name.

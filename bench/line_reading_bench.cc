@@ -40,7 +40,10 @@ class BufferFileSystem : public FileSystem {
     return std::make_unique<BufferFile>(bytes_);
   }
   bool mayReplace(const Text&, FailureCode*) override { return true; }
-  void removeLeftovers(const Text&) override {}
+  std::vector<Text> removeLeftovers(const Text&) override { return {}; }
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>&) override {
+    return std::make_unique<CommitNote>();
+  }
   Text folderIdentity(const Text& directory) override { return directory; }
   bool sameFile(const Text&, const Text&) override { return false; }
   std::unique_ptr<FolderLock> lockFolder(const Text&, FailureCode*) override {
@@ -97,17 +100,22 @@ class ScratchListing {
   std::string directory_;
 };
 
-/// Reads every line of LIST.BBS on channel 1.
-void readAll(benchmark::State& state, FileSystem& files, std::size_t bytes) {
+/// Reads every line of LIST.BBS on channel 1: into one Text, so that no
+/// line allocates, or with inPlace where the channel's block holds it, as
+/// the programs read.
+void readAll(benchmark::State& state, FileSystem& files, std::size_t bytes, bool inPlace = false) {
   long lines = 0;
   for (auto _ : state) {
     ChannelTable channels(files);
     channels.openForInput(1, "LIST.BBS");
-    // As the programs read: into one Text, so that no line allocates.
     Text line;
     while (!channels.atEnd(1)) {
-      channels.readLine(1, line);
-      benchmark::DoNotOptimize(line.data());
+      if (inPlace) {
+        benchmark::DoNotOptimize(channels.readLineInPlace(1, line).data());
+      } else {
+        channels.readLine(1, line);
+        benchmark::DoNotOptimize(line.data());
+      }
       ++lines;
     }
     channels.closeChannel(1);
@@ -122,6 +130,13 @@ void BM_ReadLineFromMemory(benchmark::State& state) {
   readAll(state, files, bytes.size());
 }
 BENCHMARK(BM_ReadLineFromMemory)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLineInPlaceFromMemory(benchmark::State& state) {
+  const std::string bytes = bench::sampleListingBytes(kListingLines);
+  BufferFileSystem files(bytes);
+  readAll(state, files, bytes.size(), true);
+}
+BENCHMARK(BM_ReadLineInPlaceFromMemory)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLineFromDisk(benchmark::State& state) {
   const std::string bytes = bench::sampleListingBytes(kListingLines);

@@ -1,42 +1,48 @@
 #!/usr/bin/env bash
-# Whole-program benchmark: CATFORM (type 1) and then NAMEFIT on CATFORM's
-# NEW.DIR, each run inside a real 80x25 terminal (a private tmux server) with
-# its replies piped from a key file, timed side by side with the least that
-# the same I/O costs there: two copies of the listing with dd in 512-byte
-# blocks (the programs' own block size), two with cat, and CATFORM's
-# conversion done by an awk script.  Every command of a round runs in the
-# same terminal, one after the other; the table shows the median of the
-# rounds, each program's time as a ratio to the three, its peak resident
-# memory and the memory it may take, for listings of 100,000 and 1,000,000
-# lines (or the sizes in LINES_LIST), each of three kinds (or those in
-# LISTINGS, generate_listing.awk): the mixed listing, about one name every
-# two lines, a third of them folding onto a neighbour's name so that
-# NAMEFIT must number them in crowded forms; the dense one, 6 lines in 7
-# names of the same kind; and the nofold one, 6 lines in 7 names in order
-# that the fold leaves as they are (and, when named, the twice one: the
-# mixed listing given twice, so that every name is claimed again).  Each round also checks the programs'
-# files: NEW.DIR must equal the awk conversion's, NEW.NEW must have
-# NEW.DIR's size (the fold keeps lengths), and RNAME.BAT must not be empty
-# for the listings with names to fold and must be empty for the nofold one.
-# A second table, the scale series, gives NAMEFIT's time, its ratio to the
-# dd copies and its peak memory at each size of each kind, with the growth
-# of its time from the size before against the growth of the listing: a
-# step that grows faster than the listing shows there (goal: at most 1.2
-# times as fast).
-#   bench/whole_program.sh build/bin
-#   LINES_LIST="100000 1000000 10000000" bench/whole_program.sh build/bin
-#   LINES_LIST="100000" LISTINGS=dense ROUNDS=5 bench/whole_program.sh build/bin
+# Whole-program benchmark: CATFORM (types 3 and 1) and then NAMEFIT on
+# CATFORM's type 1 NEW.DIR, each run inside a real 80x25 terminal (a private
+# tmux server) with its replies piped from a key file, timed side by side
+# with the floor that the same I/O costs there: two copies of the listing
+# with dd in 512-byte blocks (the channels' own block size) and two with dd
+# in 64 KiB blocks (what a copy costs without the system calls of small
+# blocks), and CATFORM's type 3 conversion done by a mawk script
+# (catform_reference.awk).  Every command of a round runs in the same
+# terminal, one after the other; the table shows the median of the rounds,
+# each command's time, its ratio to the two copies and (CATFORM type 3) to
+# the mawk script, its peak resident memory (/usr/bin/time) and the memory
+# it may take, with the goals: CATFORM at most 3.0 times the 64 KiB copies
+# and 16 MiB, type 3 at most half the mawk script's time, NAMEFIT at most
+# 8.0 times the 64 KiB copies and 16 MiB plus 24 bytes a listed name.
+# Listings of 100,000 and 1,000,000 lines (or the sizes in LINES_LIST), of
+# five kinds (or those in LISTINGS, generate_listing.awk): mixed, about one
+# name every two lines, a third of them folding onto a neighbour's name so
+# that NAMEFIT must number them in crowded forms; dense, 6 lines in 7 names
+# of the same kind; nofold, 6 lines in 7 names in order that the fold
+# leaves as they are; twice, the mixed listing given twice, so that every
+# name is claimed again; mixedcase, names with lower-case letters and all
+# 23 folded characters, 28% extended lines.  Each round also checks the
+# programs' files: NEW.DIR of each type must equal the awk conversion's,
+# NEW.NEW must have NEW.DIR's size (the fold keeps lengths), and RNAME.BAT
+# must not be empty for the listings with names to fold and must be empty
+# for the nofold one.  A second table, the scale series, gives each
+# program's time, its ratio to the 64 KiB copies and its peak memory at each
+# size of each kind, with the growth of its time from the size before
+# against the growth of the listing (goal: at most 1.1 times as fast, so
+# 11 times the time for 10 times the lines).
+#   bench/whole_program.sh build-release/bin
+#   LINES_LIST="1000000 4000000 10000000" bench/whole_program.sh build-release/bin
+#   LINES_LIST="100000" LISTINGS=dense ROUNDS=5 bench/whole_program.sh build-release/bin
 # A 10,000,000-line round needs about 5 GB in the temporary folder
 # (TMPDIR) and a few minutes.
 set -euo pipefail
 
-bin=$(cd "${1:-build/bin}" && pwd)
+bin=$(cd "${1:-build-release/bin}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 sizes=${LINES_LIST:-"100000 1000000"}
-listings=${LISTINGS:-"mixed dense nofold"}
+listings=${LISTINGS:-"mixed dense nofold twice mixedcase"}
 rounds=${ROUNDS:-3}
-for tool in tmux /usr/bin/time awk cmp; do
-  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
+for tool in tmux /usr/bin/time awk mawk dd cmp; do
+  command -v "$tool" >/dev/null || { echo "needs $tool (make bench installs it)" >&2; exit 1; }
 done
 for program in catform namefit; do
   [ -x "$bin/$program" ] || { echo "no $bin/$program: build first" >&2; exit 1; }
@@ -60,23 +66,29 @@ measure() {  # label, command...
   end=$EPOCHREALTIME
   echo "$label $start $end $(tail -n 1 memory.txt)" >> times.txt
 }
-copy_dd() {
+copy_dd512() {
   dd if=LIST.BBS of=COPY1 bs=512 status=none
   dd if=LIST.BBS of=COPY2 bs=512 status=none
 }
-copy_cat() { cat LIST.BBS > COPY1; cat LIST.BBS > COPY2; }
-convert_awk() {
-  LC_ALL=C awk -f "$HERE/catform_reference.awk" LIST.BBS > AWK.TMP
-  LC_ALL=C grep -v -F "  'System'" AWK.TMP > AWK.DIR || true
+copy_dd64k() {
+  dd if=LIST.BBS of=COPY1 bs=64k status=none
+  dd if=LIST.BBS of=COPY2 bs=64k status=none
 }
-export -f copy_dd copy_cat convert_awk
+convert_mawk3() { LC_ALL=C exec mawk -v type=3 -f "$HERE/catform_reference.awk" LIST.BBS > AWK3.DIR; }
+export -f copy_dd512 copy_dd64k convert_mawk3
+# The awk conversions, made once: what each type's NEW.DIR must be.
+LC_ALL=C mawk -v type=1 -f "$HERE/catform_reference.awk" LIST.BBS > AWK1.DIR
 for round in $(seq "$ROUNDS"); do
-  measure dd bash -c copy_dd
-  measure cat bash -c copy_cat
-  measure awk bash -c convert_awk
-  measure catform "$BIN/catform" < catform.keys
+  measure dd512 bash -c copy_dd512
+  measure dd64k bash -c copy_dd64k
+  rm -f COPY1 COPY2
+  measure mawk3 bash -c convert_mawk3
+  measure catform3 "$BIN/catform" < catform3.keys
+  cmp -s NEW.DIR AWK3.DIR || echo "round $round: type 3 NEW.DIR differs from the mawk conversion" >> problems.txt
+  rm -f NEW.DIR AWK3.DIR
+  measure catform1 "$BIN/catform" < catform1.keys
+  cmp -s NEW.DIR AWK1.DIR || echo "round $round: type 1 NEW.DIR differs from the awk conversion" >> problems.txt
   measure namefit "$BIN/namefit" < namefit.keys
-  cmp -s NEW.DIR AWK.DIR || echo "round $round: NEW.DIR differs from the awk conversion" >> problems.txt
   [ "$(stat -c %s NEW.NEW 2>/dev/null)" = "$(stat -c %s NEW.DIR)" ] ||
     echo "round $round: NEW.NEW is not the size of NEW.DIR" >> problems.txt
   if [ "$LISTING" = nofold ]; then
@@ -86,20 +98,22 @@ for round in $(seq "$ROUNDS"); do
   fi
   [ -f names.txt ] || LC_ALL=C grep -c -v -e '!>' -e ';' NEW.DIR > names.txt || true
   # Every round starts from the same disk: only the listing is there.
-  rm -f COPY1 COPY2 AWK.TMP AWK.DIR NEW.DIR NEW.NEW RNAME.BAT RNAME.TXT
+  rm -f NEW.DIR NEW.NEW RNAME.BAT RNAME.SH RNAME.TXT
 done
 echo finished > done.txt
 EOS
 chmod +x "$work/measure.sh"
-printf 'LIST.BBS\r1\r' > "$work/catform.keys"
+printf 'LIST.BBS\r1\r' > "$work/catform1.keys"
+printf 'LIST.BBS\r3\r' > "$work/catform3.keys"
 printf 'NEW.DIR\r' > "$work/namefit.keys"
 
-printf '%-8s %-7s %-8s %8s %6s %6s %6s %9s %9s %5s\n' \
-  lines listing command seconds 'x dd' 'x cat' 'x awk' 'peak MiB' 'limit MiB' goal
+printf '%-8s %-9s %-8s %8s %7s %7s %6s %8s %9s %6s\n' \
+  lines listing command seconds 'x dd512' 'x dd64k' 'x mawk' 'peak MiB' 'limit MiB' goal
 for lines in $sizes; do
 for listing in $listings; do
   awk -v lines="$lines" -v kind="$listing" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
-  rm -f "$work"/{times,problems,names,done}.txt "$work"/COPY? "$work"/NEW.* "$work"/RNAME.*
+  rm -f "$work"/{times,problems,names,done}.txt "$work"/COPY? "$work"/NEW.* "$work"/RNAME.* \
+    "$work"/AWK?.DIR
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s bench \
     "WORK='$work' HERE='$here' BIN='$bin' ROUNDS='$rounds' LISTING='$listing' '$work/measure.sh'"
   waited=0
@@ -126,22 +140,23 @@ for listing in $listings; do
       return v[int(n / 2) + 1]
     }
     END {
-      dd = median("dd", "s"); cat = median("cat", "s"); awkt = median("awk", "s")
-      limit["catform"] = 16; limit["namefit"] = 16 + 24 * names / 1048576
-      ratio["catform"] = 1.2; ratio["namefit"] = 2
-      split("dd cat awk catform namefit", labels, " ")
-      for (k = 1; k <= 5; k++) {
+      dd512 = median("dd512", "s"); dd64k = median("dd64k", "s"); mawk3 = median("mawk3", "s")
+      limit["catform3"] = 16; limit["catform1"] = 16; limit["namefit"] = 16 + 24 * names / 1048576
+      ratio["catform3"] = 3.0; ratio["catform1"] = 3.0; ratio["namefit"] = 8.0
+      split("dd512 dd64k mawk3 catform3 catform1 namefit", labels, " ")
+      for (k = 1; k <= 6; k++) {
         label = labels[k]; t = median(label, "s"); m = median(label, "m") / 1024
-        if (label == "namefit") {
-          printf "%s %s %.3f %.3f %.1f %.1f\n", listing, lines, t, dd, m, limit[label] >> series
-        }
+        versus = (label == "mawk3" || label == "catform3") ? sprintf("%6.2f", t / mawk3) : ""
         if (label in limit) {
-          goal = (t / dd <= ratio[label] && m <= limit[label]) ? "met" : "MISSED"
-          printf "%-8s %-7s %-8s %8.3f %6.2f %6.2f %6.2f %9.1f %9.1f %5s\n", lines, listing, label, t,
-            t / dd, t / cat, t / awkt, m, limit[label], goal
+          met = t / dd64k <= ratio[label] && m <= limit[label] && \
+                (label != "catform3" || t / mawk3 <= 0.5)
+          printf "%s %s %s %.3f %.3f %.1f %.1f\n", listing, lines, label, t, dd64k, m,
+            limit[label] >> series
+          printf "%-8s %-9s %-8s %8.3f %7.2f %7.2f %6s %8.1f %9.1f %6s\n", lines, listing, label,
+            t, t / dd512, t / dd64k, versus, m, limit[label], met ? "met" : "MISSED"
         } else {
-          printf "%-8s %-7s %-8s %8.3f %6.2f %6.2f %6.2f %9.1f %9s %5s\n", lines, listing, label, t,
-            t / dd, t / cat, t / awkt, m, "", ""
+          printf "%-8s %-9s %-8s %8.3f %7.2f %7.2f %6s %8.1f %9s %6s\n", lines, listing, label,
+            t, t / dd512, t / dd64k, versus, m, "", ""
         }
       }
     }' "$work/times.txt"
@@ -149,15 +164,19 @@ done
 done
 rm -f "$work/LIST.BBS"
 
-# The scale series: NAMEFIT at each size of each kind, from the rounds above.
+# The scale series: each program at each size of each kind, from the rounds
+# above; "x time" is the growth of its time from the size before, "x lines"
+# the growth of the listing.
 echo
-printf '%-7s %-9s %8s %6s %9s %9s %7s %7s %5s\n' \
-  listing lines seconds 'x dd' 'peak MiB' 'limit MiB' 'x time' 'x lines' goal
-LC_ALL=C sort -k1,1 -s "$work/series.txt" | LC_ALL=C awk '
+printf '%-9s %-8s %-9s %8s %7s %8s %9s %7s %7s %6s\n' \
+  listing command lines seconds 'x dd64k' 'peak MiB' 'limit MiB' 'x time' 'x lines' goal
+LC_ALL=C sort -k1,1 -k3,3 -s "$work/series.txt" | LC_ALL=C awk '
   {
-    grow = ($1 == kind) ? sprintf("%7.2f %7.1f", $3 / seconds, $2 / lines) : sprintf("%7s %7s", "", "")
-    goal = ($1 == kind) ? (($3 / seconds <= 1.2 * $2 / lines && $5 <= $6) ? "met" : "MISSED") \
-                        : ($5 <= $6 ? "met" : "MISSED")
-    printf "%-7s %-9s %8.3f %6.2f %9.1f %9.1f %s %5s\n", $1, $2, $3, $3 / $4, $5, $6, grow, goal
-    kind = $1; seconds = $3; lines = $2
+    same = ($1 == kind && $3 == program)
+    grow = same ? sprintf("%7.2f %7.1f", $4 / seconds, $2 / lines) : sprintf("%7s %7s", "", "")
+    goal = same ? (($4 / seconds <= 1.1 * $2 / lines && $6 <= $7) ? "met" : "MISSED") \
+                : ($6 <= $7 ? "met" : "MISSED")
+    printf "%-9s %-8s %-9s %8.3f %7.2f %8.1f %9.1f %s %6s\n", $1, $3, $2, $4, $4 / $5, $6, $7,
+      grow, goal
+    kind = $1; program = $3; seconds = $4; lines = $2
   }'

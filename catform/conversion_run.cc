@@ -16,14 +16,14 @@ constexpr std::string_view kLineNumberLabel = "Currently Converting Line Number 
 void runConversion(int listingType, Console& console, ChannelTable& channels,
                    DirListingCounts& counts) {
   long lineCounter = 0;
-  // One buffer for every listing line and one for every DIR line, so that
-  // a long listing costs no allocation per line once the longest line has
-  // been seen.
-  Text line;
-  Text dirLine;
+  // Each line is converted where it lies in the channel's block and its
+  // DIR line written from its parts, so that a line costs no copy of its
+  // own; a line the block does not hold whole is gathered into one buffer,
+  // so that a long listing costs no allocation per line.
+  Text spare;
   const Text label(kLineNumberLabel);
   while (!channels.atEnd(kListingChannel)) {
-    channels.readLine(kListingChannel, line);
+    const std::string_view line = channels.readLineInPlace(kListingChannel, spare);
     ++lineCounter;
     if (listingType == 1) {
       // Shown before the line is converted: the number of the line in hand.
@@ -31,10 +31,12 @@ void runConversion(int listingType, Console& console, ChannelTable& channels,
       console.printText(label);
       console.printNumber(static_cast<float>(lineCounter));
     }
-    if (convertLine(line, listingType, dirLine) != DirLineKind::None) {
-      // One write of the whole line gives the same bytes as writing its
-      // pieces (name, name, tag, description) one after the other.
-      channels.writeLine(kWorkListingChannel, dirLine);
+    const DirLineParts parts = dirLinePartsOf(line, listingType);
+    if (parts.kind == DirLineKind::Entry) {
+      channels.writeLinePieces(kWorkListingChannel,
+                               {parts.name, parts.name, kSystemTag, parts.text});
+    } else if (parts.kind == DirLineKind::Extended) {
+      channels.writeLinePieces(kWorkListingChannel, {kExtendedPrefix, parts.text});
     }
   }
   finishConversion(console, channels, counts);

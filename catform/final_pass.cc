@@ -30,11 +30,13 @@ void finishConversion(Console& console, ChannelTable& channels, DirListingCounts
   channels.closeChannel(kListingChannel);
   channels.openForOutput(kDirListingChannel, Text(kDirListingName));
   channels.openWorkFileForInput(kWorkListingReadChannel, Text(kWorkListingName));
-  Text line;  // one buffer for every line of the work listing
+  // Each line is copied from where it lies in the work listing's block; a
+  // line the block does not hold whole is gathered into one buffer.
+  Text spare;
   while (!channels.atEnd(kWorkListingReadChannel)) {
-    channels.readLine(kWorkListingReadChannel, line);
+    const std::string_view line = channels.readLineInPlace(kWorkListingReadChannel, spare);
     if (!keepsLine(line)) continue;
-    channels.writeLine(kDirListingChannel, line);
+    channels.writeLinePieces(kDirListingChannel, {line});
     ++(line.starts_with("!>") ? counts.extendedLines : counts.entries);
   }
   channels.closeChannel(kWorkListingReadChannel);

@@ -29,25 +29,40 @@ bool isExtendedLine(std::string_view line) {
   return false;
 }
 
-DirLineKind convertLine(std::string_view line, int listingType, Text& dirLine) {
-  dirLine.clear();
+DirLineParts dirLinePartsOf(std::string_view line, int listingType) {
+  DirLineParts parts;
   if (isExtendedLine(line)) {
-    dirLine += kExtendedPrefix;
+    parts.kind = DirLineKind::Extended;
     if (line.size() >= static_cast<std::size_t>(kExtendedTextColumn)) {
-      dirLine += line.substr(kExtendedTextColumn - 1);
+      parts.text = line.substr(kExtendedTextColumn - 1);
     }
-    return DirLineKind::Extended;
+    return parts;
   }
-  const auto name = nameWord(line);
-  if (name.empty()) return DirLineKind::None;
-  dirLine += name;
-  dirLine += name;
-  dirLine += kSystemTag;
+  parts.name = nameWord(line);
+  if (parts.name.empty()) return parts;
+  parts.kind = DirLineKind::Entry;
   const auto column = descriptionColumn(listingType);
-  if (line.size() >= static_cast<std::size_t>(column)) {
-    dirLine += line.substr(column - 1);
+  if (line.size() >= static_cast<std::size_t>(column)) parts.text = line.substr(column - 1);
+  return parts;
+}
+
+DirLineKind convertLine(std::string_view line, int listingType, Text& dirLine) {
+  const DirLineParts parts = dirLinePartsOf(line, listingType);
+  dirLine.clear();
+  switch (parts.kind) {
+    case DirLineKind::None: break;
+    case DirLineKind::Extended:
+      dirLine += kExtendedPrefix;
+      dirLine += parts.text;
+      break;
+    case DirLineKind::Entry:
+      dirLine += parts.name;
+      dirLine += parts.name;
+      dirLine += kSystemTag;
+      dirLine += parts.text;
+      break;
   }
-  return DirLineKind::Entry;
+  return parts.kind;
 }
 
 }  // namespace bbs::catform

@@ -49,6 +49,20 @@ bool isExtendedLine(std::string_view line);
 /// What a listing line became.
 enum class DirLineKind { None, Entry, Extended };
 
+/// The DIR line of a listing line, as the parts it is made of, each a view
+/// into the listing line: an entry line is name, name, kSystemTag, text;
+/// an extended line is kExtendedPrefix, text; for an empty line the kind is
+/// none.
+struct DirLineParts {
+  DirLineKind kind = DirLineKind::None;
+  std::string_view name;
+  std::string_view text;
+};
+
+/// The parts of the DIR line that the listing line gives under the listing
+/// type (1, 2 or 3).
+DirLineParts dirLinePartsOf(std::string_view line, int listingType);
+
 /// Puts into dirLine (replacing what it held, reusing its storage) the DIR
 /// line that the listing line gives under the listing type (1, 2 or 3) and
 /// says which kind it is; for an empty line dirLine is left empty and the

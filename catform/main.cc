@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: catform                        the dialogue, on an 80x25 screen\n"
+    "Usage: catform                        the dialogue, on an 80x25 or 80x24 screen\n"
     "  or:  catform [OPTION]... --type=N LISTING   the conversion alone\n"
     "Convert the FILES.BBS listing LISTING into the TBBS DIR listing NEW.DIR.\n"
     "\n"
@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "      --lf              a line feed alone ends a line of LISTING\n"
     "  -h, --help            show this text and exit\n"
     "      --version         show the version and exit\n"
+    "      --                end of options: a LISTING that begins with - follows\n"
     "\n"
     "LISTING is a path, taken as it is; \"-\" is standard input.  Written in\n"
     "the current directory (or DIR): NEW.DIR (replaced), and the work listing\n"
@@ -35,10 +36,14 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   bbs::catform::DirListingCounts counts;
+  bbs::Text dirListing;
   // Converts the requested listing, counting what it writes for the
   // summary; it ends as the dialogue does.
   const auto convert = [&](const bbs::ConversionRequest& request, bbs::Console& console,
                            bbs::ChannelTable& channels) {
+    // The summary names NEW.DIR as the user finds it, as NAMEFIT's names
+    // its converted listing.
+    dirListing = bbs::shownInOutputFolder(request, "NEW.DIR");
     bbs::catform::convertListingFile(request.listingFile, request.listingType, counts, console,
                                      channels);
   };
@@ -49,9 +54,11 @@ int main(int argc, char** argv) {
       .version = BBS_VERSION,
       .takesListingType = true,
       .listingReadings = 1,
+      // TEMP.$$$, read back for NEW.DIR.
+      .workFileReadings = 1,
       .dialogue = bbs::catform::runDialogue,
       .convert = convert,
-      .summary = [&] { return bbs::catform::summaryLine(counts); },
+      .summary = [&] { return bbs::catform::summaryLine(counts, dirListing); },
   };
   return bbs::programMain(argc, argv, program);
 }

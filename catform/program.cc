@@ -95,21 +95,24 @@ void runDialogue(Console& console, ChannelTable& channels) {
 }
 
 void convertNamedListing(const FileName& listing, const std::function<int()>& chooseType,
-                         DirListingCounts& counts, Console& console, ChannelTable& channels) {
+                         DirListingCounts& counts, Console& console, ChannelTable& channels,
+                         bool listingOpen) {
   // Before any file is created: a listing that is one of the files the run
   // writes would be lost to it, and a second run in this folder would
   // write the same files.
   channels.refuseIfWritten(listing, filesWritten());
   channels.lockFoldersWritten(filesWritten());
   channels.refuseUnreplaceable(filesWritten());
+  channels.refuseDevice(listing);
   // The work listing is created before the listing is opened, so a listing
-  // that cannot be opened leaves an empty work listing behind.
+  // that cannot be opened leaves an empty work listing behind (a device
+  // is refused before).
   channels.openWorkFileForOutput(kWorkListingChannel, Text(kWorkListingName));
   console.locate(7, 1);
   console.printText("This program will create a file named: ");
   console.printLine(Text(kWorkListingName));
   console.printLine("");
-  channels.openForInput(kListingChannel, listing);
+  if (!listingOpen) channels.openForInput(kListingChannel, listing);
   runConversion(chooseType(), console, channels, counts);
 }
 
@@ -117,19 +120,19 @@ void convertListingFile(const FileName& listing, int listingType, DirListingCoun
                         Console& console, ChannelTable& channels) {
   // A script names its listing without looking: one that cannot be opened
   // is reported before the work listing is created, so that such a run
-  // leaves no file behind.
+  // leaves no file behind.  It stays open for the conversion: a named
+  // pipe closed and opened again would lose its writer, and what it wrote
+  // meanwhile.
   channels.openForInput(kListingChannel, listing);
-  channels.closeChannel(kListingChannel);
   const auto givenType = [=] { return listingType; };
-  convertNamedListing(listing, givenType, counts, console, channels);
+  convertNamedListing(listing, givenType, counts, console, channels, true);
 }
 
-Text summaryLine(const DirListingCounts& counts) {
+Text summaryLine(const DirListingCounts& counts, const Text& dirListing) {
   auto count = [](long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
-  return upperCaseLetters(Text(kDirListingName)) + ": " +
-         count(counts.entries, "entry", "entries") + ", " +
+  return dirListing + ": " + count(counts.entries, "entry", "entries") + ", " +
          count(counts.extendedLines, "extended line", "extended lines");
 }
 

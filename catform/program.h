@@ -34,13 +34,13 @@ void drawMenuScreen(Console& console);
 
 /// The run from the work listing's creation on, the same for the dialogue
 /// and the command line: creates the work listing and says so on row 7,
-/// opens the listing, takes its type from chooseType and runs the
-/// conversion, which counts the DIR listing's lines in `counts` and ends
-/// the program.
+/// opens the listing (unless `listingOpen`: it is open on its channel
+/// already), takes its type from chooseType and runs the conversion, which
+/// counts the DIR listing's lines in `counts` and ends the program.
 [[noreturn]] void convertNamedListing(const FileName& listing,
                                       const std::function<int()>& chooseType,
                                       DirListingCounts& counts, Console& console,
-                                      ChannelTable& channels);
+                                      ChannelTable& channels, bool listingOpen = false);
 
 /// The run from the command line: the listing is a path of the system taken
 /// as it is, the type one of 1 to 3; the files are the dialogue's.
@@ -48,8 +48,8 @@ void drawMenuScreen(Console& console);
                                      DirListingCounts& counts, Console& console,
                                      ChannelTable& channels);
 
-/// The summary of a run from the command line:
-/// "NEW.DIR: 780 entries, 12 extended lines".
-Text summaryLine(const DirListingCounts& counts);
+/// The summary of a run from the command line, naming the DIR listing as
+/// `dirListing` says: "NEW.DIR: 780 entries, 12 extended lines".
+Text summaryLine(const DirListingCounts& counts, const Text& dirListing = "NEW.DIR");
 
 }  // namespace bbs::catform

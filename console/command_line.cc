@@ -1,9 +1,9 @@
 #include "console/command_line.h"
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <windows.h>
@@ -104,29 +104,6 @@ bool isFolder(const Text& path, const Text& here) {
   return std::filesystem::is_directory(hostPath(path, here), error);
 }
 
-/// The file at the resolved path (against `here`) opened for reading in
-/// binary; null when it cannot be.  On Windows by its UTF-16 name, with
-/// others let in to write and delete it, as the disk reads a listing (the
-/// copy of standard input is held for deletion).
-std::FILE* openForReading(const Text& path, const Text& here) {
-#ifdef _WIN32
-  const HANDLE file = ::CreateFileW(hostPath(path, here).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  const int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY);
-  if (descriptor == -1) {
-    ::CloseHandle(file);
-    return nullptr;
-  }
-  std::FILE* stream = ::_fdopen(descriptor, "rb");
-  if (stream == nullptr) ::_close(descriptor);
-  return stream;
-#else
-  return std::fopen(hostPath(path, here).c_str(), "rb");
-#endif
-}
-
 /// The listing's name on the progress line at most this long, so that the
 /// line stays on one row of an 80-column terminal and can be redrawn in
 /// place.
@@ -139,17 +116,23 @@ std::string shortened(const std::string& text, std::size_t longest) {
 }
 
 /// Writes all the bytes to the stream and flushes it; false when any of
-/// it could not be written (a full disk, a closed pipe), errno saying why.
+/// it could not be written (a full disk, a closed pipe, a stream that was
+/// closed when the program started), errno saying why.
 bool writeWhole(std::FILE* stream, const std::string& bytes) {
+  if (standardDescriptorWasClosed(::fileno(stream))) {
+    // It holds /dev/null, which takes every byte and hands none on.
+    errno = EBADF;
+    return false;
+  }
   errno = 0;
   // On a Windows console as its characters (standard_streams.h).
   return writeStandardText(stream, bytes) && std::ferror(stream) == 0;
 }
 
-/// A line "catform: ..." on standard error; false when it could not be
-/// written.
+/// A line "catform: ..." on standard error, on one line whatever names it
+/// holds (shownOnOneLine); false when it could not be written.
 bool sayOnErrors(const char* programName, const std::string& text) {
-  return writeWhole(stderr, std::string(programName) + ": " + text + "\n");
+  return writeWhole(stderr, shownOnOneLine(std::string(programName) + ": " + text) + "\n");
 }
 
 /// What a failed write to standard output is reported with: the cause,
@@ -161,46 +144,32 @@ std::string countOf(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-/// How the lines of the regular file at the path end; nothing counted for
-/// any other file (a pipe or a device would lose what is read from it) or
-/// one that cannot be read.  A first look only for a line feed without a
-/// carriage return right before it costs a fraction of the count; only a
-/// listing that holds one is counted.
-LineEndCount lineEndsOf(const Text& path, const Text& here) {
-  LineEndCount count;
-  if (listingSize(path, here) == 0) return count;
-  std::FILE* file = openForReading(path, here);
-  if (file == nullptr) return count;
-  std::vector<char> block(ChannelTable::kLargeBlockSize);
-  bool mayHoldOne = false;
-  char previous = '\0';
-  while (!mayHoldOne) {
-    const std::size_t got = std::fread(block.data(), 1, block.size(), file);
-    if (got == 0) break;
-    const char* const start = block.data();
-    const char* const end = start + got;
-    for (const char* at = start; at < end && !mayHoldOne; ++at) {
-      at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-      if (at == nullptr) break;
-      mayHoldOne = (at == start ? previous : at[-1]) != '\r';
-    }
-    previous = end[-1];
+/// The warning of a listing whose lines end in a line feed alone, as read
+/// so far: how many lines the DOS way made of those of --lf; at a failure
+/// end, which came before the whole listing was read, only what it is.
+std::string lineEndWarning(const Text& listing, const LineEndCount& count, bool whole) {
+  std::string text = listing + ": ";
+  if (!whole) return text + "lines end in a line feed alone; read with DOS line ends (use --lf)";
+  if (count.lineFeedLines() == count.dosLines()) {
+    // The one line feed alone is the listing's last byte: no lines became
+    // one, but the last line holds it.
+    return text + "the last line ends in a line feed alone; read with DOS line ends, " +
+           "the line feed is part of the line (use --lf)";
   }
-  if (mayHoldOne && std::fseek(file, 0, SEEK_SET) == 0) {
-    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;) {
-      count.add(std::string_view(block.data(), got));
-    }
-  }
-  std::fclose(file);
-  return count;
+  return text + "lines end in a line feed alone; read with DOS line ends, " +
+         countOf(count.lineFeedLines(), "line", "lines") + " became " +
+         std::to_string(count.dosLines()) + " (use --lf)";
 }
 
 /// The copy of standard input that a listing of "-" is read from, so that
 /// the run can read it twice: a file of its own in the folder for
-/// temporary files ($TMPDIR or /tmp; on Windows, in the folder the run
-/// writes to, under a name with the process's number, a file that goes
-/// when the process lets go of it, and a console read line by line:
-/// standard_input_win32.h); removed when the copy goes.
+/// temporary files ($TMPDIR or /tmp) that has no name while it is used
+/// (made without one, or unlinked at once), so that no end of the process,
+/// a kill included, leaves it behind; the channels reach it through
+/// /dev/fd.  On Windows it lies in the folder the run writes to, under a
+/// name with the process's number, a file that goes when the process lets
+/// go of it, and a console is read line by line (standard_input_win32.h);
+/// removed when the copy goes.
 class StandardInputCopy {
  public:
   explicit StandardInputCopy(Text outputFolder) : outputFolder_(std::move(outputFolder)) {}
@@ -213,15 +182,25 @@ class StandardInputCopy {
 #ifdef _WIN32
     file_.reset();
 #else
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (copy_ != -1) ::close(copy_);
+    copy_ = -1;
 #endif
     path_.clear();
   }
 
+  /// True when the last make() failed because no copy could be made in
+  /// the folder for temporary files (folder() names it); false when
+  /// standard input could not be read or the copy could not be written.
+  bool folderRefused() const { return folderRefused_; }
+
+  /// The folder the copy is made in, as the user set it ($TMPDIR).
+  const std::string& folder() const { return folder_; }
+
   /// Copies the whole of standard input; false, with errno saying why, when
-  /// it cannot be read, the copy cannot be written, or a stop signal came
-  /// while it was read (errno EINTR).
+  /// it cannot be read, the copy cannot be made or written, or a stop
+  /// signal came while it was read (errno EINTR).
   bool make() {
+    folderRefused_ = false;
 #ifdef _WIN32
     path_ = outputFolder_ + "/BBS-STDIN-" + std::to_string(::_getpid()) + ".TMP";
     file_ = std::make_unique<StandardInputFile>(hostPath(path_, outputFolder_).wstring());
@@ -234,11 +213,14 @@ class StandardInputCopy {
     return file_->copyStandardInput();
 #else
     const char* folder = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/bbs-stdin-XXXXXX";
-    const int copy = ::mkstemp(pattern.data());
-    if (copy == -1) return false;
-    path_ = pattern;
+    folder_ = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    const int copy = makeNamelessFile(folder_);
+    if (copy == -1) {
+      folderRefused_ = true;
+      return false;
+    }
+    copy_ = copy;
+    path_ = "/dev/fd/" + std::to_string(copy);
     std::vector<char> block(ChannelTable::kLargeBlockSize);
     for (;;) {
       // A signal that came before the read would not interrupt it.
@@ -262,7 +244,9 @@ class StandardInputCopy {
         put += wrote;
       }
     }
-    return ::close(copy) == 0;
+    // Where a file of /dev/fd shares this offset rather than opening the
+    // file anew, it reads from the start.
+    return ::lseek(copy, 0, SEEK_SET) == 0 || closeFailed(copy);
 #endif
   }
 
@@ -291,12 +275,35 @@ class StandardInputCopy {
 
  private:
   /// Closes the copy after a failure, keeping the failure's errno.
-  static bool closeFailed(int copy) {
+  bool closeFailed(int copy) {
     const int cause = errno;
     ::close(copy);
+    if (copy == copy_) copy_ = -1;
+    path_.clear();
     errno = cause;
     return false;
   }
+
+#ifndef _WIN32
+  /// A new file in the folder, open for reading and writing, that no name
+  /// leads to: made without one where the system can (O_TMPFILE), else
+  /// unlinked as soon as it is made; -1 with errno saying why.
+  static int makeNamelessFile(const std::string& folder) {
+#ifdef O_TMPFILE
+    const int nameless = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (nameless != -1) return nameless;
+    // A file system without such files answers EOPNOTSUPP (or EISDIR on
+    // an older kernel); any other refusal is the folder's.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+#endif
+    std::string pattern = folder + "/bbs-stdin-XXXXXX";
+    const int named = ::mkstemp(pattern.data());
+    if (named == -1) return -1;
+    ::unlink(pattern.c_str());
+    ::fcntl(named, F_SETFD, FD_CLOEXEC);
+    return named;
+  }
+#endif
 
   // Where the copy goes on Windows; unused elsewhere.
   [[maybe_unused]] Text outputFolder_;  // absolute
@@ -304,6 +311,9 @@ class StandardInputCopy {
 #ifdef _WIN32
   std::unique_ptr<StandardInputFile> file_;  // the copy while it is held
 #endif
+  int copy_ = -1;  // the copy, open while it is used (POSIX)
+  std::string folder_;
+  bool folderRefused_ = false;
 };
 
 /// A file system over another whose current directory is the output
@@ -330,7 +340,12 @@ class OutputFolderFileSystem : public FileSystem {
   bool mayReplace(const Text& path, FailureCode* failure) override {
     return files_.mayReplace(path, failure);
   }
-  void removeLeftovers(const Text& directory) override { files_.removeLeftovers(directory); }
+  std::vector<Text> removeLeftovers(const Text& directory) override {
+    return files_.removeLeftovers(directory);
+  }
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override {
+    return files_.noteCommit(outputs);
+  }
   Text folderIdentity(const Text& directory) override { return files_.folderIdentity(directory); }
   bool sameFile(const Text& first, const Text& second) override {
     return files_.sameFile(first, second);
@@ -344,6 +359,14 @@ class OutputFolderFileSystem : public FileSystem {
   FileSystem& files_;
   Text folder_;
 };
+
+/// The listing's name as messages show it: as typed, or quoted when a
+/// blank at either end (or nothing at all) would not be seen: "' '".
+Text shownListingName(const Text& listing) {
+  const bool blankAtAnEnd = listing.empty() || listing.front() == ' ' || listing.back() == ' ' ||
+                            listing.front() == '\t' || listing.back() == '\t';
+  return blankAtAnEnd ? "'" + listing + "'" : listing;
+}
 
 /// " (in /srv/cd/disk12)": what follows a file named by a path relative to
 /// the folder, so that a message read far from the run (under find
@@ -364,6 +387,13 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
                   const StartedRun& run) {
   FileSystem& disk = run.disk();
   SilentConsole console;
+  // Every file goes to a folder the user named: the current folder, when
+  // it is gone or cannot be reached, is none, and "/" is no stand-in.
+  if (const int problem = disk.currentDirectoryProblem(); problem != 0) {
+    sayOnErrors(program.name,
+                "Path not found: the current folder (" + std::string(std::strerror(problem)) + ")");
+    return 1;
+  }
   const Text here = disk.currentDirectory();
   ConversionRequest request = asked;
 
@@ -379,13 +409,39 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     outputDirectory = folder.path;
   }
 
+  // A device is read through standard input, where the run copies what it
+  // gives: named as the listing it would be waited on, or read for ever.
+  if (request.listing != "-" && !request.listing.empty()) {
+    const ResolvedName listing = resolveSystemPath(request.listing, here);
+    if (listing.kind == ResolvedName::Kind::File && disk.isDevice(listing.path)) {
+      sayOnErrors(program.name, "Path/File access error: " + shownListingName(request.listing) +
+                                    " (a device; give '-' to read it on standard input)");
+      return 1;
+    }
+  }
+
   StandardInputCopy standardInput(outputDirectory.empty() ? here : outputDirectory);
   if (request.listing == "-") {
+    // A closed standard input holds /dev/null: it would read as an empty
+    // listing and replace the outputs with empty ones.
+    if (standardDescriptorWasClosed(STDIN_FILENO)) {
+      sayOnErrors(program.name,
+                  "standard input could not be read: " + std::string(std::strerror(EBADF)));
+      return 1;
+    }
     if (!standardInput.make()) {
+      const int cause = errno;
       standardInput.remove();
       if (stopSignalNoted() != 0) passOnStopSignal();
-      sayOnErrors(program.name,
-                  "standard input could not be read: " + std::string(std::strerror(errno)));
+      if (standardInput.folderRefused()) {
+        sayOnErrors(
+            program.name,
+            "standard input could not be copied into " + standardInput.folder() +
+                " (the folder for temporary files, $TMPDIR): " + std::string(std::strerror(cause)));
+      } else {
+        sayOnErrors(program.name,
+                    "standard input could not be read: " + std::string(std::strerror(cause)));
+      }
       return 1;
     }
     request.listingFile = FileName::systemPath(standardInput.pathForChannels());
@@ -401,7 +457,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     const bool elsewhere = !outputDirectory.empty() && listing.kind == ResolvedName::Kind::File;
     request.listingFile =
         FileName::systemPath(elsewhere ? libraryPath(listing.path) : request.listing);
-    request.listingFile.shownAs = request.listing.empty() ? Text("''") : request.listing;
+    request.listingFile.shownAs = shownListingName(request.listing);
     request.listingName = request.listing;
     request.besideListing = outputDirectory.empty();
   }
@@ -410,7 +466,9 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
                                : resolveSystemPath(request.listingFile.text, here).path;
 
   // A listing written on Unix is read as DOS reads it unless --lf says
-  // otherwise; the user learns what that does to its lines.
+  // otherwise; its line ends are counted as the run reads it (a pipe or a
+  // FIFO gives its bytes once), and the user learns at the end what the
+  // DOS way did to its lines.
   bool errorsLost = false;
   if (const long replaced = standardInput.replacedCharacters(); replaced > 0) {
     errorsLost |= !sayOnErrors(program.name, request.listingFile.shown() + ": " +
@@ -418,27 +476,19 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
                                                          "typed character", "typed characters") +
                                                  " with no code page 437 form became '?'");
   }
-  if (!request.lineFeedEndsLine) {
-    const LineEndCount lineEnds = lineEndsOf(listingPath, here);
-    if (lineEnds.hasLoneLineFeed()) {
-      errorsLost |= !sayOnErrors(
-          program.name, request.listingFile.shown() +
-                            ": lines end in a line feed alone; read with DOS line ends, " +
-                            countOf(lineEnds.lineFeedLines(), "line", "lines") + " became " +
-                            std::to_string(lineEnds.dosLines()) + " (use --lf)");
-    }
-  }
-
-  const bool showProgress = isConsoleStream(stderr);
-  ProgressLine progress(std::string(program.name) + ": " +
-                            shortened(request.listingFile.shown(), kLongestShownListing),
-                        showProgress ? listingSize(listingPath, here) *
-                                           static_cast<std::uint64_t>(program.listingReadings)
-                                     : 0,
-                        [&errorsLost](std::string_view bytes) {
-                          // The run goes on without the line, but ends with status 1.
-                          if (!writeStandardText(stderr, bytes)) errorsLost = true;
-                        });
+  LineEndCount lineEnds;
+  const bool showProgress = isConsoleStream(stderr) && !standardDescriptorWasClosed(STDERR_FILENO);
+  // The listing's readings, then each work file read back as one more:
+  // the line moves on while NEW.DIR or the rename batch is written.
+  const std::uint64_t listingBytes = showProgress ? listingSize(listingPath, here) : 0;
+  ProgressLine progress(
+      std::string(program.name) + ": " +
+          shortened(request.listingFile.shown(), kLongestShownListing),
+      listingBytes * static_cast<std::uint64_t>(program.listingReadings + program.workFileReadings),
+      [&errorsLost](std::string_view bytes) {
+        // The run goes on without the line, but ends with status 1.
+        if (!writeStandardText(stderr, bytes)) errorsLost = true;
+      });
   std::optional<OutputFolderFileSystem> outputFolder;
   FileSystem* underneath = &disk;
   if (!outputDirectory.empty()) underneath = &outputFolder.emplace(disk, outputDirectory);
@@ -456,17 +506,52 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     return file == listingShown ? listingNote : outputNote;
   };
 
-  const CommandLineEnds ends{program.name, stderr, [&] { progress.finish(); }, placeOf};
-  const ChannelRules rules{request.lineFeedEndsLine, listingPath,
-                           [&progress](std::uint64_t bytes) { progress.advance(bytes); }};
+  // Said once: before a failure's line, which may well come of it (a
+  // listing read as one line too long), or at the end.
+  bool lineEndsSaid = false;
+  const auto sayLineEnds = [&](bool wholeListing) {
+    if (lineEndsSaid || stopSignalNoted() != 0 || !lineEnds.hasLoneLineFeed()) return;
+    lineEndsSaid = true;
+    errorsLost |= !sayOnErrors(program.name,
+                               lineEndWarning(request.listingFile.shown(), lineEnds, wholeListing));
+  };
+  const auto beforeFailure = [&] {
+    progress.finish();
+    sayLineEnds(false);
+  };
+  const CommandLineEnds ends{program.name, stderr, beforeFailure, placeOf};
+  const bool checkLineEnds = !request.lineFeedEndsLine;
+  std::uint64_t workFileRead = 0;     // bytes of the work file read back so far
+  std::uint64_t workFileCounted = 0;  // the share of them counted on the line
+  const auto countRead = [&](std::string_view bytes, ChannelTable::CountedReading reading,
+                             std::uint64_t size) {
+    if (reading != ChannelTable::CountedReading::WorkFileBack) {
+      progress.advance(bytes.size());
+      if (checkLineEnds && reading == ChannelTable::CountedReading::Listing) lineEnds.add(bytes);
+      return;
+    }
+    // The work file's bytes spread over one listing's worth of the line.
+    workFileRead += bytes.size();
+    if (size == 0) return;
+    const std::uint64_t share = static_cast<std::uint64_t>(
+        static_cast<double>(listingBytes) * static_cast<double>(std::min(workFileRead, size)) /
+        static_cast<double>(size));
+    progress.advance(share - workFileCounted);
+    workFileCounted = share;
+  };
+  const auto warn = [&](const Text& sentence) {
+    if (!sayOnErrors(program.name, "warning: " + sentence)) errorsLost = true;
+  };
+  const ChannelRules rules{request.lineFeedEndsLine, listingPath, countRead, warn};
   int status = run.runOnChannels(
       console, *underneath, rules,
       [&](ChannelTable& channels) { program.convert(request, console, channels); }, &ends);
   progress.finish();
+  sayLineEnds(status == 0);
   if (status == 0 && stopSignalNoted() == 0) {
     // The outputs are on disk; a caller that cannot read the summary must
     // still learn that it was lost.
-    if (!writeWhole(stdout, program.summary() + "\n")) {
+    if (!writeWhole(stdout, shownOnOneLine(program.summary()) + "\n")) {
       sayOnErrors(program.name, "the summary could not be written: " + writeFailureCause());
       status = 1;
     }
@@ -478,6 +563,16 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
 }
 
 }  // namespace
+
+Text shownInOutputFolder(const ConversionRequest& request, const Text& name) {
+  if (request.outputFolder.empty()) return name;
+  // The folder as typed, then a separator of the system's unless it ends
+  // in one (or, on Windows, is a drive: "D:").
+  const bool endsInSeparator =
+      systemPathNameStart(request.outputFolder) == request.outputFolder.size();
+  const char* separator = endsInSeparator ? "" : kSystemPathsHaveDrives ? "\\" : "/";
+  return request.outputFolder + separator + name;
+}
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments, bool takesListingType,
                             bool takesListingName) {
@@ -603,8 +698,8 @@ int runCommandLine(const CommandLine& line, const CommandLineProgram& program) {
       return 1;
     }
     case CommandLine::Action::UsageError:
-      sayOnErrors(program.name,
-                  line.problem + "\nTry '" + program.name + " --help' for more information.");
+      sayOnErrors(program.name, line.problem);
+      writeWhole(stderr, "Try '" + std::string(program.name) + " --help' for more information.\n");
       return kUsageErrorStatus;
     case CommandLine::Action::Dialogue:
     case CommandLine::Action::Convert: break;

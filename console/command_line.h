@@ -69,6 +69,11 @@ struct ConversionRequest {
   bool besideListing = true;
 };
 
+/// The name of a file the run writes (named without a folder) as the user
+/// finds it from the current directory: under -o, the output folder as
+/// typed and the name ("out/NEW.DIR"); otherwise the name itself.
+Text shownInOutputFolder(const ConversionRequest& request, const Text& name);
+
 /// A command line, read.
 struct CommandLine {
   enum class Action { Dialogue, Help, Version, Convert, UsageError };
@@ -104,6 +109,9 @@ struct CommandLineProgram {
   /// How often the conversion reads the listing through, for the progress
   /// line's percentage.
   int listingReadings = 1;
+  /// How many work files the conversion writes and then reads back (each
+  /// counted on the progress line as one more reading of the listing).
+  int workFileReadings = 0;
   /// The dialogue; it ends only through one of the program ends.
   std::function<void(Console&, ChannelTable&)> dialogue;
   /// The conversion of the requested listing; it ends as the dialogue does.

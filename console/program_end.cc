@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "console/files/file_names.h"
 #include "console/standard_streams.h"
 
 namespace bbs {
@@ -82,6 +83,7 @@ int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
       closeAllIgnoringFailures(channels);
     } else if (!isBreak) {
       channels.closeAllChannels();
+      channels.commitHeldOutputs();
     }
   } catch (const Failure& raised) {
     failure = raised;
@@ -105,7 +107,8 @@ int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
     } else {
       message += "*Break*";
     }
-    writeStandardText(commandLine->errors, message + "\n");
+    // A file's name may hold a line feed: the message stays one line.
+    writeStandardText(commandLine->errors, shownOnOneLine(message) + "\n");
     return 1;
   }
   if (failure) {

@@ -17,10 +17,18 @@
 
 namespace bbs {
 
+namespace {
+
+/// Which of the standard descriptors 0, 1 and 2 were closed at the start.
+bool closedAtStart[3] = {false, false, false};
+
+}  // namespace
+
 void reserveStandardDescriptors() {
 #ifndef _WIN32
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (::fcntl(descriptor, F_GETFD) != -1) continue;
+    closedAtStart[descriptor] = true;
     // open() takes the lowest free number, which is this one.
     const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
     if (opened != -1 && opened != descriptor) ::close(opened);
@@ -30,13 +38,23 @@ void reserveStandardDescriptors() {
   // a standard one.
 }
 
+bool standardDescriptorWasClosed(int descriptor) {
+  return descriptor >= 0 && descriptor <= 2 && closedAtStart[descriptor];
+}
+
 int StartedRun::runOnChannels(Console& console, FileSystem& files, const ChannelRules& rules,
                               const std::function<void(ChannelTable&)>& body,
                               const CommandLineEnds* commandLine) const {
   ChannelTable channels(files);
   if (rules.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
   if (!rules.countedFile.empty()) channels.countReadsOf(rules.countedFile, rules.countRead);
-  const auto runBody = [&] { body(channels); };
+  if (rules.warn) channels.warnWith(rules.warn);
+  const auto runBody = [&] {
+    // Before the body makes any file: names taken from a folder that is
+    // gone would land in another one.
+    if (files.currentDirectoryProblem() != 0) raiseFailure(FailureCode::PathNotFound);
+    body(channels);
+  };
   return runProgram(moduleName_, console, channels, runBody, commandLine);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/files/file_system.h"
@@ -18,6 +19,11 @@ namespace bbs {
 /// closed.  Otherwise the first file the program opens would take that
 /// number, and the screen would be written into it (or keys read from it).
 void reserveStandardDescriptors();
+
+/// True when the standard descriptor (0, 1 or 2) was closed when
+/// reserveStandardDescriptors ran, and so holds /dev/null: what is read
+/// from it is no input, and what is written to it reaches no one.
+bool standardDescriptorWasClosed(int descriptor);
 
 /// Where the names the program opens come from, which decides how the disk
 /// spells them.  A name typed in the dialogue is code page 437, written to
@@ -33,9 +39,16 @@ struct ChannelRules {
   /// True when a line feed alone ends a line (--lf), as well as CR LF.
   bool lineFeedEndsLine = false;
   /// The file whose bytes read are counted (the listing, for the progress
-  /// line), and what hears each count; nothing is counted when it is empty.
+  /// line and the line-end check), and what hears each block of them and
+  /// of the work files read back (ChannelTable::countReadsOf); nothing is
+  /// counted when it is empty.
   Text countedFile;
-  std::function<void(std::uint64_t bytesRead)> countRead = {};
+  std::function<void(std::string_view bytesRead, ChannelTable::CountedReading reading,
+                     std::uint64_t size)>
+      countRead = {};
+  /// What hears a sentence about an earlier run stopped while it put its
+  /// outputs in place (ChannelTable::warnWith); nothing when it is empty.
+  std::function<void(const Text& sentence)> warn = {};
 };
 
 /// What the start-up hands a mode: the disk made for it, and the one way
@@ -48,7 +61,9 @@ class StartedRun {
   FileSystem& disk() const { return disk_; }
 
   /// Runs `body` on a channel table over `files` (the disk, or a file
-  /// system laid over it) that follows `rules`, through runProgram: the end
+  /// system laid over it) that follows `rules`, through runProgram, first
+  /// failing with "Path not found" when the current directory of `files`
+  /// cannot be named or reached (currentDirectoryProblem): the end
   /// the body takes is carried out on `console`, as a command-line end when
   /// `commandLine` is given, and every channel is closed.  Returns
   /// runProgram's exit code.

@@ -3,15 +3,18 @@
 //
 //   catform: FILES.BBS 45%
 //
-// the share of the listing read so far.  A short run shows none: the line
+// the share of the run's reading done so far: each reading of the listing,
+// then the work file read back (TEMP.$$$ for NEW.DIR, CHANGE.TMP for the
+// rename batch) as one more, so that the line moves on while the last
+// outputs are written.  A short run shows none: the line
 // appears once the run has lasted kFirstDraw, is redrawn in place (a
 // carriage return, then the line padded to the width of the last one) at
 // most every kRedraw, and only when its percentage has changed, and is
 // wiped at the end so that what follows starts on a clean row.
 //
 // The bytes read come from the channel table (ChannelTable::countReadsOf),
-// which passes on every block read from the listing's file and nothing of
-// any other file.
+// which passes on every block read from the listing's file and from a work
+// file read back, and nothing of any other file.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,8 @@
 #include "console/progress_line.h"
 
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "console/files/text_channel.h"
@@ -78,7 +81,9 @@ TEST(ProgressLine, ChannelsCountTheListingsReadsOnly) {
   const auto clock = [&] { return now += 1s; };
   ProgressLine line("l", 2604, write, clock);
   ChannelTable channels(disk);
-  channels.countReadsOf("/WORK/LIST.BBS", [&line](std::uint64_t bytes) { line.advance(bytes); });
+  channels.countReadsOf("/WORK/LIST.BBS",
+                        [&line](std::string_view bytes, ChannelTable::CountedReading,
+                                std::uint64_t) { line.advance(bytes.size()); });
   channels.openForInput(1, "OTHER.BBS");
   channels.readLine(1);
   EXPECT_EQ(written, "");
@@ -89,6 +94,40 @@ TEST(ProgressLine, ChannelsCountTheListingsReadsOnly) {
   channels.writeLine(3, "out");
   channels.closeAllChannels();
   EXPECT_EQ(disk.contents("NEW.DIR"), "out\r\n");
+}
+
+// Each block counted says whose reading it is: the listing's first, its
+// second after readAgain, or a work file's read back with the bytes the
+// table wrote to it; a file read that was not written here is not counted.
+TEST(ProgressLine, ChannelsTellEachReadingAndTheWorkFilesSize) {
+  MemoryFileSystem disk;
+  disk.addFile("LIST.DIR", "A.TXT\r\nB.TXT\r\n");
+  disk.addFile("OTHER.TMP", "x\r\n");
+  using Reading = ChannelTable::CountedReading;
+  std::vector<std::tuple<Reading, std::size_t, std::uint64_t>> counted;
+  ChannelTable channels(disk);
+  channels.countReadsOf("/WORK/LIST.DIR",
+                        [&](std::string_view bytes, Reading reading, std::uint64_t size) {
+                          counted.emplace_back(reading, bytes.size(), size);
+                        });
+  channels.openForTwoPasses(1, "LIST.DIR");
+  while (!channels.atEnd(1)) channels.readLine(1);
+  channels.readAgain(1);
+  while (!channels.atEnd(1)) channels.readLine(1);
+  channels.openWorkFileForOutput(2, "CHANGE.TMP");
+  channels.writeLine(2, std::string(998, 'c'));
+  channels.closeChannel(2);
+  channels.openWorkFileForInput(2, "change.tmp");
+  while (!channels.atEnd(2)) channels.readLine(2);
+  channels.openWorkFileForInput(3, "OTHER.TMP");
+  channels.readLine(3);
+  channels.closeAllChannels();
+  const std::vector<std::tuple<Reading, std::size_t, std::uint64_t>> expected = {
+      {Reading::Listing, 14, 0},
+      {Reading::ListingAgain, 14, 0},
+      {Reading::WorkFileBack, 1000, 1000},
+  };
+  EXPECT_EQ(counted, expected);
 }
 
 }  // namespace

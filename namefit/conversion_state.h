@@ -43,6 +43,8 @@ struct ConversionState {
   /// as a name listed again in other letters is): claiming it again can
   /// give nothing else.
   bool unchangedNamesClaimed = false;
+  /// The line being folded, one buffer for every line of the listing.
+  Text foldedLine;
   /// True once the rename batch holds its first line.
   bool batchPreambleWritten = false;
 };

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: namefit                        the dialogue, on an 80x25 screen\n"
+    "Usage: namefit                        the dialogue, on an 80x25 or 80x24 screen\n"
     "  or:  namefit [OPTION]... LISTING    the conversion alone\n"
     "Fold the file names of the TBBS DIR listing LISTING toward ISO-9660 form\n"
     "and write the renames that give the listed files their new names.\n"
@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "                        goes by: it names NAME.NEW as LISTING would\n"
     "  -h, --help            show this text and exit\n"
     "      --version         show the version and exit\n"
+    "      --                end of options: a LISTING that begins with - follows\n"
     "\n"
     "LISTING is a path, taken as it is; \"-\" is standard input.  Written:\n"
     "  NAME.NEW    the converted listing, beside LISTING (NAME: the part of\n"
@@ -52,15 +53,7 @@ int main(int argc, char** argv) {
     const bbs::Text converted =
         bbs::namefit::convertedListingFor(request.listingName, request.besideListing);
     // The summary names the converted listing as the user finds it.
-    convertedListing = converted;
-    // The folder as typed, then a separator of the system's unless it
-    // ends in one (or, on Windows, is a drive: "D:").
-    if (!request.outputFolder.empty()) {
-      const bool endsInSeparator =
-          bbs::systemPathNameStart(request.outputFolder) == request.outputFolder.size();
-      const char* separator = endsInSeparator ? "" : bbs::kSystemPathsHaveDrives ? "\\" : "/";
-      convertedListing = request.outputFolder + separator + converted;
-    }
+    convertedListing = bbs::shownInOutputFolder(request, converted);
     bbs::namefit::convertListingFile(request.listingFile, request.listingName, converted, *state,
                                      console, channels);
   };
@@ -73,6 +66,8 @@ int main(int argc, char** argv) {
       .takesListingName = true,
       // Once to claim the names the fold leaves alone, once to convert.
       .listingReadings = 2,
+      // CHANGE.TMP, read back for the rename batch.
+      .workFileReadings = 1,
       .dialogue = bbs::namefit::runDialogue,
       .convert = convert,
       .summary = [&] { return bbs::namefit::summaryLine(*state, convertedListing); },

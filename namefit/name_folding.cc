@@ -44,15 +44,15 @@ std::optional<std::string_view> nameFieldOf(std::string_view lineHead) {
   return lineHead.substr(0, nameLength);
 }
 
-std::optional<FoldedHead> foldLineHead(std::string_view lineHead) {
+std::optional<HeadFold> foldLineHeadInto(std::string_view lineHead, Text& foldedLine) {
   const std::optional<std::string_view> nameField = nameFieldOf(lineHead);
   if (!nameField) return std::nullopt;
-  const std::size_t nameLength = nameField->size();
+  HeadFold fold;
+  fold.nameLength = nameField->size();
 
-  FoldedHead fold;
-  fold.foldedLine.assign(lineHead);
-  char* const line = fold.foldedLine.data();
-  const std::size_t length = fold.foldedLine.size();
+  foldedLine.assign(lineHead);
+  char* const line = foldedLine.data();
+  const std::size_t length = foldedLine.size();
   // Replaces the folded characters of [from, to).
   auto foldStretch = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
@@ -70,21 +70,34 @@ std::optional<FoldedHead> foldLineHead(std::string_view lineHead) {
   // Blank count 0: the name field.  Blank count 3: from the third blank up
   // to the fourth, or to the end of the line head.  The blanks themselves
   // are never folded.
-  foldStretch(0, nameLength);
-  const std::size_t second = nextBlank(nameLength + 1);
+  foldStretch(0, fold.nameLength);
+  const std::size_t second = nextBlank(fold.nameLength + 1);
   if (second < length) {
     const std::size_t third = nextBlank(second + 1);
     if (third < length) foldStretch(third + 1, nextBlank(third + 1));
   }
-  fold.oldName.assign(lineHead.substr(0, nameLength));
-  fold.newName.assign(fold.foldedLine, 0, nameLength);
   return fold;
+}
+
+std::optional<FoldedHead> foldLineHead(std::string_view lineHead) {
+  FoldedHead folded;
+  const std::optional<HeadFold> fold = foldLineHeadInto(lineHead, folded.foldedLine);
+  if (!fold) return std::nullopt;
+  folded.oldName.assign(lineHead.substr(0, fold->nameLength));
+  folded.newName.assign(folded.foldedLine, 0, fold->nameLength);
+  folded.charsReplaced = fold->charsReplaced;
+  return folded;
 }
 
 FoldResult foldLine(std::string_view lineHead, ConversionState& state, Console& console,
                     ChannelTable& channels) {
-  std::optional<FoldedHead> fold = foldLineHead(lineHead);
+  // The folded line goes into the run's one buffer for it, the names into
+  // texts short enough to need no memory of their own.
+  Text& foldedLine = state.foldedLine;
+  const std::optional<HeadFold> fold = foldLineHeadInto(lineHead, foldedLine);
   if (!fold) return FoldResult::NoNameField;
+  const Text oldName(lineHead.substr(0, fold->nameLength));
+  Text newName(foldedLine, 0, fold->nameLength);
   // The name the file bears in this run: its fold, or a unique name when
   // another file already has that one.  It stands in the converted line and
   // the change list alike.  When no unique name is free the line keeps the
@@ -92,29 +105,28 @@ FoldResult foldLine(std::string_view lineHead, ConversionState& state, Console& 
   // left empty, so that the batch writer leaves the file out and reports
   // it.  A name the fold leaves as it is holds itself once such names have all
   // been claimed: no need to claim it again.
-  const bool unchanged = fold->newName == fold->oldName;
+  const bool unchanged = newName == oldName;
   const UniqueNames::Claim claim =
       unchanged && state.unchangedNamesClaimed
           ? UniqueNames::Claim{NameOutcome::Repeated, UniqueNames::kNoNumber}
-          : state.producedNames.claimNumber(fold->oldName);
+          : state.producedNames.claimNumber(oldName);
   Text changeListName;
   if (claim.outcome == NameOutcome::NoNameFree) {
-    fold->foldedLine.replace(0, fold->oldName.size(), fold->oldName);
+    foldedLine.replace(0, oldName.size(), oldName);
   } else {
     if (claim.outcome == NameOutcome::MadeUnique) ++state.counters.namesMadeUnique;
     if (claim.number != UniqueNames::kNoNumber) {
-      fold->newName = numberedName(fold->newName, claim.number);
-      fold->foldedLine.replace(0, fold->newName.size(), fold->newName);
+      newName = numberedName(newName, claim.number);
+      foldedLine.replace(0, newName.size(), newName);
     }
-    changeListName = fold->newName;
+    changeListName = newName;
   }
   // The new name is settled at this point: the converted line, the progress
-  // bar and the change-list entry below all follow fold->newName and
-  // fold->foldedLine.
+  // bar and the change-list entry below all follow newName and foldedLine.
   state.counters.charsConverted += fold->charsReplaced;
-  channels.writeLine(kConvertedListingChannel, fold->foldedLine);
-  advanceFoldProgress(console, state.progress, static_cast<int>(fold->newName.size()) + 1);
-  writeChangeEntry(channels, fold->oldName, changeListName);
+  channels.writeLine(kConvertedListingChannel, foldedLine);
+  advanceFoldProgress(console, state.progress, static_cast<int>(newName.size()) + 1);
+  writeChangeEntry(channels, oldName, changeListName);
   return FoldResult::Folded;
 }
 

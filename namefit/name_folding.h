@@ -59,6 +59,20 @@ struct FoldedHead {
 /// columns (an empty line head included), as such a line has no name field.
 std::optional<FoldedHead> foldLineHead(std::string_view lineHead);
 
+/// What foldLineHeadInto found: the length of the name field and the
+/// replacements made.
+struct HeadFold {
+  std::size_t nameLength = 0;
+  long charsReplaced = 0;
+};
+
+/// foldLineHead with the folded line put into `foldedLine`, replacing what
+/// it held and reusing its storage, so that a loop over a listing
+/// allocates nothing per line; the names are its first nameLength bytes
+/// and the line head's.  Nothing for a line head without a name field
+/// (`foldedLine` is then unspecified).
+std::optional<HeadFold> foldLineHeadInto(std::string_view lineHead, Text& foldedLine);
+
 /// What foldLine did with a line head.
 enum class FoldResult { Folded, NoNameField };
 

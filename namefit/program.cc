@@ -54,22 +54,20 @@ Text askForListingName(Console& console) {
   }
 }
 
-/// Gives every listed name that the fold leaves as it is its own name
-/// before any other name is produced, so that no file that already bears a
-/// fitting name is renamed, and no rename has to wait for such a file to
-/// move out of its way (a batch then needs one run, whatever the order of
-/// the listing).  Reads the listing once on channel 1 and takes the channel
-/// back to its start, so that the conversion pass reads the very bytes
-/// this pass saw, and makes room in the name table for the names the fold
-/// changes, so that the conversion pass does not grow it name by name.
-void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state,
-                             ChannelTable& channels) {
-  channels.openForTwoPasses(kListingChannel, listingName);
-  Text line;  // one buffer for every line of the listing
-  std::size_t namesLeftAsTheyAre = 0;
-  std::size_t namesToFold = 0;
+/// How many names a pass over the listing met: those the fold leaves as
+/// they are, and those it changes.
+struct NameCounts {
+  std::size_t leftAsTheyAre = 0;
+  std::size_t toFold = 0;
+};
+
+/// Reads the listing on channel 1 to its end, claiming later every name
+/// that the fold leaves as it is, and counts the names.
+NameCounts claimNamesOfListing(ConversionState& state, ChannelTable& channels) {
+  NameCounts counts;
+  Text spare;  // for a line the channel's block does not hold whole
   while (!channels.atEnd(kListingChannel)) {
-    channels.readLine(kListingChannel, line);
+    const std::string_view line = channels.readLineInPlace(kListingChannel, spare);
     const std::string_view lineHead = lineHeadOf(line);
     if (isMarkerLine(lineHead)) continue;
     // The fold leaves a name as it is when it holds none of the folded
@@ -78,14 +76,40 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
     if (!name) continue;
     if (std::none_of(name->begin(), name->end(), isFoldedCharacter)) {
       state.producedNames.claimLater(*name);
-      ++namesLeftAsTheyAre;
+      ++counts.leftAsTheyAre;
     } else {
-      ++namesToFold;
+      ++counts.toFold;
     }
   }
+  return counts;
+}
+
+/// Gives every listed name that the fold leaves as it is its own name
+/// before any other name is produced, so that no file that already bears a
+/// fitting name is renamed, and no rename has to wait for such a file to
+/// move out of its way (a batch then needs one run, whatever the order of
+/// the listing).  Reads the listing once on channel 1 and takes the channel
+/// back to its start, so that the conversion pass reads the very bytes
+/// this pass saw, and makes room in the name table for every name the pass
+/// counted, so that neither the claims nor the conversion pass grow it
+/// name by name.  A listing with two names that differ only in the case of
+/// their letters is read once more, its names then claimed in the order
+/// they are listed.
+void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state,
+                             ChannelTable& channels) {
+  channels.openForTwoPasses(kListingChannel, listingName);
+  const NameCounts counts = claimNamesOfListing(state, channels);
+  const std::size_t names = counts.leftAsTheyAre + counts.toFold;
   // Making room claims the waiting names too, each small table's as its
   // room is made.
-  state.producedNames.reserve(state.producedNames.size() + namesLeftAsTheyAre + namesToFold);
+  state.producedNames.reserve(names);
+  if (state.producedNames.claimedOutOfOrder()) {
+    state.producedNames.restartInListingOrder();
+    state.producedNames.reserve(names);
+    channels.readAgain(kListingChannel);
+    claimNamesOfListing(state, channels);
+    state.producedNames.reserve(names);
+  }
   // A name listed again in other letters gets a unique name in this pass,
   // counted here; its lines then claim it again to learn it.
   state.counters.namesMadeUnique += static_cast<long>(state.producedNames.laterMadeUnique());
@@ -149,9 +173,12 @@ bool isMarkerLine(std::string_view lineHead) {
 }
 
 void foldListing(ConversionState& state, Console& console, ChannelTable& channels) {
-  Text line;  // one buffer for every line of the listing
+  // Each line is read where it lies in the channel's block, and a marker
+  // line copied from there; a line the block does not hold whole is
+  // gathered into one buffer.
+  Text spare;
   while (!channels.atEnd(kListingChannel)) {
-    channels.readLine(kListingChannel, line);
+    const std::string_view line = channels.readLineInPlace(kListingChannel, spare);
     prefetchNextName(state, channels);
     const std::string_view lineHead = lineHeadOf(line);
     bool copyWhole = isMarkerLine(lineHead);
@@ -160,7 +187,7 @@ void foldListing(ConversionState& state, Console& console, ChannelTable& channel
       // converted listing loses no line of the listing.
       copyWhole = foldLine(lineHead, state, console, channels) == FoldResult::NoNameField;
     }
-    if (copyWhole) channels.writeLine(kConvertedListingChannel, line);
+    if (copyWhole) channels.writeLinePieces(kConvertedListingChannel, {line});
     ++state.counters.linesProcessed;
     showCounters(state.counters, console);
   }
@@ -192,6 +219,10 @@ void convertNamedListing(const FileName& listing, const FileName& convertedListi
   channels.refuseIfWritten(listing, filesWritten(convertedListing));
   channels.lockFoldersWritten(filesWritten(convertedListing));
   channels.refuseUnreplaceable(filesWritten(convertedListing));
+  // The converted listing and the batch, script and report made for it
+  // take their names together at the end, so that no kill leaves a batch
+  // beside a listing it was not made for.
+  channels.holdOutputsForOneCommit();
   // One open listing for both passes: lines added to it meanwhile are not
   // read, and a pipe is read once.
   claimNamesAlreadyFolded(listing, state, channels);

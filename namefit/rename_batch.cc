@@ -17,7 +17,8 @@ void writeRenameCommands(ChannelTable& channels, ConversionState& state, const T
   Text shownName = newName;
   if (newName.empty()) {
     reason = noNameFreeReason();
-    shownName = applyFold(nameFieldFold(), oldName);
+    static const CharacterFold fold = nameFieldFold();  // made once, not per entry
+    shownName = applyFold(fold, oldName);
   } else if (reason = scriptEntryFault(oldName, newName); reason.empty()) {
     // The script takes every name a file can bear; the batch only DOS names.
     writeRenameScriptLine(channels, oldName, newName);

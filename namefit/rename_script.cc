@@ -65,7 +65,7 @@ if [ $# -gt 0 ]; then usage >&2; exit 2; fi
 /// the undo and the end on a signal.
 constexpr const char* kEngine = R"script(nl='
 '
-renamed=0 before=0 left=0
+renamed=0 before=0 left=0 journal_ended=false
 # The dry run's renames, as if made: the names moved away and the names
 # given, one a line.
 gone=$nl added=$nl
@@ -181,11 +181,42 @@ unquote() {
   done
 }
 
-# Sets journal_from and journal_to to the names of the journal line $1,
-# renamed 'OLD' 'NEW'; false when the line is not one, whole.
+# Sets evidence to the inode number and the size of the file that bears
+# the name $1 exactly, as "INODE SIZE"; empty when there is none (or it is
+# no file with a size, a device).
+evidence_of() {
+  evidence=''
+  set -f
+  # shellcheck disable=SC2046
+  set -- $(ls -din -- "$1" 2>/dev/null)
+  set +f
+  if [ $# -ge 6 ]; then
+    case $1$6 in '' | *[!0-9]*) ;; *) evidence="$1 $6" ;; esac
+  fi
+}
+
+# Sets journal_kind (renaming or renamed), journal_from and journal_to
+# to the names of the journal line $1, and journal_evidence to its inode
+# number and size ("" in a line of an earlier RNAME.SH, which had none):
+#   renaming 'OLD' 'NEW' INODE SIZE   (written just before the mv)
+#   renamed 'OLD' 'NEW' INODE SIZE    (written once the mv is done)
+# False when the line is not one, whole.
 read_journal_line() {
-  case $1 in "renamed '"*"'") ;; *) return 1 ;; esac
-  body=${1#"renamed '"} body=${body%\'}
+  journal_evidence='' text=$1
+  case $text in
+    *"'") ;;
+    *"' "[0-9]*" "[0-9]*)
+      journal_evidence=${text##*"' "} text=${text%"$journal_evidence"}
+      text=${text% }
+      case $journal_evidence in *[!0-9\ ]* | *" "*" "*) return 1 ;; esac ;;
+    *) return 1 ;;
+  esac
+  case $text in
+    "renamed '"*"'") journal_kind=renamed body=${text#"renamed '"} ;;
+    "renaming '"*"'") journal_kind=renaming body=${text#"renaming '"} ;;
+    *) return 1 ;;
+  esac
+  body=${body%\'}
   case $body in *"' '"*"' '"*) return 1 ;; esac
   split_at "$body" "' '" || return 1
   unquote "$split_rest"
@@ -194,9 +225,35 @@ read_journal_line() {
   journal_from=$unquoted
   case $journal_from/$journal_to in /* | */ | */*/*) return 1 ;; esac
   quote "$journal_from"
-  line_again="renamed '$quoted' '"
+  line_again="$journal_kind '$quoted' '"
   quote "$journal_to"
-  [ "$1" = "$line_again$quoted'" ]
+  [ "$text" = "$line_again$quoted'" ]
+}
+
+# Adds the rename of $1 to $2, of the file of evidence $3, to the renames
+# read from the journal.
+add_entry() {
+  journal_entries=$((journal_entries + 1)) journal_done=false
+  eval "journal_from_$journal_entries=\$1 journal_to_$journal_entries=\$2"
+  eval "journal_evidence_$journal_entries=\$3"
+  journal_pairs=$journal_pairs$2/$1$nl
+}
+
+# Settles the line "renaming" read last that no line "renamed" followed:
+# the run ended between the two (a kill, a power loss, a full disk) or its
+# mv failed.  It counts as a rename only when the file that bears the new
+# name is the file the line names (its inode number and size) and no file
+# bears the old name; otherwise the mv was never made and it counts for
+# nothing.
+settle_pending() {
+  [ -n "$pending" ] || return 0
+  pending=''
+  [ -n "$pending_evidence" ] || return 0
+  if [ -e "$pending_from" ] || [ -L "$pending_from" ]; then return 0; fi
+  evidence_of "$pending_to"
+  if [ "$evidence" = "$pending_evidence" ]; then
+    add_entry "$pending_from" "$pending_to" "$pending_evidence"
+  fi
 }
 
 # Reads the journal $journal: sets journal_entries to the number of renames
@@ -212,25 +269,52 @@ read_journal() {
   if [ ! -e "$journal" ] && [ ! -L "$journal" ]; then return 0; fi
   journal_fault="not the journal of RNAME.SH (move it away first)"
   if [ -L "$journal" ] || [ ! -f "$journal" ] || [ ! -r "$journal" ]; then return 1; fi
-  journal_here=true line_number=0 reading=false
+  journal_here=true line_number=0 reading=false pending=''
   while IFS= read -r line || [ -n "$line" ]; do
     line_number=$((line_number + 1))
     if [ "$line_number" -eq 2 ] && [ "$line" != "$journal_signature" ]; then return 1; fi
     if ! $reading; then
       if [ "$line" = "$journal_mark" ]; then reading=true; fi
     elif [ "$line" = "$journal_undone" ]; then
-      journal_entries=0 journal_pairs=$nl journal_done=true
+      journal_entries=0 journal_pairs=$nl journal_done=true pending=''
     elif read_journal_line "$line"; then
-      journal_entries=$((journal_entries + 1)) journal_done=false
-      eval "journal_from_$journal_entries=\$journal_from journal_to_$journal_entries=\$journal_to"
-      journal_pairs=$journal_pairs$journal_to/$journal_from$nl
+      if [ "$journal_kind" = renaming ]; then
+        settle_pending
+        pending=${line#renaming} pending_from=$journal_from pending_to=$journal_to
+        pending_evidence=$journal_evidence
+      elif [ -n "$pending" ] && [ "$pending" = "${line#renamed}" ]; then
+        pending=''
+        add_entry "$journal_from" "$journal_to" "$journal_evidence"
+      else
+        settle_pending
+        add_entry "$journal_from" "$journal_to" "$journal_evidence"
+      fi
     else
       printf '%s, line %s: damaged, passed over\n' "$journal" "$line_number" >&2
     fi
   done < "$journal"
+  settle_pending
   if [ "$line_number" -lt 2 ]; then return 1; fi
   journal_fault="its head is cut short, so no rename can be added (move it away first)"
   $reading
+}
+
+# Puts the journal (and the renames) on the disk, where the system has
+# sync, once this run has renamed a file or taken one back.
+sync_journal() {
+  if [ "$renamed" -gt 0 ] && ! $dry_run && command -v sync >/dev/null 2>&1; then sync; fi
+}
+
+# Gives the journal a line end when it ends inside a line (a run stopped
+# by a full disk), so that the cut line stays one damaged line and the
+# next line written stays whole; false when that cannot be written.  Once
+# a run.
+end_journal_line() {
+  if $journal_ended || [ ! -s "$journal" ]; then journal_ended=true; return 0; fi
+  if [ -n "$(tail -c 1 -- "$journal")" ]; then
+    printf '\n' >> "$journal" || return 1
+  fi
+  journal_ended=true
 }
 
 # Ends the run with status 4: the journal is not one RNAME.SH can use.
@@ -258,6 +342,7 @@ say_count() {
 # signal's number.
 interrupted() {
   trap '' HUP INT TERM
+  sync_journal
   printf '%s interrupted: ' "$program" >&2
   say_count >&2
   echo >&2
@@ -265,9 +350,10 @@ interrupted() {
 }
 
 # Gives the file that bears the name $2 its old name $1 again, only when
-# it bears $2 exactly, no other file bears $2 in another letter case and
-# no file bears $1 in any; a file that bears $1 exactly has it back
-# already.  Counts the rename as done, done before, or left, and says why
+# it bears $2 exactly, is the file the journal names by its evidence $3
+# (inode number and size; an entry of an earlier RNAME.SH has none), no
+# other file bears $2 in another letter case and no file bears $1 in any;
+# a file that bears $1 exactly has it back already.  Counts the rename as done, done before, or left, and says why
 # it is left.
 undo_rename() {
   lookup "$2"
@@ -284,8 +370,14 @@ undo_rename() {
       printf '%s: not found, left undone\n' "$2" >&2
     fi
   else
+    evidence=$3
+    if [ -n "$3" ]; then evidence_of "$2"; fi
     lookup "$1"
-    if [ "$matches" -gt 0 ]; then
+    if [ "$evidence" != "$3" ]; then
+      left=$((left + 1))
+      printf '%s: left as it is, not the file RNAME.SH renamed (its inode number or size differ)\n' \
+        "$2" >&2
+    elif [ "$matches" -gt 0 ]; then
       left=$((left + 1))
       printf '%s: left as it is, %s is taken\n' "$2" "$found" >&2
     elif $dry_run; then
@@ -321,18 +413,20 @@ undo_journal() {
   fi
   entry=$journal_entries
   while [ "$entry" -gt 0 ]; do
-    eval "undo_rename \"\$journal_from_$entry\" \"\$journal_to_$entry\""
+    eval "undo_rename \"\$journal_from_$entry\" \"\$journal_to_$entry\" \"\$journal_evidence_$entry\""
     entry=$((entry - 1))
   done
   say_count
+  sync_journal
   if [ "$left" -gt 0 ]; then echo; exit 1; fi
   if ! $dry_run; then
-    if ! printf '%s\n' "$journal_undone" >> "$journal"; then
+    if ! end_journal_line || ! printf '%s\n' "$journal_undone" >> "$journal"; then
       echo
       echo "$journal cannot be written: the undo is not marked done" >&2
       exit 4
     fi
     printf '; every rename is taken back'
+    sync_journal
   fi
   echo
   exit 0
@@ -387,26 +481,36 @@ recase() {
   done
 }
 
-# Adds the line of the rename of $1 to $2 to the journal, first writing
-# its head when there is no journal yet; false when it cannot be written.
+# Adds the line $1 (renaming or renamed) of the rename of $2 to $3, with
+# the evidence of the file, to the journal, first writing its head when
+# there is no journal yet and a line end when it ends inside a line; false
+# when it cannot be written.
 record_rename() {
   if [ ! -e "$journal" ] && [ ! -L "$journal" ]; then
     (set -C; journal_head > "$journal") || return 1
+    journal_ended=true
   fi
-  quote "$1"
-  recorded=$quoted
+  end_journal_line || return 1
   quote "$2"
-  printf "renamed '%s' '%s'\n" "$recorded" "$quoted" >> "$journal"
+  recorded=$quoted
+  quote "$3"
+  if [ -n "$evidence" ]; then
+    printf "%s '%s' '%s' %s\n" "$1" "$recorded" "$quoted" "$evidence" >> "$journal"
+  else
+    printf "%s '%s' '%s'\n" "$1" "$recorded" "$quoted" >> "$journal"
+  fi
 }
 
 # Renames the file named $1 to $2, or the file named $3 to $4 (the same
 # names in UTF-8, empty when not needed), only when exactly one file bears
 # the old name in either spelling and no file bears the new one, in any
 # letter case (DOS and ISO 9660 tell none apart).  The new name takes the
-# letter case of the file found.  Each rename goes to the journal just
-# before it is made, so that the journal holds every rename even when the
-# run is cut short.  With the old name gone and the new one there, the
-# journal tells whether this script renamed it.  Counts the rename as
+# letter case of the file found.  Each rename goes to the journal twice,
+# with the file's inode number and size: "renaming" just before the mv,
+# "renamed" once it is done, so that a mv that fails counts for nothing
+# and one cut off before its second line is still known by the file.
+# With the old name gone and the new one there, the journal tells whether
+# this script renamed it.  Counts the rename as
 # done, done before, or left, and says why it is left.
 rename_guarded() {
   lookup "$1"
@@ -444,21 +548,41 @@ rename_guarded() {
     return
   elif $dry_run; then
     pretend_rename "$from" "$to"
-  elif ! record_rename "$from" "$to"; then
-    left=$((left + 1))
-    printf '%s: left as it is, %s cannot be written; nothing more renamed\n' \
-      "$from" "$journal" >&2
-    say_count
-    echo
-    exit 4
-  elif exists "$to" || ! mv -- "$from" "$to"; then
-    left=$((left + 1))
-    printf '%s: not renamed to %s\n' "$from" "$to" >&2
+  else
+    evidence_of "$from"
+    if ! record_rename renaming "$from" "$to"; then
+      left=$((left + 1))
+      printf '%s: left as it is, %s cannot be written; nothing more renamed\n' \
+        "$from" "$journal" >&2
+      journal_full
+    elif exists "$to" || ! mv -- "$from" "$to"; then
+      left=$((left + 1))
+      printf '%s: not renamed to %s\n' "$from" "$to" >&2
+      return
+    fi
+    renamed=$((renamed + 1))
+    printf '%s -> %s\n' "$from" "$to"
+    if ! record_rename renamed "$from" "$to"; then
+      printf '%s: renamed, but %s cannot be written; nothing more renamed\n' \
+        "$to" "$journal" >&2
+      journal_full
+    fi
+    if [ "$renamed" -eq 1 ]; then sync_journal; fi
+    journal_pairs=$journal_pairs$to/$from$nl
     return
   fi
   journal_pairs=$journal_pairs$to/$from$nl
   renamed=$((renamed + 1))
   printf '%s -> %s\n' "$from" "$to"
+}
+
+# Ends the run with status 4 after the journal could not be written: the
+# count, and the journal put on the disk as far as it goes.
+journal_full() {
+  say_count
+  echo
+  sync_journal
+  exit 4
 }
 
 # One listed file: its old and new name, then both in UTF-8 where they
@@ -486,6 +610,7 @@ r8() {
 finish() {
   say_count
   echo
+  sync_journal
   if [ "$left" -eq 0 ]; then exit 0; fi
   exit 1
 }
@@ -499,9 +624,11 @@ journal_head() {
 /// options.  Its second line tells it from any other file of its name.
 constexpr const char* kJournalStart = R"script(#!/bin/sh
 # RNAME.UNDO: the journal of the renames RNAME.SH made in this folder.
-# Written by RNAME.SH: each line after the head records one rename, made
-# just after the line was written, as renamed 'OLD' 'NEW' with the names
-# as the file bore them.  The line "every rename above is taken back"
+# Written by RNAME.SH: after the head, each rename has two lines, with the
+# names as the file bore them and its inode number and size:
+# renaming 'OLD' 'NEW' INODE SIZE just before the mv, and renamed 'OLD'
+# 'NEW' INODE SIZE once it is done.  A "renaming" line alone counts only
+# when the file bearing NEW is still that file.  The line "every rename above is taken back"
 # follows an undo that took back every rename before it.
 #   sh RNAME.UNDO [-n] [-h]     (or sh RNAME.SH -u)
 # takes back the renames after that line, last first.

@@ -432,7 +432,7 @@ void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
   prepare(oldName, &claimed, &plain);
   const std::uint64_t hash = hashOf(plain.bytes);
   Shard& shard = shards_[shardOf(hash)];
-  if (!onlyOwnFolds_ || !claimed.ownFold() || shard.count != 0) {
+  if (!onlyOwnFolds_ || (waitOnlyOwnFolds_ && !claimed.ownFold()) || shard.count != 0) {
     claimPending();
     const NameOutcome outcome = claimPrepared(claimed, plain, hash).outcome;
     laterMadeUnique_ += outcome == NameOutcome::MadeUnique;
@@ -499,22 +499,59 @@ void UniqueNames::claimWaiting(std::size_t shardIndex, std::uint32_t capacity) {
     std::fill_n(shard.slots.get(), shard.capacity, Slot{});
   }
   const Slot* const names = waiting != nullptr ? waiting.get() : scratch_->data();
-  // Each name is its own fold and the table holds only such names: a name
-  // whose slot is taken is the same old name, listed again.
+  // The table holds only names that claimed their own fold, without a
+  // number, and the waiting names of one key are all in this shard, in
+  // the order they were listed: a name whose key is taken by the same old
+  // name is that name listed again, and holds it.  One whose key is taken
+  // by another old name (the same letters in other cases) would be given a
+  // number, which depends on every claim listed before it: it is left out
+  // and the table is marked as claimed out of order.
   Key key;
   for (std::uint32_t i = 0; i < shard.waiting; ++i) {
     const Slot& claimed = names[i];
-    std::memcpy(key.bytes, claimed.oldName, kLongestName);
+    if (claimed.ownFold()) {
+      std::memcpy(key.bytes, claimed.oldName, kLongestName);
+    } else {
+      for (std::size_t b = 0; b < kLongestName; ++b) key.bytes[b] = keyOf_[claimed.oldName[b]];
+    }
     const std::uint64_t hash = hashOf(key.bytes);
     Slot* slot = find(shard, key, hash);
-    if (slot->used()) continue;
+    if (slot->used()) {
+      if (std::memcmp(slot->oldName, claimed.oldName, kLongestName) != 0) {
+        claimedOutOfOrder_ = true;
+      }
+      continue;
+    }
     *slot = claimed;
-    slot->meta = static_cast<std::uint16_t>(kUsed | tagOf(hash) | kOwnFold);
+    slot->meta = static_cast<std::uint16_t>(kUsed | tagOf(hash) | (claimed.meta & kOwnFold));
+    if (!claimed.ownFold()) onlyOwnFolds_ = false;
     ++shard.count;
     ++names_;
   }
   waitingNames_ -= shard.waiting;
   shard.waiting = 0;
+}
+
+void UniqueNames::restartInListingOrder() {
+  // The old tables go before the new ones are made, so that both are never
+  // held at once.
+  shards_.reset();
+  forms_.reset();
+  numbers_.reset();
+  shards_.reset(new Shard[kShards]);
+  forms_.reset(new FormTable);
+  numbers_.reset(new NumberTable);
+  scratch_->clear();
+  scratch_->shrink_to_fit();
+  waitingNames_ = 0;
+  onlyOwnFolds_ = true;
+  waitOnlyOwnFolds_ = true;
+  claimedOutOfOrder_ = false;
+  laterMadeUnique_ = 0;
+  laterWithoutName_ = 0;
+  names_ = 0;
+  slotCount_ = 0;
+  namesTried_ = 0;
 }
 
 UniqueNames::Slot* UniqueNames::holderOf(const Key& key) {

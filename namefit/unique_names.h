@@ -114,13 +114,28 @@ class UniqueNames {
 
   /// Claims the old name as claimNumber does, but later: before any other
   /// claim, at claimPending, or at reserve.  While the table holds only
-  /// names that are their own fold, such a name waits, in order, in the
-  /// slots of its small table, which grows as it would (copying, not
-  /// hashing, its names), and the waiting names are hashed a small table at
-  /// a time, so that claiming them does not wait for memory at random.
-  /// Any other name is claimed at once.  For a run of claims whose results
-  /// are not needed (the names the fold leaves as they are, claimed first).
+  /// names that claimed their own fold without a number, the name waits,
+  /// in order, in the slots of its small table, which grows as it would
+  /// (copying, not hashing, its names), and the waiting names are hashed a
+  /// small table at a time, so that claiming them does not wait for memory
+  /// at random.  Any other name, and after restartInListingOrder any name
+  /// that is not its own fold, is claimed at once.  For a run of claims
+  /// whose results are not needed (the names the fold leaves as they are,
+  /// claimed first).  A waiting name whose fold another old name listed
+  /// before it holds (the same letters in other cases) is not claimed at
+  /// all: claimedOutOfOrder then says so.
   void claimLater(std::string_view oldName, const CallSite& site = CallSite::current());
+
+  /// True when a waiting name met its fold held by another old name while
+  /// the waiting names were claimed: its claim, which would have given it
+  /// a number depending on every claim listed before it, was not made, and
+  /// the claims must be made again after restartInListingOrder.
+  bool claimedOutOfOrder() const { return claimedOutOfOrder_; }
+
+  /// Forgets every claim and every waiting name, and from now on lets only
+  /// names that are their own fold wait in claimLater, so that a name in
+  /// other letters is claimed in the order of the claims.
+  void restartInListingOrder();
 
   /// Fetches into the processor's caches the memory that claiming this old
   /// name will look at first, so that the claim, made soon after, need not
@@ -213,10 +228,15 @@ class UniqueNames {
   std::size_t waitingNames_ = 0;
   /// Where a shard's waiting names go while they are hashed in its slots.
   std::unique_ptr<std::vector<Slot>> scratch_;
-  /// True while every name recorded is its own fold, without a number: a
-  /// name that is its own fold can then only be recorded or repeated, in
-  /// whatever order the waiting names are claimed.
+  /// True while every name recorded holds its fold without a number and
+  /// was its own fold or waited: a waiting name can then only be recorded,
+  /// repeated, or met held by another old name (claimedOutOfOrder_),
+  /// in whatever order the small tables are hashed.
   bool onlyOwnFolds_ = true;
+  /// True once restartInListingOrder has run: only own folds wait.
+  bool waitOnlyOwnFolds_ = false;
+  /// True once a waiting name met its fold held by another old name.
+  bool claimedOutOfOrder_ = false;
   std::size_t laterMadeUnique_ = 0;
   std::size_t laterWithoutName_ = 0;
   std::size_t names_ = 0;

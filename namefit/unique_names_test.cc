@@ -213,13 +213,17 @@ class ReferenceNames {
 TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
   // Few characters, so that names collide often; the second set also runs
   // into device names and forms whose numbers run out.
+  // The second set holds names that differ only in the case of their
+  // letters (COM1 and com1), which the waiting names cannot claim out of
+  // order: the run claims them again in the order they are listed.
   struct Case {
     const char* name;
     std::vector<Text> prefixes;
     Text alphabet;
+    bool claimedAgainInOrder;
   } cases[] = {
-      {"short names of few characters", {""}, "aB~!_.1"},
-      {"names around COM and LPT", {"COM", "LPT", "CO", "com", ""}, "~!_1M."},
+      {"short names of few characters", {""}, "aB~!_.1", false},
+      {"names around COM and LPT", {"COM", "LPT", "CO", "com", ""}, "~!_1M.", true},
   };
   for (const auto& [c, reserved] : {std::pair{cases[0], false}, std::pair{cases[0], true},
                                     std::pair{cases[1], false}, std::pair{cases[1], true}}) {
@@ -246,18 +250,34 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
       return got.name == expected.name && place->second == oldName;
     };
     // As a run does: the names the fold leaves as they are first (with room
-    // made, claimed later, in waiting lists), then every name in listing
-    // order.
+    // made, claimed later, in waiting lists, and once more in listing order
+    // when the waiting names could not all be claimed), then every name in
+    // listing order.
+    const auto claimUnfoldedLater = [&] {
+      for (const Text& oldName : listed) {
+        if (applyFold(isoFold(), oldName) == oldName) names.claimLater(oldName);
+      }
+    };
     for (const Text& oldName : listed) {
       if (applyFold(isoFold(), oldName) != oldName) continue;
       if (reserved) {
-        names.claimLater(oldName);
         reference.claim(oldName);
       } else {
         ASSERT_TRUE(claimBoth(oldName));
       }
     }
-    if (reserved) names.reserve(listed.size());
+    if (reserved) {
+      claimUnfoldedLater();
+      names.reserve(listed.size());
+      EXPECT_EQ(names.claimedOutOfOrder(), c.claimedAgainInOrder);
+      if (names.claimedOutOfOrder()) {
+        names.restartInListingOrder();
+        names.reserve(listed.size());
+        claimUnfoldedLater();
+        names.reserve(listed.size());
+        EXPECT_FALSE(names.claimedOutOfOrder());
+      }
+    }
     for (const Text& oldName : listed) ASSERT_TRUE(claimBoth(oldName));
   }
 }
@@ -319,6 +339,30 @@ TEST(UniqueNames, CostsAtMost24BytesPerName) {
         EXPECT_LE(names.memoryBytes(), 22 * 150000 + 256 * 1024);
       }
     }
+  }
+}
+
+TEST(UniqueNames, NamesClaimedLaterCostAsMuchInAnyCase) {
+  // As the first pass claims them: every name that the fold leaves as it
+  // is claimed later, then room made for them all.  Names in lower case
+  // wait as upper-case ones do and end in a table of the same size.
+  struct Case {
+    const char* name;
+    const char* prefix;
+  } cases[] = {{"upper case", "F_"}, {"lower case", "f_"}, {"mixed case", "Fa"}};
+  std::size_t upperCaseBytes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClaimedNames names(isoFold());
+    for (std::size_t i = 1; i <= 150000; ++i) names.claimLater(c.prefix + std::to_string(i));
+    EXPECT_EQ(names.size(), 0u) << "every name waits";
+    names.reserve(150000);
+    EXPECT_FALSE(names.claimedOutOfOrder());
+    EXPECT_EQ(names.size(), 150000u);
+    EXPECT_LE(names.memoryBytes(), 22 * 150000 + 256 * 1024);
+    if (upperCaseBytes == 0) upperCaseBytes = names.memoryBytes();
+    EXPECT_LE(names.memoryBytes(), upperCaseBytes + upperCaseBytes / 50);
+    EXPECT_EQ(names.claim(Text(c.prefix) + "77").outcome, NameOutcome::Repeated);
   }
 }
 

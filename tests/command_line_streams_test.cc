@@ -23,7 +23,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/command_run.h"
-#include "tests/support/file_events.h"
+#include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 #include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
@@ -91,9 +91,9 @@ TEST(CommandLineStreams, OutputFolderTakesEveryFileAndLeavesTheListingsFolderAlo
   } cases[] = {
       // clang-format off
       {"catform, -o", "catform", "FILES.BBS", filesBbs(), {"-t", "1"}, {"-o", "out"}, "out",
-       "NEW.DIR: "},
+       "out/NEW.DIR: "},
       {"catform, --output-dir= a folder with a blank", "catform", "FILES.BBS", filesBbs(),
-       {"--type=1"}, {"--output-dir=out put"}, "out put", "NEW.DIR: "},
+       {"--type=1"}, {"--output-dir=out put/"}, "out put", "out put/NEW.DIR: "},
       {"namefit, -o", "namefit", "LIST.DIR", dirListing(), {}, {"-o", "out"}, "out",
        "out/LIST.NEW: "},
       {"namefit, --output-dir", "namefit", "List.dir", dirListing(), {}, {"--output-dir", "out/"},
@@ -213,31 +213,43 @@ TEST(CommandLineStreams, StandardInputFromAPipeGivesTheNamedListingsFiles) {
 }
 
 // A stop signal while the program waits on standard input ends it with
-// that signal, and the copy of what it had read is gone.
+// that signal, and a kill ends it too; after either, nothing of the copy
+// is left in the folder for temporary files, and no output was made.
 TEST(CommandLineStreams, StopSignalWhileStandardInputIsReadLeavesNoCopy) {
-  ScratchDirectory directory;
-  const fs::path temporary = directory.path() / "tmp";
-  fs::create_directory(temporary);
-  FolderWatch watch(temporary);
-  ChildStart start;
-  start.arguments = {programPath("catform"), "-t", "1", "-"};
-  start.settings = {"TMPDIR=" + temporary.string()};
-  start.folder = directory.path();
-  start.input = ChildStream::Held;
-  start.output = ChildStream::Nothing;
-  start.errors = ChildStream::Nothing;
-  ChildProcess child(start);
-  ASSERT_TRUE(child.started());
-  // Part of a listing, and the pipe kept open: the program waits for more.
-  ASSERT_TRUE(child.sendInput("A.ZIP 1 a" + crlf));
-  ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(20)))
-      << "the copy is made";
-  ::kill(child.processId(), SIGTERM);
-  ASSERT_TRUE(child.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
-  child.closeInput();
-  EXPECT_EQ(child.endSignal(), SIGTERM) << child.exitCode();
-  EXPECT_TRUE(fs::is_empty(temporary));
-  EXPECT_FALSE(fs::exists(directory.path() / "NEW.DIR"));
+  for (const int signalNumber : {SIGTERM, SIGKILL}) {
+    for (const char* program : {"catform", "namefit"}) {
+      SCOPED_TRACE(std::string(program) + " signal " + std::to_string(signalNumber));
+      ScratchDirectory directory;
+      const fs::path temporary = directory.path() / "tmp";
+      fs::create_directory(temporary);
+      const fs::path pipePath = directory.path() / "IN";
+      ASSERT_EQ(::mkfifo(pipePath.c_str(), 0644), 0);
+      const int pipe = ::open(pipePath.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(pipe, 0);
+      ChildStart start;
+      // The shell gives the program the named pipe as its standard input
+      // and becomes the program: the test holds the pipe's other end.
+      start.arguments = {"sh", "-c", "exec \"$@\" <IN", "sh", programPath(program)};
+      if (std::string(program) == "catform") start.arguments.push_back("-t1");
+      start.arguments.push_back("-");
+      start.settings = {"TMPDIR=" + temporary.string()};
+      start.folder = directory.path();
+      ChildProcess child(start);
+      ASSERT_TRUE(child.started());
+      // Part of a listing, and the pipe kept open: the program waits for more.
+      const std::string part =
+          std::string(program) == "catform" ? "A.ZIP 1 a" + crlf : "A~B.ZIP  A~B.ZIP 'x'" + crlf;
+      ASSERT_EQ(::write(pipe, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+      ASSERT_TRUE(waitUntilWaitingForMore(child.processId(), pipe));
+      ::kill(child.processId(), signalNumber);
+      ASSERT_TRUE(child.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+      ::close(pipe);
+      EXPECT_EQ(child.endSignal(), signalNumber) << child.exitCode();
+      EXPECT_TRUE(fs::is_empty(temporary));
+      fs::remove(pipePath);
+      EXPECT_EQ(filesUnder(directory.path()), Files{});
+    }
+  }
 }
 
 TEST(CommandLineStreams, NameOptionIsForStandardInputAlone) {
@@ -349,9 +361,10 @@ TEST(CommandLineStreams, LineFeedsAloneGetAWarningOrWithLfTheCrLfListingsFiles) 
   }
 }
 
-// In a terminal, as the operator sees it: the warning on a row of its own,
-// then the failure a listing of long LF-ended "lines" comes to, naming the
-// folder, and the shell's prompt on a clean row after them.
+// In a terminal, as the operator sees it: the warning on a row of its own
+// (without counts: the run read only part of the listing), then the
+// failure a listing of long LF-ended "lines" comes to, naming the folder,
+// and the shell's prompt on a clean row after them.
 TEST(CommandLineStreams, InATerminalTheWarningAndTheFailureStandOnRowsOfTheirOwn) {
   if (!tmuxAvailable()) GTEST_SKIP() << "no tmux";
   ScratchDirectory directory;
@@ -359,8 +372,6 @@ TEST(CommandLineStreams, InATerminalTheWarningAndTheFailureStandOnRowsOfTheirOwn
   for (int i = 0; listing.size() <= 40000; ++i) {
     listing += "FILE" + std::to_string(i) + ".ZIP  1234  01-02-93  a file of the listing\n";
   }
-  std::size_t lines = 0;
-  for (char byte : listing) lines += byte == '\n';
   directory.write("FILES.BBS", listing);
   // The window is kept once the run has ended, for its screen to be read.
   TmuxTerminal terminal(
@@ -376,8 +387,7 @@ TEST(CommandLineStreams, InATerminalTheWarningAndTheFailureStandOnRowsOfTheirOwn
   // 80 columns: the warning takes two rows.
   const std::string folder = fs::canonical(directory.path()).string();
   const std::string warning =
-      "catform: FILES.BBS: lines end in a line feed alone; read with DOS line ends, " +
-      std::to_string(lines) + " lines became 1 (use --lf)";
+      "catform: FILES.BBS: lines end in a line feed alone; read with DOS line ends (use --lf)";
   const std::string failure = "catform: Illegal function call: FILES.BBS (in " + folder + ")";
   std::string expected;
   for (const std::string& line : {warning, failure, std::string("status 1")}) {

@@ -4,16 +4,21 @@
 // stop signal.  Each refusal comes before the program writes anything, so
 // the folder is left as it was, byte for byte.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/file_events.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
@@ -25,13 +30,19 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::string;
 
-/// What the folder holds: each file's bytes, each link's target.
+/// What the folder holds: each file's bytes, each link's target, a named
+/// pipe as such (never opened).
 std::map<Bytes, Bytes> folderState(const fs::path& folder) {
   std::map<Bytes, Bytes> state;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const Bytes name = entry.path().filename().string();
-    state[name] = entry.is_symlink() ? "link to " + fs::read_symlink(entry.path()).string()
-                                     : fileBytes(entry.path());
+    if (entry.is_symlink()) {
+      state[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_fifo()) {
+      state[name] = "named pipe";
+    } else {
+      state[name] = fileBytes(entry.path());
+    }
   }
   return state;
 }
@@ -181,25 +192,37 @@ TEST(FileSafety, OneRunAtATimeInAFolder) {
 }
 
 TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
-  // NULs are dropped as they are read, so a line of /dev/zero never ends
-  // and never grows: only a stop point within the line can end the run.
+  // NULs are dropped as they are read, so a line of NULs without end never
+  // ends and never grows: only a stop point within the line can end the
+  // run.  They come through a named pipe from a writer that never stops
+  // (a device is no listing).
   struct Case {
     Bytes program;
     Bytes listingName;
     Bytes keys;
-    std::map<Bytes, Bytes> left;  // the files written out, with the link
+    std::map<Bytes, Bytes> left;  // the files written out, with the pipe
   } cases[] = {
       // clang-format off
-      {"catform", "ZERO.BBS", "ZERO.BBS\r3\r",
-       {{"TEMP.$$$", ""}, {"ZERO.BBS", "link to /dev/zero"}}},
-      {"namefit", "ZERO.DIR", "ZERO.DIR\r", {{"ZERO.DIR", "link to /dev/zero"}}},
+      {"catform", "ZERO.BBS", "ZERO.BBS\r3\r", {{"TEMP.$$$", ""}, {"ZERO.BBS", "named pipe"}}},
+      {"namefit", "ZERO.DIR", "ZERO.DIR\r", {{"ZERO.DIR", "named pipe"}}},
       // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
     ScratchDirectory folder;
-    fs::create_symlink("/dev/zero", folder.path() / c.listingName);
-    OpenWatch watch(folder.path() / c.listingName);
+    const std::string pipe = (folder.path() / c.listingName).string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ChildStart zeros;
+    zeros.work = [pipe] {
+      static const char block[65536] = {};
+      const int writing = ::open(pipe.c_str(), O_WRONLY);
+      while (writing != -1 && ::write(writing, block, sizeof block) > 0) {
+      }
+      return 0;
+    };
+    ChildProcess writer(zeros);
+    ASSERT_TRUE(writer.started());
+    OpenWatch watch(pipe);
     RunningProgram running(folder.path(), c.program, c.keys);
     // Signalled once it holds the listing open: from there on it reads
     // the one endless line.
@@ -213,6 +236,45 @@ TEST(FileSafety, AListingWithoutEndStopsAtTheFirstSignal) {
     EXPECT_EQ(result.endSignal, SIGTERM);
     EXPECT_EQ(folderState(folder.path()), c.left);
   }
+}
+
+// A device named as the listing is refused before it is opened, and so
+// never waited on or read for ever: the report, and nothing made in the
+// device's folder or beside the link.
+TEST(FileSafety, ADeviceIsNoListing) {
+  struct Case {
+    Bytes program;
+    Bytes listingName;
+    Bytes device;
+    Bytes keys;
+    std::map<Bytes, Bytes> left;
+  } cases[] = {
+      // clang-format off
+      {"catform", "ZERO.BBS", "/dev/zero", "ZERO.BBS\r3\r", {{"ZERO.BBS", "link to /dev/zero"}}},
+      {"catform", "NULL.BBS", "/dev/null", "NULL.BBS\r3\r", {{"NULL.BBS", "link to /dev/null"}}},
+      {"namefit", "ZERO.DIR", "/dev/zero", "ZERO.DIR\r", {{"ZERO.DIR", "link to /dev/zero"}}},
+      {"namefit", "NULL.DIR", "/dev/null", "NULL.DIR\r", {{"NULL.DIR", "link to /dev/null"}}},
+      // clang-format on
+  };
+  std::set<Bytes> devicesBefore;
+  for (const auto& entry : fs::directory_iterator("/dev")) {
+    devicesBefore.insert(entry.path().filename().string());
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.device);
+    ScratchDirectory folder;
+    fs::create_symlink(c.device, folder.path() / c.listingName);
+    const ProgramResult result = runProgramIn(folder, c.program, c.keys);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find(report("Path/File access error", c.program)), Bytes::npos)
+        << result.output;
+    EXPECT_EQ(folderState(folder.path()), c.left);
+  }
+  std::set<Bytes> devicesAfter;
+  for (const auto& entry : fs::directory_iterator("/dev")) {
+    devicesAfter.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(devicesAfter, devicesBefore) << "nothing made in /dev";
 }
 
 }  // namespace

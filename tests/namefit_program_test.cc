@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "tests/support/catform_reference.h"
+#include "tests/support/child_process.h"
 #include "tests/support/lines.h"
+#include "tests/support/memory_use.h"
 #include "tests/support/program_run.h"
 
 namespace bbs::testing {
@@ -295,6 +297,64 @@ TEST(NamefitProgram, ConvertsTheDirListingsOfRealListings) {
     EXPECT_EQ(directory.read("NEW.NEW"), expected.convertedListing);
     EXPECT_EQ(directory.read("RNAME.BAT"), expected.renameBatch);
     EXPECT_FALSE(directory.has("CHANGE.TMP"));
+  }
+}
+
+TEST(NamefitProgram, NamesThatDifferOnlyInCaseAreNumberedInListingOrder) {
+  // readme.txt meets README.TXT's name and takes the first free number,
+  // READM0.TXT's, before READM0.TXT, listed after it, is claimed: each
+  // numbered name is the first free one in the order of the listing, as
+  // when every name is claimed one after the other.
+  ScratchDirectory directory;
+  directory.write("L.DIR", linesOf({"README.TXT   1 a", "readme.txt   1 b", "READM0.TXT   1 c",
+                                    "READM1.TXT   1 d", "readm0.txt   1 e"}));
+  ASSERT_EQ(runNamefit(directory, "L.DIR\r").exitCode, 0);
+  EXPECT_EQ(directory.read("L.NEW"),
+            linesOf({"README.TXT   1 a", "readm0.txt   1 b", "READM1.TXT   1 c", "READM2.TXT   1 d",
+                     "readm3.txt   1 e"}));
+}
+
+TEST(NamefitProgram, PeakMemoryWithin16MiBAnd24BytesAListedNameOnEveryKindOfListing) {
+  if (const char* why = whyMemoryBoundCannotHold()) GTEST_SKIP() << why;
+  if (findOnPath("awk").empty()) GTEST_SKIP() << "no awk to write the listings with";
+  // The benchmark's listings (bench/generate_listing.awk), converted by
+  // CATFORM as the benchmark does.  The mixed-case one is the largest:
+  // there a table grown name by name, or made room for twice, takes more
+  // than the bound.
+  struct Case {
+    const char* kind;
+    long lines;
+  } cases[] = {
+      {"mixed", 300000}, {"dense", 300000},      {"nofold", 300000},
+      {"twice", 300000}, {"mixedcase", 1500000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + ", " + std::to_string(c.lines) + " lines");
+    ChildStart generate;
+    generate.arguments = {"awk",
+                          "-v",
+                          "lines=" + std::to_string(c.lines),
+                          "-v",
+                          std::string("kind=") + c.kind,
+                          "-f",
+                          std::string(SOURCE_DIR) + "/bench/generate_listing.awk"};
+    generate.output = ChildStream::File;
+    const ChildRun listing = runChild(generate, std::chrono::seconds(120));
+    ASSERT_EQ(listing.exitCode, 0);
+    ScratchDirectory directory;
+    directory.write("LIST.BBS", listing.output);
+    ASSERT_EQ(runProgramIn(directory, "catform", "LIST.BBS\r1\r", 120).exitCode, 0);
+    long names = 0;
+    for (const std::string& line : splitLines(directory.read("NEW.DIR"))) {
+      names += line.find("!>") == std::string::npos && line.find(';') == std::string::npos;
+    }
+    const PeakMemoryRun run = runMeasuringPeakMemory(directory, "namefit", "NEW.DIR\r");
+    ASSERT_EQ(run.result.exitCode, 0);
+    ASSERT_NE(run.result.output.find("Directory Processed ........."), std::string::npos);
+    if (run.peakBytes < 0) GTEST_SKIP() << "/usr/bin/time (Debian package time) is missing";
+    const long bound = 16L * 1024 * 1024 + 24 * names;
+    EXPECT_LE(run.peakBytes, bound)
+        << names << " names: " << run.peakBytes / 1024 << " KiB of " << bound / 1024;
   }
 }
 

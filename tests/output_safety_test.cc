@@ -389,6 +389,83 @@ TEST(OutputSafety, AKillLeavesEachOutputAsItWasOrWhole) {
   }
 }
 
+TEST(OutputSafety, AReplacedOutputKeepsItsOwnerGroupAndPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  // Another user's files, as a board that runs as its own user keeps them.
+  const uid_t owner = 65534;
+  const gid_t group = 65534;
+  struct Case {
+    const ListingRun& run;
+    mode_t mode;
+  } cases[] = {{catformRun, 0640}, {namefitRun, 0604}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run.program);
+    ScratchDirectory folder;
+    folder.write(c.run.listingName, listingFor(c.run, 40, "An earlier file "));
+    ASSERT_EQ(runProgramIn(folder, c.run.program, c.run.keys).exitCode, 0);
+    std::map<Bytes, ino_t> earlier;  // each output's inode: a replacement has another
+    for (const Bytes& output : c.run.outputs) {
+      const fs::path path = folder.path() / output;
+      struct stat status {};
+      ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+      earlier[output] = status.st_ino;
+      ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << output;
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0) << output;
+    }
+    folder.write(c.run.listingName, listingFor(c.run, 50, "A new file "));
+    for (const bool commandLine : {false, true}) {
+      SCOPED_TRACE(commandLine ? "command line" : "dialogue");
+      const ProgramResult result =
+          commandLine
+              ? RunningProgram(folder.path(), c.run.program, "", c.run.arguments).wait(30000)
+              : runProgramIn(folder, c.run.program, c.run.keys);
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      for (const Bytes& output : c.run.outputs) {
+        SCOPED_TRACE(output);
+        struct stat status {};
+        ASSERT_EQ(::lstat((folder.path() / output).c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, owner);
+        EXPECT_EQ(status.st_gid, group);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_NE(status.st_ino, earlier.at(output)) << "replaced, not written through";
+        earlier[output] = status.st_ino;
+      }
+    }
+  }
+}
+
+TEST(OutputSafety, AListingCutWhileNamefitReadsItAgainFailsBeforeTheBatch) {
+  // Cut once the second pass has written part of the converted listing:
+  // the pass finds the listing's end early and the run fails there.
+  const int lines = 300000;
+  const Bytes listing = dirListing(lines);
+  for (const bool commandLine : {false, true}) {
+    SCOPED_TRACE(commandLine ? "command line" : "dialogue");
+    ScratchDirectory folder;
+    folder.write("LIST.DIR", listing);
+    RunningProgram running(folder.path(), "namefit", commandLine ? "" : "LIST.DIR\r",
+                           commandLine ? std::vector<Bytes>{"LIST.DIR"} : std::vector<Bytes>{});
+    ASSERT_TRUE(waitForReplacement(folder.path(), "LIST.NEW", 64 << 10));
+    fs::resize_file(folder.path() / "LIST.DIR", 1000);
+    const ProgramResult result = running.wait(30000);
+    if (commandLine) {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_NE(result.errors.find("namefit: LIST.DIR grew shorter while it was read: " +
+                                   std::to_string(listing.size()) + " bytes in the first pass"),
+                Bytes::npos)
+          << result.errors;
+    } else {
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_NE(result.output.find(report("Path/File access error", "namefit")), Bytes::npos)
+          << result.output;
+    }
+    for (const char* batch : {"RNAME.BAT", "RNAME.SH", "RNAME.TXT"}) {
+      EXPECT_FALSE(folder.has(batch)) << batch << " written";
+    }
+    EXPECT_TRUE(replacementsIn(folder.path()).empty());
+  }
+}
+
 TEST(OutputSafety, LinesAddedDuringNamefitsSecondPassAreNotRead) {
   // The listing's names fold to names that lines added later hold as they
   // are: read in the second pass alone, those would name two files alike.

@@ -114,11 +114,16 @@ class FullDiskTest : public ::testing::Test {
   /// directory and checks what every such run must show: exit code 0, the
   /// "Disk full" report and no normal end, the listing as it was.  False
   /// when the disk cannot be mounted (the test is then skipped).
+  /// Files in `earlier` are put on the disk first, as an earlier run's.
   bool runOutOfRoom(const Bytes& program, const Bytes& listingName, const Bytes& listing,
-                    const Bytes& keys, std::size_t bytes) {
+                    const Bytes& keys, std::size_t bytes,
+                    const std::map<Bytes, Bytes>& earlier = {}) {
     mountDisk(bytes);
     if (IsSkipped()) return false;
     putListing(listingName, listing);
+    for (const auto& [name, content] : earlier) {
+      std::ofstream(diskPath() / name, std::ios::binary) << content;
+    }
     const ProgramResult result = run(program, keys);
     const Bytes module = program == "catform" ? "CATFORM" : "NAMEFIT";
     EXPECT_EQ(result.exitCode, 0);
@@ -180,6 +185,46 @@ TEST_F(FullDiskTest, NamefitBatchKeepsTheConvertedListingAndTheChangeList) {
   ASSERT_TRUE(left.count("CHANGE.TMP"));
   EXPECT_TRUE(endsAtLineEnd(left["CHANGE.TMP"]));
   EXPECT_FALSE(left.count("RNAME.BAT")) << "a batch cut short never takes its name";
+}
+
+TEST_F(FullDiskTest, AnEarlierOutputStaysWholeWhenTheDiskFillsWhileItIsReplaced) {
+  struct Case {
+    const char* name;
+    Bytes program;
+    Bytes listingName;
+    Bytes listing;
+    Bytes keys;
+    Bytes output;    // the earlier output the full disk must leave alone
+    Bytes workFile;  // what must still hold the whole conversion, if anything
+  } cases[] = {
+      {"CATFORM's DIR listing", "catform", "LIST.BBS", filesListing(1000), "LIST.BBS\r2\r",
+       "NEW.DIR", "TEMP.$$$"},
+      {"NAMEFIT's converted listing", "namefit", "LIST.DIR", dirListing(8000), "LIST.DIR\r",
+       "LIST.NEW", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto normal = normalRun(c.program, c.listingName, c.listing, c.keys);
+    const Bytes earlier = "AN.ZIP AN.ZIP 'System' An earlier output, whole\r\n";
+    // CATFORM: room for the work listing and half the DIR listing; NAMEFIT:
+    // room for part of the converted listing.
+    const std::size_t room =
+        c.program == "catform" ? normal.at("NEW.DIR").size() * 3 / 2 + 4096 : std::size_t{64} << 10;
+    disk.reset();
+    if (!runOutOfRoom(c.program, c.listingName, c.listing, c.keys, room, {{c.output, earlier}})) {
+      return;
+    }
+    EXPECT_EQ(left[c.output], earlier) << "the earlier output byte for byte";
+    if (!c.workFile.empty()) {
+      EXPECT_EQ(left[c.workFile], normal.at("NEW.DIR"));
+    }
+    for (const auto& [name, bytes] : left) {
+      EXPECT_FALSE(startsWith(name, ".~")) << name << " left beside a name";
+    }
+    disk.reset();
+    fs::remove_all(diskPath());
+    fs::remove_all(keptPath());
+  }
 }
 
 // --- Names that are no listing, lines too long, keys that run out ---

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -28,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/command_run.h"
 #include "tests/support/program_run.h"
 #include "tests/support/shell_quote.h"
@@ -141,6 +143,29 @@ std::string journalLine(const Rename& rename) {
     return "'" + text + "'";
   };
   return "renamed " + quoted(rename.from) + " " + quoted(rename.to);
+}
+
+/// The journal's two lines of the rename of the file: "renaming" before the
+/// mv, "renamed" after it, each with the file's inode number and size.
+std::vector<std::string> journalLinesOf(const Rename& rename, const FileState& file) {
+  const std::string line = journalLine(rename);
+  const std::string evidence =
+      " " + std::to_string(file.inode) + " " + std::to_string(file.content.size());
+  return {"renaming" + line.substr(7) + evidence, line + evidence};
+}
+
+/// The renames the journal records as done, each line "renamed 'OLD' 'NEW'"
+/// without its evidence (the inode number and size after the names).
+std::vector<std::string> renamesRecorded(const fs::path& folder) {
+  std::vector<std::string> done;
+  for (std::string line : journalLines(folder)) {
+    if (!line.starts_with("renamed '")) continue;
+    for (int field = 0; field < 2 && line.back() != '\''; ++field) {
+      line.erase(line.rfind(' '));
+    }
+    done.push_back(line);
+  }
+  return done;
 }
 
 /// Checks that the later snapshot holds the same files as the earlier one:
@@ -342,7 +367,11 @@ Steps runEveryStep(const Shell& shell, const fs::path& folder) {
   EXPECT_EQ(count.renamed + count.left + count.before, entriesOf(folder / "RNAME.SH"));
   EXPECT_EQ(done.exitCode, count.left == 0 ? 0 : 1) << done.errors;
   std::vector<std::string> journal;
-  for (const Rename& rename : renames) journal.push_back(journalLine(rename));
+  for (const Rename& rename : renames) {
+    for (const std::string& line : journalLinesOf(rename, first.at(rename.from))) {
+      journal.push_back(line);
+    }
+  }
   EXPECT_EQ(journalLines(folder), journal);
 
   const ShellRun again = runShellScript(shell, folder, "RNAME.SH");
@@ -595,7 +624,7 @@ TEST(RenameScriptRuns, TheJournalTakesBackOnlyWhatItRecords) {
     const ShellRun second = runShellScript(shell, directory.path(), "RNAME.SH");
     EXPECT_EQ(second.output, "E~F.TXT -> E_F.TXT\n1 renamed, 0 left as it was, 2 renamed before\n");
     EXPECT_EQ(
-        journalLines(directory.path()),
+        renamesRecorded(directory.path()),
         (std::vector<std::string>{"renamed 'A~B.TXT' 'A_B.TXT'", "renamed 'C~D.TXT' 'C_D.TXT'",
                                   "renamed 'E~F.TXT' 'E_F.TXT'"}));
     // The user changes the folder: one renamed file back in another case,
@@ -620,6 +649,192 @@ TEST(RenameScriptRuns, TheJournalTakesBackOnlyWhatItRecords) {
               "2 renamed back, 0 left as it was, 1 back before; every rename is taken back\n");
     EXPECT_EQ(rest.errors, "E~F.TXT: has its old name already\n");
     EXPECT_EQ(rest.exitCode, 0);
+  }
+}
+
+/// A folder of stand-ins for commands, put first on a script's PATH.
+class StandIns {
+ public:
+  /// Adds the command `name`, a sh script of that body.
+  void add(const std::string& name, const std::string& body) const {
+    folder_.write(name, "#!/bin/sh\n" + body);
+    fs::permissions(folder_.path() / name, fs::perms::owner_all);
+  }
+  /// The setting of a PATH with the stand-ins first.
+  std::string path() const {
+    const char* path = std::getenv("PATH");
+    return "PATH=" + folder_.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+  }
+  /// The bytes of a file the stand-ins wrote beside them.
+  std::string read(const std::string& name) const { return fileBytes(folder_.path() / name); }
+
+ private:
+  ScratchDirectory folder_;
+};
+
+TEST(RenameScriptRuns, AFailedMvLeavesNoEntryThatALaterRunTakesAsARename) {
+  // The mv of GONE~.TXT fails, as it does for an immutable file, in a
+  // sticky folder or on EBUSY; then the user puts a file of their own
+  // under the new name.  Neither a second run nor the undo may take that
+  // file for one the script renamed.
+  const std::string script = scriptFor({"A~B.TXT 1", "GONE~.TXT 2"});
+  const std::string realMv = findOnPath("mv");
+  ASSERT_FALSE(realMv.empty());
+  StandIns standIns;
+  standIns.add("mv",
+               "for last; do :; done\n"
+               "case $last in GONE_.TXT) echo 'mv: Operation not permitted' >&2; exit 1 ;; esac\n"
+               "exec " +
+                   shellQuoted(realMv) + " \"$@\"\n");
+  for (const Shell& shell : posixShells()) {
+    SCOPED_TRACE(shell.name);
+    std::string whyNot;
+    if (!shellAvailable(shell, &whyNot)) continue;
+    ScratchDirectory directory;
+    directory.write("A~B.TXT", "a");
+    directory.write("GONE~.TXT", "g");
+    directory.write("RNAME.SH", script);
+    const ShellRun failed =
+        runShellScriptWith(shell, directory.path(), "RNAME.SH", {}, {standIns.path()});
+    EXPECT_EQ(failed.exitCode, 1) << failed.errors;
+    EXPECT_EQ(failed.output, "A~B.TXT -> A_B.TXT\n1 renamed, 1 left as it was\n");
+    EXPECT_EQ(failed.errors, "mv: Operation not permitted\nGONE~.TXT: not renamed to GONE_.TXT\n");
+    EXPECT_EQ(renamesRecorded(directory.path()),
+              std::vector<std::string>{"renamed 'A~B.TXT' 'A_B.TXT'"});
+
+    fs::remove(directory.path() / "GONE~.TXT");
+    directory.write("GONE_.TXT", "the user's own");
+    const ShellRun again = runShellScript(shell, directory.path(), "RNAME.SH");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.output, "0 renamed, 1 left as it was, 1 renamed before\n");
+    EXPECT_EQ(again.errors,
+              "A~B.TXT: already renamed to A_B.TXT\n"
+              "GONE~.TXT: not found, left undone (GONE_.TXT is there, not renamed by RNAME.SH)\n");
+
+    const ShellRun undone = runShellScript(shell, directory.path(), "RNAME.SH", {"-u"});
+    EXPECT_EQ(undone.exitCode, 0) << undone.errors;
+    EXPECT_EQ(undone.output,
+              "A_B.TXT -> A~B.TXT\n1 renamed back, 0 left as it was; every rename is taken back\n");
+    EXPECT_EQ(undone.errors, "");
+    EXPECT_EQ(directory.read("GONE_.TXT"), "the user's own");
+    EXPECT_FALSE(directory.has("GONE~.TXT")) << "the user's file was renamed";
+    EXPECT_EQ(directory.read("A~B.TXT"), "a");
+  }
+}
+
+TEST(RenameScriptRuns, TheUndoRenamesBackOnlyTheFileTheJournalNames) {
+  // After the renames the user puts other files under two of the new
+  // names: one of the same size, one of the same inode's size but new.
+  const std::string script = scriptFor({"A~B.TXT 1", "C~D.TXT 2", "E~F.TXT 3"});
+  for (const Shell& shell : posixShells()) {
+    SCOPED_TRACE(shell.name);
+    std::string whyNot;
+    if (!shellAvailable(shell, &whyNot)) continue;
+    ScratchDirectory directory;
+    for (const char* name : {"A~B.TXT", "C~D.TXT", "E~F.TXT"}) directory.write(name, "same");
+    directory.write("RNAME.SH", script);
+    ASSERT_EQ(runShellScript(shell, directory.path(), "RNAME.SH").exitCode, 0);
+    // Another file of the same size under C_D.TXT, made before the renamed
+    // one goes, so that it cannot take its inode number.
+    directory.write("other", "SAME");
+    fs::remove(directory.path() / "C_D.TXT");
+    fs::rename(directory.path() / "other", directory.path() / "C_D.TXT");
+    directory.write("E_F.TXT", "the same file, grown");
+    const ShellRun undone = runShellScript(shell, directory.path(), "RNAME.SH", {"-u"});
+    EXPECT_EQ(undone.exitCode, 1);
+    EXPECT_EQ(undone.output, "A_B.TXT -> A~B.TXT\n1 renamed back, 2 left as it was\n");
+    EXPECT_EQ(undone.errors,
+              "E_F.TXT: left as it is, not the file RNAME.SH renamed (its inode number or size "
+              "differ)\n"
+              "C_D.TXT: left as it is, not the file RNAME.SH renamed (its inode number or size "
+              "differ)\n");
+    EXPECT_EQ(directory.read("C_D.TXT"), "SAME");
+    EXPECT_EQ(directory.read("E_F.TXT"), "the same file, grown");
+  }
+}
+
+TEST(RenameScriptRuns, AJournalCutInsideALineSwallowsNoEntry) {
+  // A full disk stops a run while it writes the journal: the line it cuts
+  // is the "renaming" line before a mv (never made) or the "renamed" line
+  // after one (made).  A second run, once there is room, gives the journal
+  // its line end before its own lines; then the undo takes every file back.
+  std::vector<std::string> listing;
+  for (int i = 0; i < 6; ++i) listing.push_back("F~" + std::to_string(i) + ".TXT " + "x");
+  const std::string script = scriptFor(listing);
+  const int cutEntry = 3;
+  const struct {
+    const char* name;
+    int line;       // the line cut, counted from 0 after the journal's head
+    int firstBack;  // the first entry whose mv was not made
+  } cuts[] = {
+      {"inside the line before a mv", 2 * cutEntry, cutEntry},
+      {"inside the line after a mv", 2 * cutEntry + 1, cutEntry + 1},
+  };
+  for (const Shell& shell : posixShells()) {
+    SCOPED_TRACE(shell.name);
+    std::string whyNot;
+    if (!shellAvailable(shell, &whyNot)) continue;
+    for (const auto& cut : cuts) {
+      SCOPED_TRACE(cut.name);
+      ScratchDirectory directory;
+      for (int i = 0; i < 6; ++i) {
+        directory.write("F~" + std::to_string(i) + ".TXT", std::to_string(i));
+      }
+      directory.write("RNAME.SH", script);
+      const Snapshot first = snapshotOf(directory.path());
+      const ShellRun whole = runShellScript(shell, directory.path(), "RNAME.SH");
+      ASSERT_EQ(whole.exitCode, 0) << whole.errors;
+      const std::vector<Rename> renames = renamesIn(whole);
+      ASSERT_EQ(renames.size(), 6u);
+      // The journal as the full disk left it, and the files as they were.
+      const std::string journal = directory.read(kJournal);
+      const std::string mark = "# The renames, one a line, the first made first:\n";
+      std::size_t at = journal.find(mark) + mark.size();
+      for (int line = 0; line < cut.line; ++line) at = journal.find('\n', at) + 1;
+      directory.write(kJournal, journal.substr(0, at + 12));
+      for (std::size_t i = cut.firstBack; i < renames.size(); ++i) {
+        fs::rename(directory.path() / renames[i].to, directory.path() / renames[i].from);
+      }
+      const ShellRun second = runShellScript(shell, directory.path(), "RNAME.SH");
+      EXPECT_EQ(second.exitCode, 0) << second.errors;
+      EXPECT_EQ(renamesIn(second),
+                std::vector<Rename>(renames.begin() + cut.firstBack, renames.end()));
+      EXPECT_EQ(countIn(second).before, cut.firstBack) << second.output;
+      const ShellRun undone = runShellScript(shell, directory.path(), "RNAME.SH", {"-u"});
+      EXPECT_EQ(undone.exitCode, 0) << undone.errors;
+      EXPECT_EQ(snapshotOf(directory.path()), first) << "every file back to its old name";
+      EXPECT_EQ(renamesIn(undone), reversed(renames));
+      EXPECT_EQ(linesIn(undone.errors).size(), 1u) << "the cut line alone is damaged\n"
+                                                   << undone.errors;
+    }
+  }
+}
+
+TEST(RenameScriptRuns, TheJournalIsSyncedAfterItsFirstEntryAndAtTheEnd) {
+  // sync's stand-in notes how many renames the journal records when it is
+  // called: after the first, and after the last.
+  std::vector<std::string> listing;
+  for (int i = 0; i < 5; ++i) listing.push_back("F~" + std::to_string(i) + ".TXT x");
+  const std::string script = scriptFor(listing);
+  StandIns standIns;
+  standIns.add("sync", "grep -c \"^renamed '\" RNAME.UNDO >> \"${0%/*}/syncs\"\n");
+  for (const Shell& shell : posixShells()) {
+    SCOPED_TRACE(shell.name);
+    std::string whyNot;
+    if (!shellAvailable(shell, &whyNot)) continue;
+    const std::string before = standIns.read("syncs");
+    ScratchDirectory directory;
+    for (int i = 0; i < 5; ++i) directory.write("F~" + std::to_string(i) + ".TXT", "f");
+    directory.write("RNAME.SH", script);
+    const ShellRun done =
+        runShellScriptWith(shell, directory.path(), "RNAME.SH", {}, {standIns.path()});
+    EXPECT_EQ(done.exitCode, 0) << done.errors;
+    EXPECT_EQ(standIns.read("syncs").substr(before.size()), "1\n5\n");
+    EXPECT_EQ(renamesRecorded(directory.path()).size(), 5u) << "every entry in the journal";
+    const ShellRun dry =
+        runShellScriptWith(shell, directory.path(), "RNAME.SH", {"-n"}, {standIns.path()});
+    EXPECT_EQ(dry.exitCode, 0) << dry.errors;
+    EXPECT_EQ(standIns.read("syncs").substr(before.size()), "1\n5\n") << "a run renaming nothing";
   }
 }
 

@@ -209,6 +209,67 @@ std::size_t systemPathNameStart(const Text& path, bool withDrives) {
   return start;
 }
 
+Text tidiedPath(const Text& path, bool withDrives) {
+  const auto isSeparator = [&](char c) { return c == '/' || (withDrives && c == '\\'); };
+  if (path.empty()) return path;
+  char separator = '/';
+  for (const char c : path) {
+    if (isSeparator(c)) {
+      separator = c;
+      break;
+    }
+  }
+  const bool absolute = isSeparator(path.front());
+  std::vector<Text> kept;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
+    const Text piece = path.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty() || piece == ".") continue;
+    if (piece == ".." && !kept.empty() && kept.back() != ".." && !isDrive(kept.back())) {
+      kept.pop_back();
+      continue;
+    }
+    // Above the root there is nothing: "/.." is "/".
+    if (piece == ".." && absolute && kept.empty()) continue;
+    kept.push_back(piece);
+  }
+  Text tidied = absolute ? Text(1, separator) : Text();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) tidied += separator;
+    tidied += kept[i];
+  }
+  if (tidied.empty()) return ".";
+  // A drive alone keeps its separator: "C:\".
+  if (kept.size() == 1 && isDrive(kept[0]) && path.size() > 2) tidied += separator;
+  return tidied;
+}
+
+Text shownOnOneLine(const Text& text) {
+  Text shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                            static_cast<char>('0' + ((byte >> 3) & 7)),
+                            static_cast<char>('0' + (byte & 7)), '\0'};
+      shown += octal;
+    }
+  }
+  return shown;
+}
+
 ResolvedName resolveName(const FileName& name, const Text& currentDirectory) {
   return name.isSystemPath ? resolveSystemPath(name.text, currentDirectory)
                            : resolveFileName(name.text, currentDirectory);

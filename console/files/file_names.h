@@ -129,6 +129,17 @@ bool isDrive(const Text& component);
 /// drive ("Z:NEW.DIR") too; 0 when the path names no folder or drive.
 std::size_t systemPathNameStart(const Text& path, bool withDrives = kSystemPathsHaveDrives);
 
+/// The path as a message shows a folder: its "." components and each
+/// "name/.." pair taken out, doubled separators made one ("/srv/tree/../same"
+/// is "/srv/same"); a ".." with nothing before it to take out stays.
+/// Separators are "/", and "\" too where paths have drives.
+Text tidiedPath(const Text& path, bool withDrives = kSystemPathsHaveDrives);
+
+/// The text on one line of a message: each byte below 32 and 127 (a line
+/// feed in a file's name) as a backslash escape, "\n", "\r", "\t" or
+/// three octal digits, the rest as it is.
+Text shownOnOneLine(const Text& text);
+
 /// resolveFileName or resolveSystemPath, as the name says.
 ResolvedName resolveName(const FileName& name, const Text& currentDirectory);
 

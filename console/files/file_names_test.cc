@@ -43,6 +43,50 @@ TEST(PathComponents, SeparatorsAndEmptyPieces) {
   }
 }
 
+// A folder as a message shows it: tidied lexically, a leading ".." kept.
+TEST(TidiedPath, DotsAndDoubledSeparatorsTakenOut) {
+  struct Case {
+    const char* name;
+    const char* path;
+    bool withDrives;
+    const char* expected;
+  } cases[] = {
+      {"a step down and up", "/srv/tree/../same", false, "/srv/same"},
+      {"dots and doubled slashes", "/srv/./a//b/", false, "/srv/a/b"},
+      {"relative, leading .. kept", "../A/./B/..", false, "../A"},
+      {"nothing left", "a/..", false, "."},
+      {"above the root", "/../x", false, "/x"},
+      {"already tidy", "/home/bbs", false, "/home/bbs"},
+      {"backslash is a character", "/a\\..\\b/c", false, "/a\\..\\b/c"},
+      {"a drive's path", "C:\\BBS\\..\\CD", true, "C:\\CD"},
+      {"a drive alone", "C:\\", true, "C:\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tidiedPath(c.path, c.withDrives), c.expected);
+  }
+}
+
+// A name with a line feed, a tab or another control byte stays on one
+// line of a message.
+TEST(ShownOnOneLine, ControlBytesEscaped) {
+  struct Case {
+    const char* name;
+    Text text;
+    const char* expected;
+  } cases[] = {
+      {"plain", "out/LIST.NEW", "out/LIST.NEW"},
+      {"a line feed", "a\nb.BBS", "a\\nb.BBS"},
+      {"carriage return and tab", "\r\t", "\\r\\t"},
+      {"other control bytes", Text("\x01\x1b\x7f", 3), "\\001\\033\\177"},
+      {"bytes above 127 kept", "K\xc3\xa4se", "K\xc3\xa4se"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shownOnOneLine(c.text), c.expected);
+  }
+}
+
 TEST(ResolveFileName, Rules) {
   struct Case {
     const char* name;

@@ -14,11 +14,19 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "console/base/failure.h"
 #include "console/base/text.h"
 
 namespace bbs {
+
+/// Where a file made by createReplacement is written, and the path it
+/// takes when it is put in place; both empty for any other file.
+struct ReplacementPaths {
+  Text written;
+  Text target;
+};
 
 /// An open file of the disk: blocks read and written at its current place.
 class DiskFile {
@@ -51,6 +59,33 @@ class DiskFile {
     close(&ignored);
   }
 
+  /// True for a file made by createReplacement where an earlier file of
+  /// its name stood: a cut one must not take that file's place.
+  virtual bool replacesEarlierFile() const { return false; }
+
+  /// For a file made by createReplacement: flushes it to the disk and
+  /// closes it without putting it in place, which putInPlace does later
+  /// (together with the run's other outputs); false with the failure, the
+  /// file then removed.  Any other file is closed as close() closes it.
+  virtual bool closeUnplaced(FailureCode* failure) { return close(failure); }
+
+  /// Puts a file that closeUnplaced closed in place over the earlier file
+  /// of its name, in one step; false with the failure, the earlier file
+  /// then staying.  Nothing to do for any other file.
+  virtual bool putInPlace(FailureCode* failure) {
+    (void)failure;
+    return true;
+  }
+
+  /// Flushes the entries of the folder of a file put in place, so that
+  /// its new name lasts through a power loss (and those of every other
+  /// file put in place there before); nothing for any other file.
+  virtual void flushFolder() {}
+
+  /// Where a file made by createReplacement is written and the path it
+  /// will take; empty for any other file.
+  virtual ReplacementPaths replacementPaths() const { return {}; }
+
   /// Makes sure that rewind() will work: a file that cannot go back to its
   /// start (a pipe, a terminal) is from now on copied, as it is read, to a
   /// work file of the system's that rewind() then reads.  False with the
@@ -71,12 +106,28 @@ class FolderLock {
   virtual ~FolderLock() = default;
 };
 
+/// The note that a run is putting several outputs in place; dropping it
+/// removes it, unless keep() was called.
+class CommitNote {
+ public:
+  virtual ~CommitNote() = default;
+  /// Leaves the note on disk when it is dropped: the outputs are not all
+  /// in place, and the next run must learn so.
+  virtual void keep() {}
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   /// The absolute "/"-separated path that names are resolved against.
   virtual Text currentDirectory() = 0;
+
+  /// 0 when that folder can be named and reached; otherwise the errno that
+  /// says why not (it was removed, moved away, or may not be searched), so
+  /// that a run fails before it makes any file rather than write into
+  /// another folder.
+  virtual int currentDirectoryProblem() { return 0; }
 
   /// Opens an existing file for reading, or returns null with the failure
   /// ("File not found", "Path not found", "Path/File access error", ...).
@@ -113,10 +164,28 @@ class FileSystem {
   /// path that cannot be located passes (opening it reports that).
   virtual bool mayReplace(const Text& path, FailureCode* failure) = 0;
 
+  /// True when the path names a character or block device (links
+  /// followed), which is no text file to read: asked without opening it.
+  virtual bool isDevice(const Text& path) {
+    (void)path;
+    return false;
+  }
+
   /// Removes from the folder what a run that was killed left of its
-  /// replacements (only regular files of that naming, only of runs that
-  /// have ended); a folder that cannot be listed is left alone.
-  virtual void removeLeftovers(const Text& directory) = 0;
+  /// replacements and notes (only regular files of that naming, only of
+  /// runs that have ended); a folder that cannot be listed is left alone.
+  /// Returns, for each note of a run killed while it put its outputs in
+  /// place (noteCommit) that had put some but not all of them there, one
+  /// sentence saying which are that run's and which are from the run
+  /// before it.
+  virtual std::vector<Text> removeLeftovers(const Text& directory) = 0;
+
+  /// Before outputs closed by closeUnplaced are put in place one after
+  /// another: notes in the folder of each target, flushed to the disk,
+  /// which files go where, so that a run killed between two renames is
+  /// found out by the next run there (removeLeftovers).  Where no note can
+  /// be written the note returned holds nothing.
+  virtual std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) = 0;
 
   /// The same text for two paths of one folder (through links, other names
   /// or other cases of letters), different for different folders; the

@@ -1,5 +1,8 @@
 #include "console/files/line_ends.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace bbs {
 namespace {
 
@@ -10,7 +13,30 @@ constexpr char kCtrlZ = 26;
 
 }  // namespace
 
+bool LineEndCount::addWithoutLoneLineFeed(std::string_view bytes) {
+  if (loneLineFeed_ || stopped_) return false;
+  if (bytes.empty()) return true;
+  const char* const start = bytes.data();
+  const char* const end = start + bytes.size();
+  if (std::memchr(start, kCtrlZ, bytes.size()) != nullptr) return false;
+  for (const char* at = start;
+       (at = static_cast<const char*>(std::memchr(at, kLineFeed, end - at))) != nullptr; ++at) {
+    const bool afterEndingCr = at == start ? dos_.afterEndingCr : at[-1] == kCarriageReturn;
+    if (!afterEndingCr) return false;
+  }
+  const auto returns = static_cast<std::uint64_t>(std::count(start, end, kCarriageReturn));
+  const char last = end[-1];
+  for (Reading* reading : {&dos_, &lineFeed_}) {
+    reading->lines += returns;
+    reading->afterEndingCr = last == kCarriageReturn;
+    // A line feed here completes a carriage return's line end.
+    reading->inLine = last != kCarriageReturn && last != kLineFeed;
+  }
+  return true;
+}
+
 void LineEndCount::add(std::string_view bytes) {
+  if (addWithoutLoneLineFeed(bytes)) return;
   for (const char byte : bytes) {
     if (stopped_) return;
     if (byte == kCtrlZ) {

@@ -36,6 +36,13 @@ class LineEndCount {
     bool afterLineFeeds = false;  // the line ends in line feeds of its own (DOS way)
   };
 
+  /// Counts bytes that hold neither a Ctrl-Z nor a line feed alone, while
+  /// none has come before: both readings then end a line at each carriage
+  /// return, so a count of them does (a scan at memory speed for the
+  /// listings of nearly every run).  False, with nothing counted, for any
+  /// other bytes, which the byte-by-byte rules take.
+  bool addWithoutLoneLineFeed(std::string_view bytes);
+
   bool loneLineFeed_ = false;
   bool stopped_ = false;  // a Ctrl-Z came
   Reading dos_;

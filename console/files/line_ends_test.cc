@@ -48,10 +48,16 @@ TEST(LineEndCount, CountsTheLinesTheChannelsReadEitherWay) {
       {"NUL alone", std::string("\0", 1), false},
       {"Ctrl-Z hides what follows", "a\r\n\032b\nc\n", false},
       {"Ctrl-Z after LF lines", "a\nb\n\x1a", true},
+      {"a lone LF as the last byte", "ab\r\ncd\n", true},
+      {"a lone LF after CR LF lines", "ab\r\ncd\r\nef\r\ng\nh\r\n", true},
+      {"a lone LF at a piece's start", "a\r\r\nb\r\n\nc", true},
+      {"NULs between CR LF lines", std::string("a\0\r\n\0\r\nb", 8), false},
+      {"CR LF lines, then CR LF Ctrl-Z", "ab\r\ncd\r\n\x1a\n\n", false},
+      {"an empty line of CR LF", "\r\n\r\na", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1000}}) {
       SCOPED_TRACE("pieces of " + std::to_string(piece));
       LineEndCount count;
       for (std::size_t start = 0; start < c.bytes.size(); start += piece) {

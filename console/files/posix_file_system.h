@@ -22,6 +22,9 @@
 //   "Path/File access error" otherwise.
 #pragma once
 
+#include <map>
+#include <memory>
+
 #include "console/files/file_system.h"
 
 namespace bbs {
@@ -33,10 +36,18 @@ class PosixFileSystem : public FileSystem {
   /// too (locateOnDisk).
   explicit PosixFileSystem(bool utf8Names = false) : utf8Names_(utf8Names) {}
 
-  /// The process's working directory; "/" when it cannot be named.
+  /// The process's working directory; when it can no longer be named,
+  /// the path it was last named by (where nothing can be made once the
+  /// folder is gone), or "/dev/null" when it never was, under which no
+  /// file can be found or made.
   Text currentDirectory() override;
 
-  /// Opens the regular file for reading; refuses a directory and a file that
+  /// getcwd() fails, or the path it gives is not the folder "." is (moved
+  /// meanwhile, or a folder on the way may not be searched).
+  int currentDirectoryProblem() override;
+
+  /// Opens the regular file for reading; refuses a directory, a device
+  /// (before opening it: "Path/File access error") and a file that
   /// another process holds under a write lock.
   std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override;
 
@@ -50,17 +61,27 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override;
 
   /// A new file ".~NAME.PID.XXXXXX.new" in the path's folder, created with
-  /// O_EXCL and O_NOFOLLOW and given the permissions of the file it will
-  /// replace; its close() fsyncs it, renames it over the path and fsyncs
-  /// the folder.
+  /// O_EXCL and O_NOFOLLOW and given the owner, group and permissions of
+  /// the file it will replace (as far as the system lets this user); its close() fsyncs it, renames
+  /// it over the path and fsyncs the folder.
   std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
 
-  /// lstat() first, then a probe opened O_WRONLY|O_NONBLOCK|O_NOFOLLOW.
+  /// lstat() first, then a probe opened O_WRONLY|O_NONBLOCK|O_NOFOLLOW;
+  /// any path in /dev itself is refused ("Path/File access error").
   bool mayReplace(const Text& path, FailureCode* failure) override;
 
+  /// stat() of the path as found on disk.
+  bool isDevice(const Text& path) override;
+
   /// Unlinks the regular files of the replacement naming whose process
-  /// has ended.
-  void removeLeftovers(const Text& directory) override;
+  /// has ended, commit notes included, after reading those notes.
+  std::vector<Text> removeLeftovers(const Text& directory) override;
+
+  /// One note ".~~commit.PID.XXXXXX.new" in each folder of the targets,
+  /// a line "INODE<tab>WRITTEN<tab>TARGET" for each output (the inode
+  /// number of the file written, which its target bears once it is in
+  /// place), fsynced with its folder.
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override;
 
   /// Device and inode of the folder, links followed.
   Text folderIdentity(const Text& directory) override;
@@ -70,6 +91,12 @@ class PosixFileSystem : public FileSystem {
 
   /// flock() on the directory itself, so that no file is made for the
   /// lock; the lock is dropped when the process ends, however it ends.
+  /// The directory's descriptor stays open while the lock is held (even
+  /// where the file system has no flock()), and every later create,
+  /// rename, removal and flush of a file in it, and every reading back of
+  /// a work file there, goes through that descriptor (openat, renameat,
+  /// unlinkat, fstatat, fsync): a folder moved or replaced by a link
+  /// meanwhile cannot take a write elsewhere.
   std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override;
 
   /// Unlinks the file that the path names; directories are never removed.
@@ -77,6 +104,10 @@ class PosixFileSystem : public FileSystem {
 
  private:
   bool utf8Names_;
+  Text lastNamedDirectory_;  // what getcwd() last gave; empty before
+  // The folders locked and still held, by the path they were locked by:
+  // their descriptors.  Shared with the locks, which take their entry out.
+  std::shared_ptr<std::map<Text, int>> heldFolders_ = std::make_shared<std::map<Text, int>>();
 };
 
 /// Where the resolved path is on disk, component by component.

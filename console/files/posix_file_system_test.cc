@@ -499,6 +499,64 @@ TEST_F(PosixFileSystemTest, CurrentDirectoryIsTheWorkingDirectory) {
   EXPECT_EQ(files.currentDirectory(), fs::current_path().string());
 }
 
+// A working directory removed under the process: a problem, and never
+// "/" as a stand-in; the path it was last named by stays, where nothing
+// can be made any more.
+TEST_F(PosixFileSystemTest, AWorkingDirectoryThatIsGoneIsAProblemAndNeverTheRoot) {
+  const fs::path back = fs::current_path();
+  const fs::path gone = scratch.path() / "gone";
+  fs::create_directory(gone);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  PosixFileSystem namedBefore;
+  const Text named = namedBefore.currentDirectory();
+  EXPECT_EQ(namedBefore.currentDirectoryProblem(), 0);
+  ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  PosixFileSystem neverNamed;
+  const int problem = neverNamed.currentDirectoryProblem();
+  const Text unnamed = neverNamed.currentDirectory();
+  const Text lastNamed = namedBefore.currentDirectory();
+  FailureCode failure = FailureCode::IllegalFunctionCall;
+  auto created = namedBefore.createAfresh(lastNamed + "/NEW.DIR", &failure);
+  FailureCode channelFailure = testing::kNoFailure;
+  {
+    // A name resolved against a directory never named.
+    ChannelTable channels(neverNamed);
+    channelFailure = testing::failureOf([&] { channels.openForOutput(1, "NEW.DIR"); });
+  }
+  ASSERT_EQ(::chdir(back.c_str()), 0);
+  EXPECT_EQ(channelFailure, FailureCode::PathNotFound);
+  EXPECT_EQ(problem, ENOENT);
+  EXPECT_EQ(unnamed, "/dev/null");
+  EXPECT_EQ(lastNamed, named);
+  EXPECT_EQ(created, nullptr);
+  EXPECT_EQ(failure, FailureCode::PathNotFound);
+}
+
+// A device is refused for reading before it is opened (it may never end
+// or never answer), and the folder of devices takes no file of a run's.
+TEST_F(PosixFileSystemTest, DevicesAreNoListingsAndTheirFolderNoPlaceForOutputs) {
+  for (const char* device : {"/dev/zero", "/dev/null", "/dev/tty"}) {
+    SCOPED_TRACE(device);
+    if (!fs::exists(device)) continue;
+    EXPECT_TRUE(files.isDevice(device));
+    EXPECT_EQ(openFailure(device, false), FailureCode::PathFileAccessError);
+  }
+  FailureCode failure = FailureCode::IllegalFunctionCall;
+  EXPECT_FALSE(files.mayReplace("/dev/NULL.NEW", &failure));
+  EXPECT_EQ(failure, FailureCode::PathFileAccessError);
+  // A named pipe is read as a listing still; neither it nor a file nor a
+  // folder is a device.
+  ASSERT_EQ(::mkfifo(at("PIPE.DIR").c_str(), 0600), 0);
+  scratch.write("LIST.DIR", "");
+  for (const char* name : {"PIPE.DIR", "LIST.DIR", "", "NONE.DIR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(files.isDevice(at(name)));
+  }
+  std::thread writer([&] { std::ofstream(at("PIPE.DIR"), std::ios::binary) << "A.TXT\r\n"; });
+  EXPECT_EQ(readThrough(at("PIPE.DIR")), "A.TXT\r\n");
+  writer.join();
+}
+
 TEST_F(PosixFileSystemTest, ChannelsOnTheRealDisk) {
   ScratchFileSystem disk(scratch);
   ChannelTable channels(disk);
@@ -614,6 +672,66 @@ TEST_F(PosixFileSystemTest, LeftoversOfEndedRunsAreRemovedAndNothingElse) {
       << "a folder is never removed";
 }
 
+TEST_F(PosixFileSystemTest, ARunKilledBetweenItsRenamesIsFoundOutByTheNext) {
+  testing::ChildStart start;
+  start.work = [] { return 0; };
+  testing::ChildProcess ended(start);
+  ASSERT_TRUE(ended.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  const std::string gone = std::to_string(ended.processId());
+  const struct {
+    const char* name;
+    std::size_t placed;  // how many outputs the killed run put in place
+    std::vector<Text> sentences;
+  } cases[] = {
+      {"none in place", 0, {}},
+      {"one of three",
+       1,
+       {"an earlier run was stopped while it put its outputs in place: A.NEW is from that run, "
+        "B.BAT and C.SH are from the run before it"}},
+      {"two of three",
+       2,
+       {"an earlier run was stopped while it put its outputs in place: A.NEW and B.BAT are from "
+        "that run, C.SH is from the run before it"}},
+      {"all in place", 3, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = std::string("CASE") + std::to_string(c.placed);
+    fs::create_directory(scratch.path() / folder);
+    std::vector<std::unique_ptr<DiskFile>> outputs;
+    std::vector<ReplacementPaths> paths;
+    for (const char* name : {"A.NEW", "B.BAT", "C.SH"}) {
+      scratch.write(folder + "/" + name, "earlier");
+      FailureCode failure = FailureCode::PathFileAccessError;
+      outputs.push_back(files.createReplacement(at(folder + "/" + name), &failure));
+      ASSERT_TRUE(outputs.back());
+      ASSERT_TRUE(outputs.back()->write("new", 3, &failure));
+      ASSERT_TRUE(outputs.back()->closeUnplaced(&failure));
+      paths.push_back(outputs.back()->replacementPaths());
+    }
+    std::unique_ptr<CommitNote> note = files.noteCommit(paths);
+    for (std::size_t i = 0; i < c.placed; ++i) {
+      FailureCode failure = FailureCode::PathFileAccessError;
+      ASSERT_TRUE(outputs[i]->putInPlace(&failure));
+    }
+    // Killed here: the note stays, and names a process that has ended.
+    note->keep();
+    note.reset();
+    const std::string own = "." + std::to_string(::getpid()) + ".";
+    for (const auto& entry : fs::directory_iterator(scratch.path() / folder)) {
+      std::string name = entry.path().filename().string();
+      if (!name.starts_with(".~")) continue;
+      name.replace(name.find(own), own.size(), "." + gone + ".");
+      fs::rename(entry.path(), scratch.path() / folder / name);
+    }
+    outputs.clear();
+    EXPECT_EQ(files.removeLeftovers(at(folder)), c.sentences);
+    for (const auto& entry : fs::directory_iterator(scratch.path() / folder)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".~")) << entry.path();
+    }
+  }
+}
+
 TEST_F(PosixFileSystemTest, AFolderHasOneIdentityByEveryPath) {
   fs::create_directory(scratch.path() / "a");
   fs::create_directory(scratch.path() / "b");
@@ -655,6 +773,61 @@ TEST_F(PosixFileSystemTest, AListingReadTwiceGivesTheBytesOfTheFirstPass) {
     writer.join();
     EXPECT_EQ(lines, (std::vector<Text>{"A~B.TXT", "C.TXT"}));
     EXPECT_TRUE(replacementsIn(scratch.path()).empty());
+  }
+}
+
+/// How many read system calls this process has made (/proc/self/io's
+/// syscr), or -1 where the system does not say.
+long readCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = -1;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
+TEST_F(PosixFileSystemTest, ARegularFileIsReadAheadInLargeBlocksADeviceAsAsked) {
+  if (readCalls() < 0) GTEST_SKIP() << "/proc/self/io does not count this process's reads";
+  Text bytes;
+  for (int i = 0; bytes.size() < 1024 * 1024; ++i) bytes += std::to_string(i) + "\r\n";
+  scratch.write("BIG.BBS", bytes);
+  const Text path = (scratch.path() / "BIG.BBS").string();
+  long before = readCalls();
+  EXPECT_EQ(readThrough(path), bytes);
+  // 2,048 pieces of 512 bytes from 17 reads of 64 KiB, and a few more.
+  EXPECT_LE(readCalls() - before, 24) << "read calls for 1 MiB in pieces of 512";
+
+  {
+    SCOPED_TRACE("a file that grows while it is read");
+    scratch.write("GROWS.BBS", "first\r\n");
+    FailureCode failure;
+    auto file = files.openExisting((scratch.path() / "GROWS.BBS").string(), &failure);
+    ASSERT_NE(file, nullptr);
+    char block[512];
+    EXPECT_EQ(file->read(block, 3, &failure), 3);
+    std::ofstream(scratch.path() / "GROWS.BBS", std::ios::app | std::ios::binary) << "second\r\n";
+    Text rest;
+    for (long count; (count = file->read(block, sizeof block, &failure)) > 0;) {
+      rest.append(block, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(rest, "st\r\nsecond\r\n") << "what was added is read after what was there";
+    ASSERT_TRUE(file->rewind(&failure));
+    EXPECT_EQ(file->read(block, 5, &failure), 5);
+    EXPECT_EQ(Text(block, 5), "first") << "after a rewind, from the start";
+    file->close(&failure);
+  }
+  {
+    SCOPED_TRACE("a device");
+    FailureCode failure;
+    auto zero = files.openExisting("/dev/zero", &failure);
+    ASSERT_NE(zero, nullptr);
+    char block[512];
+    before = readCalls();
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(zero->read(block, sizeof block, &failure), 512);
+    EXPECT_GE(readCalls() - before, 64) << "each piece read when it is asked for";
+    zero->close(&failure);
   }
 }
 

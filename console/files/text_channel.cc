@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "console/base/byte_scan.h"
@@ -83,7 +84,26 @@ struct TextChannel {
   std::uint64_t readLimit = UINT64_MAX;  // input: bytes the file may give
   std::uint8_t column = 0;               // output: bytes >= 32 since the last CR
   bool counted = false;                  // input: its reads go to countReads_
+  bool readingAgain = false;             // input: readAgain has taken it back
+  bool isWorkFile = false;               // a work file (WorkFile, WorkFileInput)
+  std::uint64_t bytesWritten = 0;        // output: written out to the file so far
+  std::uint64_t workFileSize = 0;        // input: bytes the table wrote to this work file
+  bool held = false;                     // output: closed unplaced, for the commit
 };
+
+namespace {
+
+/// True when a failure end must drop what the channel wrote and leave the
+/// earlier file of its name as it was: an output given no byte, one that
+/// is of use only whole, and one whose cut content would take the place of
+/// a whole earlier file.  A work file, and a new output given bytes, keep
+/// what was written.
+bool droppedAtFailureEnd(const TextChannel& channel) {
+  return channel.isOutput && (!channel.given || channel.cut == CutOutput::Dropped ||
+                              channel.file->replacesEarlierFile());
+}
+
+}  // namespace
 
 ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
 
@@ -144,6 +164,7 @@ void ChannelTable::readAgain(int channel, const CallSite& site) {
   if (open->isOutput) raiseFailure(FailureCode::BadFileMode, site);
   FailureCode failure = FailureCode::PathFileAccessError;
   if (!open->file->rewind(&failure)) raiseFileFailure(failure, open->shownName, site);
+  open->readingAgain = true;
   open->readLimit = open->bytesRead;
   open->bytesRead = 0;
   open->next = 0;
@@ -202,7 +223,7 @@ namespace {
 Text shownFolderOf(const Text& shown) {
   const std::size_t slash = shown.find_last_of("/\\");
   if (slash == Text::npos) return ".";
-  return slash == 0 ? shown.substr(0, 1) : shown.substr(0, slash);
+  return tidiedPath(slash == 0 ? shown.substr(0, 1) : shown.substr(0, slash));
 }
 
 /// The last component of a name as it was given.
@@ -214,10 +235,12 @@ Text shownFileOf(const Text& shown) {
 /// The current directory as the operator knows it: the path itself, or on
 /// Windows ("/C:/BBS") its drive first with backslashes ("C:\\BBS").
 Text shownDirectory(const Text& directory) {
-  if (directory.size() < 3 || directory[0] != '/' || directory[2] != ':') return directory;
+  if (directory.size() < 3 || directory[0] != '/' || directory[2] != ':') {
+    return tidiedPath(directory, false);
+  }
   Text shown = directory.substr(1);
   std::replace(shown.begin(), shown.end(), '/', '\\');
-  return shown.size() == 2 ? shown + "\\" : shown;
+  return tidiedPath(shown.size() == 2 ? shown + "\\" : shown, true);
 }
 
 /// The folder of an absolute "/"-separated path.
@@ -277,7 +300,18 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, cons
     locks.push_back(std::move(lock));
   }
   folderLocks_ = std::move(locks);
-  for (const Folder& folder : folders) files_.removeLeftovers(folder.path);
+  std::vector<Text> sentences;
+  for (const Folder& folder : folders) {
+    for (const Text& sentence : files_.removeLeftovers(folder.path)) {
+      // A note stands in each folder of the outputs: one sentence for both.
+      if (std::find(sentences.begin(), sentences.end(), sentence) == sentences.end()) {
+        sentences.push_back(sentence);
+      }
+    }
+  }
+  if (warn_) {
+    for (const Text& sentence : sentences) warn_(sentence);
+  }
 }
 
 void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, const CallSite& site) {
@@ -289,6 +323,13 @@ void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, con
     if (!files_.mayReplace(resolved.path, &failure)) {
       raiseFileFailure(failure, name.shown(), site);
     }
+  }
+}
+
+void ChannelTable::refuseDevice(const FileName& name, const CallSite& site) {
+  const ResolvedName resolved = resolveName(name, files_.currentDirectory());
+  if (resolved.kind == ResolvedName::Kind::File && files_.isDevice(resolved.path)) {
+    raiseFileFailure(FailureCode::PathFileAccessError, name.shown(), site);
   }
 }
 
@@ -326,13 +367,25 @@ void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
       break;
     case OpenMode::WorkFileInput:
       opened->file = files_.openExistingNoFollow(resolved.path, &failure);
+      for (const auto& [key, size] : workFilesWritten_) {
+        if (key != resolved.key) continue;
+        opened->counted = static_cast<bool>(countReads_);
+        opened->workFileSize = size;
+      }
       break;
-    case OpenMode::Output: opened->file = files_.createReplacement(resolved.path, &failure); break;
+    case OpenMode::Output:
+      opened->file = files_.createReplacement(resolved.path, &failure);
+      if (opened->file && holdingOutputs_) {
+        opened->held = true;
+        outputsReplaceEarlier_ |= opened->file->replacesEarlierFile();
+      }
+      break;
     case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
   }
   if (!opened->file) fail(failure);
   opened->number = channel;
   opened->isOutput = forOutput;
+  opened->isWorkFile = mode == OpenMode::WorkFile || mode == OpenMode::WorkFileInput;
   opened->resolvedName = resolved.key;
   opened->shownName = shown;
   channels_[channel] = std::move(opened);
@@ -363,8 +416,12 @@ void ChannelTable::failChannel(int channel, FailureCode failure, const CallSite&
   if (failing && failing->file) {
     // What the disk took is left, as at any failure end.
     FailureCode ignored;
-    if (failing->isOutput && (!failing->given || failing->cut == CutOutput::Dropped)) {
+    if (droppedAtFailureEnd(*failing)) {
       failing->file->abandon();
+    } else if (failing->held) {
+      if (failing->file->closeUnplaced(&ignored)) {
+        heldOutputs_.push_back({std::move(failing->file), failing->shownName});
+      }
     } else {
       failing->file->close(&ignored);
     }
@@ -383,6 +440,7 @@ void ChannelTable::writeOut(TextChannel& channel, const CallSite& site) {
   if (size > 0 && !channel.file->write(channel.block, size, &failure)) {
     failChannel(channel.number, failure, site);
   }
+  channel.bytesWritten += size;
 }
 
 void ChannelTable::writeBytes(TextChannel& channel, const char* data, std::size_t size,
@@ -449,6 +507,33 @@ void ChannelTable::writeLine(int channel, const Text& text, const CallSite& site
   putBytes(open, kLineEnd, sizeof kLineEnd, site);
 }
 
+void ChannelTable::writeLinePieces(int channel, std::initializer_list<std::string_view> pieces,
+                                   const CallSite& site) {
+  TextChannel& open = outputChannel(channel, site);
+  open.column = 0;  // as writeLine: the line end leaves it at 0
+  std::size_t size = 2;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (size <= open.blockSize - open.filled) {
+    char* place = open.block + open.filled;
+    for (const std::string_view piece : pieces) {
+      // An empty view may hold no address at all: nothing to copy from.
+      if (piece.empty()) continue;
+      std::memcpy(place, piece.data(), piece.size());
+      place += piece.size();
+    }
+    place[0] = kCarriageReturn;
+    place[1] = kLineFeed;
+    open.filled += size;
+    open.given = true;
+    return;
+  }
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) putBytes(open, piece.data(), piece.size(), site);
+  }
+  static constexpr char kLineEnd[] = {kCarriageReturn, kLineFeed};
+  putBytes(open, kLineEnd, sizeof kLineEnd, site);
+}
+
 void ChannelTable::writeZoned(int channel, const Text& text, const CallSite& site) {
   TextChannel& open = outputChannel(channel, site);
   writeBytes(open, text.data(), text.size(), site);
@@ -471,9 +556,25 @@ bool ChannelTable::fillBuffer(TextChannel& channel, const CallSite& site) {
   const long count = wanted == 0 ? 0 : channel.file->read(channel.block, wanted, &failure);
   if (count < 0) raiseFileFailure(failure, channel.shownName, site);
   channel.bytesRead += static_cast<std::uint64_t>(count);
-  if (count > 0 && channel.counted) countReads_(static_cast<std::uint64_t>(count));
+  if (count > 0 && channel.counted) {
+    const CountedReading reading = channel.isWorkFile     ? CountedReading::WorkFileBack
+                                   : channel.readingAgain ? CountedReading::ListingAgain
+                                                          : CountedReading::Listing;
+    countReads_(std::string_view(channel.block, static_cast<std::size_t>(count)), reading,
+                channel.workFileSize);
+  }
   channel.next = 0;
   channel.filled = static_cast<std::size_t>(count);
+  if (count == 0 && wanted > 0 && channel.readLimit != UINT64_MAX) {
+    // The file is shorter than the first pass found it: cut or replaced
+    // meanwhile.  Its lines read again would not be those the first pass
+    // saw, and what is built on them (the names claimed) would not hold.
+    raiseExplainedFailure(FailureCode::PathFileAccessError, channel.shownName,
+                          channel.shownName + " grew shorter while it was read: " +
+                              std::to_string(channel.readLimit) + " bytes in the first pass, " +
+                              std::to_string(channel.bytesRead) + " in the second",
+                          site);
+  }
   if (count == 0) channel.endOfData = true;
   return count > 0;
 }
@@ -562,15 +663,104 @@ void ChannelTable::readLine(int channel, Text& line, const CallSite& site) {
   }
 }
 
+std::string_view ChannelTable::readLineInPlace(int channel, Text& spare, const CallSite& site) {
+  stopIfSignalled();
+  TextChannel* open = openChannel(channel, site);
+  if (!open->isOutput && !open->endOfData && open->next < open->filled) {
+    TextChannel& input = *open;
+    const char* const begin = input.block + input.next;
+    const char* const end = input.block + input.filled;
+    const char* const special = findSpecial(begin, end);
+    const std::size_t length = static_cast<std::size_t>(special - begin);
+    // A line that begins with a Ctrl-Z is no line: readLine fails on it.
+    if (special != end && length <= kLongestLine && (length > 0 || *special != kCtrlZ)) {
+      const std::string_view line(begin, length);
+      const std::size_t at = input.next + length;
+      switch (*special) {
+        case kCarriageReturn:
+          // The line feed after it must be in the block to be taken here.
+          if (at + 1 < input.filled) {
+            input.next = at + 1 + (input.block[at + 1] == kLineFeed ? 1 : 0);
+            return line;
+          }
+          break;
+        case kLineFeed:
+          if (lineFeedEndsLine_) {
+            input.next = at + 1;
+            return line;
+          }
+          break;
+        case kCtrlZ:
+          input.next = at;
+          input.endOfData = true;
+          return line;
+        default: break;  // a NUL, dropped from the line: gathered below
+      }
+    }
+  }
+  readLine(channel, spare, site);
+  return spare;
+}
+
 void ChannelTable::closeChannel(int channel, const CallSite& site) {
   if (channel < 1 || channel > 255 || !channels_[channel]) return;
   TextChannel& open = *channels_[channel];
   if (open.isOutput) writeOut(open, site);  // frees the channel if it fails
   std::unique_ptr<TextChannel> closing = std::move(channels_[channel]);
   FailureCode failure = FailureCode::PathFileAccessError;
+  if (closing->held) {
+    if (!closing->file->closeUnplaced(&failure)) {
+      raiseFileFailure(failure, closing->shownName, site);
+    }
+    heldOutputs_.push_back({std::move(closing->file), closing->shownName});
+    return;
+  }
   if (!closing->file->close(&failure) && closing->isOutput) {
     raiseFileFailure(failure, closing->shownName, site);
   }
+  // How much a work file holds, for counting its reading back.
+  if (closing->isOutput && closing->isWorkFile) {
+    std::erase_if(workFilesWritten_,
+                  [&](const auto& written) { return written.first == closing->resolvedName; });
+    workFilesWritten_.emplace_back(closing->resolvedName, closing->bytesWritten);
+  }
+}
+
+void ChannelTable::commitHeldOutputs(const CallSite& site) {
+  if (heldOutputs_.empty()) return;
+  std::vector<ReplacementPaths> paths;
+  for (const HeldOutput& held : heldOutputs_) paths.push_back(held.file->replacementPaths());
+  // One output needs no note: its rename is the commit.
+  std::unique_ptr<CommitNote> note;
+  if (heldOutputs_.size() > 1) note = files_.noteCommit(paths);
+  std::vector<HeldOutput> held = std::move(heldOutputs_);
+  heldOutputs_.clear();
+  for (HeldOutput& output : held) {
+    FailureCode failure = FailureCode::PathFileAccessError;
+    if (!output.file->putInPlace(&failure)) {
+      if (note) note->keep();
+      raiseFileFailure(failure, output.shownName, site);
+    }
+  }
+  // Each folder's entries flushed once, after its last rename: the new
+  // names last, and the note goes only then.
+  std::vector<Text> flushed;
+  for (HeldOutput& output : held) {
+    const Text target = output.file->replacementPaths().target;
+    const Text folder = target.substr(0, target.rfind('/') + 1);
+    if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
+    flushed.push_back(folder);
+    output.file->flushFolder();
+  }
+}
+
+void ChannelTable::settleHeldOutputsAtFailureEnd(const CallSite& site) {
+  if (outputsReplaceEarlier_) {
+    for (HeldOutput& held : heldOutputs_) held.file->abandon();
+    heldOutputs_.clear();
+    return;
+  }
+  commitHeldOutputs(site);
 }
 
 void ChannelTable::closeAllChannels(const CallSite& site) {
@@ -579,8 +769,7 @@ void ChannelTable::closeAllChannels(const CallSite& site) {
 
 void ChannelTable::closeAtFailureEnd(int channel, const CallSite& site) {
   if (channel < 1 || channel > 255 || !channels_[channel]) return;
-  const TextChannel& open = *channels_[channel];
-  if (open.isOutput && (!open.given || open.cut == CutOutput::Dropped)) {
+  if (droppedAtFailureEnd(*channels_[channel])) {
     std::unique_ptr<TextChannel> dropped = std::move(channels_[channel]);
     dropped->file->abandon();
     return;
@@ -590,6 +779,7 @@ void ChannelTable::closeAtFailureEnd(int channel, const CallSite& site) {
 
 void ChannelTable::closeAllAtFailureEnd(const CallSite& site) {
   for (int channel = 1; channel <= 255; ++channel) closeAtFailureEnd(channel, site);
+  settleHeldOutputsAtFailureEnd(site);
 }
 
 }  // namespace bbs

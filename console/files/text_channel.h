@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/base/failure.h"
@@ -72,9 +74,10 @@ class ChannelTable {
   /// goes to a new file beside it (FileSystem::createReplacement), which
   /// takes the name (upper case when new) at the close: until then the
   /// earlier file is untouched, and after it the name holds exactly what
-  /// the channel wrote.  At a failure end (closeAllAtFailureEnd) a channel
-  /// that was given no byte keeps the earlier file, and one given bytes
-  /// leaves what was written, or with CutOutput::Dropped the earlier file.
+  /// the channel wrote.  At a failure end (closeAllAtFailureEnd) the
+  /// earlier file of the name stays byte for byte and what was written is
+  /// removed; where no file stood, a channel given bytes leaves what was
+  /// written (with CutOutput::Dropped nothing), one given none nothing.
   /// Fails as openForInput does, with "File already open" when another
   /// channel has the same file open, and with "Path/File access error"
   /// for anything but a regular file at the name (never waited on).
@@ -128,6 +131,11 @@ class ChannelTable {
   void refuseUnreplaceable(const std::vector<FileName>& written,
                            const CallSite& site = CallSite::current());
 
+  /// Fails with "Path/File access error", before any file is created,
+  /// when the listing to be read names a device (FileSystem::isDevice),
+  /// which opening would refuse only after the files made before it.
+  void refuseDevice(const FileName& name, const CallSite& site = CallSite::current());
+
   /// Opens the file for input as openForInput does, but reads it in blocks
   /// of kLargeBlockSize bytes: for a pass over a file that only looks at it
   /// before the work proper, where 512-byte blocks would cost time and
@@ -142,7 +150,10 @@ class ChannelTable {
 
   /// Takes an input channel opened by openForTwoPasses back to the start of
   /// its file, to read again exactly the bytes read so far: what was added
-  /// to the file since is not read.  "Bad file mode" on an output channel.
+  /// to the file since is not read, and a file that gives fewer bytes than
+  /// that (cut meanwhile) fails the read that finds its end early with
+  /// "Path/File access error", saying so on the command line.  "Bad file
+  /// mode" on an output channel.
   void readAgain(int channel, const CallSite& site = CallSite::current());
 
   /// The next line of an input channel, without its line end; fails with
@@ -155,6 +166,17 @@ class ChannelTable {
   /// as readLine does (`line` is then unspecified).
   void readLine(int channel, Text& line, const CallSite& site = CallSite::current());
 
+  /// The next line of an input channel, as readLine reads it, without a
+  /// copy where the rules allow: a view of the line where it lies in the
+  /// channel's block when the block holds it whole, up to its line end, with
+  /// no byte that the rules drop or keep in the line (a NUL, a line feed
+  /// that does not end it); otherwise the line gathered into `spare`, as
+  /// readLine(channel, spare) gathers it, and a view of that.  The view is
+  /// good until the next operation on this channel or on `spare`.  Fails as
+  /// readLine does.
+  std::string_view readLineInPlace(int channel, Text& spare,
+                                   const CallSite& site = CallSite::current());
+
   /// True when an input channel has no further data; consumes nothing;
   /// "Bad file mode" on an output channel.
   bool atEnd(int channel, const CallSite& site = CallSite::current());
@@ -165,6 +187,12 @@ class ChannelTable {
 
   /// Writes the text, then carriage return and line feed.
   void writeLine(int channel, const Text& text, const CallSite& site = CallSite::current());
+
+  /// Writes the pieces one after the other, then carriage return and line
+  /// feed: the bytes and the failures of writeLine of their concatenation,
+  /// without making it.
+  void writeLinePieces(int channel, std::initializer_list<std::string_view> pieces,
+                       const CallSite& site = CallSite::current());
 
   /// Writes the text, then blanks up to the next 14-column zone.
   void writeZoned(int channel, const Text& text, const CallSite& site = CallSite::current());
@@ -186,10 +214,10 @@ class ChannelTable {
   void closeAllChannels(const CallSite& site = CallSite::current());
 
   /// Closes every open channel in number order as a failure end does: an
-  /// output that was given no byte, and one opened with CutOutput::Dropped,
-  /// is dropped and the earlier file stays; any other is written out and
-  /// closed.  The first failure is raised with the channels after it still
-  /// open.
+  /// output that was given no byte, one opened with CutOutput::Dropped and
+  /// one that would replace an earlier file is dropped and the earlier file
+  /// (if any) stays; any other is written out and closed.  The first failure is raised with the
+  /// channels after it still open.
   void closeAllAtFailureEnd(const CallSite& site = CallSite::current());
 
   /// From now on, a line feed alone ends a line on every input channel, as
@@ -199,14 +227,48 @@ class ChannelTable {
   /// line, as DOS reads it.
   void readLineFeedAsLineEnd() { lineFeedEndsLine_ = true; }
 
+  /// Which reading a block told to countReadsOf's hearer comes from.
+  enum class CountedReading {
+    Listing,       // the file named to countReadsOf, read the first time
+    ListingAgain,  // that file, read after readAgain
+    WorkFileBack,  // a work file this table wrote, read back
+  };
+
   /// From now on, every byte an input channel reads from the file at
-  /// `resolvedPath` (the path as the file system is given it) is told to
-  /// `counted`, a block at a time; the command line's progress line counts
-  /// the listing so.  Other files, and writes, are not counted.
-  void countReadsOf(Text resolvedPath, std::function<void(std::uint64_t bytes)> counted) {
+  /// `resolvedPath` (the path as the file system is given it), and from a
+  /// work file this table wrote and now reads back, is told to `counted`,
+  /// a block at a time, with the reading it belongs to and, for a work
+  /// file, how many bytes the table wrote to it (0 otherwise).  The command
+  /// line's progress line counts the run so, and its line-end check looks
+  /// at the bytes of the listing's first reading, whatever the file is.
+  /// Other files, and writes, are not counted.
+  void countReadsOf(
+      Text resolvedPath,
+      std::function<void(std::string_view bytes, CountedReading reading, std::uint64_t size)>
+          counted) {
     countedPath_ = std::move(resolvedPath);
     countReads_ = std::move(counted);
   }
+
+  /// From now on the outputs (openForOutput, openForGatheredOutput) are
+  /// put in place together: each is still written beside its name and
+  /// flushed at its close, but takes its name only at commitHeldOutputs,
+  /// so that a kill leaves the earlier set of outputs or the new set.  At
+  /// a failure end the ones closed whole are put in place only when none
+  /// of the run's outputs replaces an earlier file; otherwise every
+  /// earlier file stays and the new ones are removed.
+  void holdOutputsForOneCommit() { holdingOutputs_ = true; }
+
+  /// Puts the outputs held since holdOutputsForOneCommit in place, one
+  /// after another, with a note beside them while it does (see
+  /// FileSystem::noteCommit); nothing when none is held.  A failure to put
+  /// one in place is raised with the file's name, the note then kept.
+  void commitHeldOutputs(const CallSite& site = CallSite::current());
+
+  /// From now on each sentence about an earlier run stopped while it put
+  /// its outputs in place, found when the folders are locked, is told to
+  /// `warned` (the command line says it; the dialogue's screen does not).
+  void warnWith(std::function<void(const Text& sentence)> warned) { warn_ = std::move(warned); }
 
   /// The file system the channels use (runCommand deletes through it).
   FileSystem& files() { return files_; }
@@ -240,12 +302,28 @@ class ChannelTable {
   /// Closes one channel as closeAllAtFailureEnd does.
   void closeAtFailureEnd(int channel, const CallSite& site);
 
+  /// One output closed whole and waiting for commitHeldOutputs.
+  struct HeldOutput {
+    std::unique_ptr<DiskFile> file;
+    Text shownName;
+  };
+
+  /// At a failure end: the held outputs put in place when no output of
+  /// the run replaces an earlier file, otherwise removed.
+  void settleHeldOutputsAtFailureEnd(const CallSite& site);
+
   FileSystem& files_;
   bool lineFeedEndsLine_ = false;
+  bool holdingOutputs_ = false;
+  bool outputsReplaceEarlier_ = false;  // an output opened while holding replaces a file
+  std::vector<HeldOutput> heldOutputs_;
+  std::function<void(const Text&)> warn_;
   Text countedPath_;
-  std::function<void(std::uint64_t bytes)> countReads_;
-  std::array<std::unique_ptr<TextChannel>, 256> channels_;  // [0] unused
-  std::vector<std::unique_ptr<FolderLock>> folderLocks_;    // declared last: let go last
+  std::function<void(std::string_view bytes, CountedReading reading, std::uint64_t size)>
+      countReads_;
+  std::vector<std::pair<Text, std::uint64_t>> workFilesWritten_;  // key, bytes written
+  std::array<std::unique_ptr<TextChannel>, 256> channels_;        // [0] unused
+  std::vector<std::unique_ptr<FolderLock>> folderLocks_;          // declared last: let go last
 };
 
 }  // namespace bbs

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -26,8 +29,9 @@ class ChannelTest : public ::testing::Test {
   /// Every line of a file holding the bytes, read while atEnd is false;
   /// with intoHeldText, each read into one Text that still holds the line
   /// before (and, at first, a longer text); with scan, on a channel opened
-  /// for a scan.
-  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false, bool scan = false) {
+  /// for a scan; with inPlace, by readLineInPlace with that Text spare.
+  std::vector<Text> linesOf(const Text& bytes, bool intoHeldText = false, bool scan = false,
+                            bool inPlace = false) {
     files.addFile("IN.TXT", bytes);
     if (scan) {
       channels.openForScan(1, "in.txt");
@@ -37,7 +41,9 @@ class ChannelTest : public ::testing::Test {
     std::vector<Text> lines;
     Text held(600, '?');
     while (!channels.atEnd(1)) {
-      if (intoHeldText) {
+      if (inPlace) {
+        lines.emplace_back(channels.readLineInPlace(1, held));
+      } else if (intoHeldText) {
         channels.readLine(1, held);
         lines.push_back(held);
       } else {
@@ -45,6 +51,8 @@ class ChannelTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(failureOf([&] { channels.readLine(1); }), FailureCode::InputPastEndOfFile);
+    EXPECT_EQ(failureOf([&] { channels.readLineInPlace(1, held); }),
+              FailureCode::InputPastEndOfFile);
     channels.closeChannel(1);
     return lines;
   }
@@ -124,6 +132,92 @@ TEST_F(ChannelTest, ReadLineRules) {
     EXPECT_THAT(linesOf(c.bytes), ElementsAreArray(c.lines));
     EXPECT_THAT(linesOf(c.bytes, true), ElementsAreArray(c.lines)) << "into a held text";
     EXPECT_THAT(linesOf(c.bytes, false, true), ElementsAreArray(c.lines)) << "in a scan";
+    EXPECT_THAT(linesOf(c.bytes, false, false, true), ElementsAreArray(c.lines)) << "in place";
+    EXPECT_THAT(linesOf(c.bytes, false, true, true), ElementsAreArray(c.lines))
+        << "in place in a scan";
+  }
+}
+
+TEST_F(ChannelTest, ReadLineInPlaceCopiesOnlyWhatTheBlockDoesNotHoldWhole) {
+  // Each case: the bytes, and for each line whether it comes from the block
+  // (the spare text left as it was) or gathered into the spare text.
+  const Text blockOfX(510, 'x');
+  struct Case {
+    const char* name;
+    bool lineFeedEndsLine;
+    Text bytes;
+    std::vector<std::pair<Text, bool>> lines;  // the line, read in place
+  } cases[] = {
+      {"CR LF lines", false, "ab\r\ncd\r\n", {{"ab", true}, {"cd", true}}},
+      {"a lone CR", false, "ab\rcd\r\n", {{"ab", true}, {"cd", true}}},
+      {"a NUL is dropped", false, Text("a\0b\r\n", 5), {{"ab", false}}},
+      {"an LF that is part of the line", false, "a\nb\r\n", {{"a\nb", false}}},
+      {"an LF that ends the line", true, "a\nb\n", {{"a", true}, {"b", true}}},
+      {"CR last in the block",
+       false,
+       blockOfX + "y\r\nz\r\n",
+       {{blockOfX + "y", false}, {"z", true}}},
+      {"the last line without a line end", false, "ab\r\ncd", {{"ab", true}, {"cd", false}}},
+      {"Ctrl-Z ends the data", false, "ab\032cd", {{"ab", true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    if (c.lineFeedEndsLine) table.readLineFeedAsLineEnd();
+    disk.addFile("IN.TXT", c.bytes);
+    table.openForInput(1, "in.txt");
+    for (const auto& [expected, inPlace] : c.lines) {
+      Text spare = "unused";
+      ASSERT_FALSE(table.atEnd(1));
+      EXPECT_EQ(table.readLineInPlace(1, spare), expected);
+      EXPECT_EQ(spare == "unused", inPlace) << expected;
+    }
+    EXPECT_TRUE(table.atEnd(1));
+  }
+  // A line longer than the longest text fails even where a large block
+  // holds it whole.
+  files.addFile("LONG.TXT", Text(32767, 'y') + "\r\n" + Text(32766, 'z') + "\r\n");
+  channels.openForScan(3, "long.txt");
+  Text spare;
+  EXPECT_EQ(failureOf([&] { channels.readLineInPlace(3, spare); }),
+            FailureCode::IllegalFunctionCall);
+}
+
+TEST_F(ChannelTest, WriteLinePiecesWritesWhatWriteLineOfTheirConcatenationWrites) {
+  const Text pieceOf300(300, 'p');
+  struct Case {
+    const char* name;
+    Text before;  // written first with writeText
+    std::vector<Text> pieces;
+  } cases[] = {
+      {"no piece", "", {}},
+      {"one piece", "", {"abc"}},
+      {"four pieces, the last empty", "", {"ab ", "ab ", "'System' ", ""}},
+      {"pieces past the block", Text(400, 'b'), {pieceOf300, "x", pieceOf300}},
+      {"after a text without line end, in zone", "12345", {"\r", "tail"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Text whole;
+    for (const Text& piece : c.pieces) whole += piece;
+    const Text byPieces = written([&](ChannelTable& table) {
+      table.writeText(2, c.before);
+      switch (c.pieces.size()) {
+        case 0: table.writeLinePieces(2, {}); break;
+        case 1: table.writeLinePieces(2, {c.pieces[0]}); break;
+        case 2: table.writeLinePieces(2, {c.pieces[0], c.pieces[1]}); break;
+        case 3: table.writeLinePieces(2, {c.pieces[0], c.pieces[1], c.pieces[2]}); break;
+        default: table.writeLinePieces(2, {c.pieces[0], c.pieces[1], c.pieces[2], c.pieces[3]});
+      }
+      table.writeZoned(2, "z");
+    });
+    const Text byLine = written([&](ChannelTable& table) {
+      table.writeText(2, c.before);
+      table.writeLine(2, whole);
+      table.writeZoned(2, "z");
+    });
+    EXPECT_EQ(byPieces, byLine);
   }
 }
 
@@ -467,46 +561,186 @@ TEST_F(ChannelTest, AFailureEndKeepsTheEarlierFileWhereNothingUsableWasWritten) 
     const char* name;
     CutOutput cut;
     std::function<void(ChannelTable&)> writes;
-    Text left;  // what OUT.TXT holds after the failure end
+    Text leftOverEarlier;           // what OUT.TXT holds after the failure end, over "earlier\r\n"
+    std::optional<Text> leftAlone;  // and where no file stood (nothing: none made)
   } cases[] = {
-      {"given no byte", CutOutput::Kept, [](ChannelTable&) {}, "earlier\r\n"},
-      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); }, ""},
-      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); }, "new\r\n"},
+      {"given no byte", CutOutput::Kept, [](ChannelTable&) {}, "earlier\r\n", std::nullopt},
+      {"given an empty text", CutOutput::Kept, [](ChannelTable& c) { c.writeText(2, ""); },
+       "earlier\r\n", ""},
+      {"given a line", CutOutput::Kept, [](ChannelTable& c) { c.writeLine(2, "new"); },
+       "earlier\r\n", "new\r\n"},
       {"whole only, given a line", CutOutput::Dropped,
-       [](ChannelTable& c) { c.writeLine(2, "new"); }, "earlier\r\n"},
+       [](ChannelTable& c) { c.writeLine(2, "new"); }, "earlier\r\n", std::nullopt},
       {"whole only, closed before the end", CutOutput::Dropped,
        [](ChannelTable& c) {
          c.writeLine(2, "new");
          c.closeChannel(2);
        },
-       "new\r\n"},
+       "new\r\n", "new\r\n"},
+      {"given a line, closed before the end", CutOutput::Kept,
+       [](ChannelTable& c) {
+         c.writeLine(2, "new");
+         c.closeChannel(2);
+       },
+       "new\r\n", "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool earlier : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier file" : ", no file there"));
+      MemoryFileSystem disk;
+      ChannelTable table(disk);
+      if (earlier) {
+        disk.addFile("OUT.TXT", "earlier\r\n");
+        disk.addSecondName("LINK.TXT", "OUT.TXT");
+      }
+      table.openForGatheredOutput(2, "out.txt", c.cut);
+      c.writes(table);
+      table.closeAllAtFailureEnd();
+      if (earlier) {
+        EXPECT_EQ(disk.contents("OUT.TXT"), c.leftOverEarlier);
+        EXPECT_EQ(disk.contents("LINK.TXT"), "earlier\r\n") << "a second name keeps its bytes";
+      } else {
+        EXPECT_EQ(disk.hasFile("OUT.TXT"), c.leftAlone.has_value());
+        if (c.leftAlone) {
+          EXPECT_EQ(disk.contents("OUT.TXT"), *c.leftAlone);
+        }
+      }
+      EXPECT_EQ(disk.openFiles(), 0);
+    }
+  }
+}
+
+TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
+  struct Case {
+    const char* name;
+    CutOutput cut;
+    bool earlier;  // "earlier\r\n" stood at OUT.TXT
+    std::optional<Text> left;
+  } cases[] = {
+      {"kept, no file there", CutOutput::Kept, false, Text(100, 'a')},
+      {"kept, over an earlier file", CutOutput::Kept, true, "earlier\r\n"},
+      {"whole only, no file there", CutOutput::Dropped, false, std::nullopt},
+      {"whole only, over an earlier file", CutOutput::Dropped, true, "earlier\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem disk;
     ChannelTable table(disk);
-    disk.addFile("OUT.TXT", "earlier\r\n");
-    disk.addSecondName("LINK.TXT", "OUT.TXT");
-    table.openForGatheredOutput(2, "out.txt", c.cut);
-    c.writes(table);
-    table.closeAllAtFailureEnd();
-    EXPECT_EQ(disk.contents("OUT.TXT"), c.left);
-    EXPECT_EQ(disk.contents("LINK.TXT"), "earlier\r\n") << "a second name keeps its bytes";
+    if (c.earlier) disk.addFile("OUT.TXT", "earlier\r\n");
+    disk.limitDiskSpace(100);
+    table.openForOutput(2, "out.txt", c.cut);
+    EXPECT_EQ(failureOf([&] { table.writeText(2, Text(600, 'a')); }), FailureCode::DiskFull);
+    EXPECT_EQ(disk.hasFile("OUT.TXT"), c.left.has_value());
+    if (c.left) {
+      EXPECT_EQ(disk.contents("OUT.TXT"), *c.left);
+    }
     EXPECT_EQ(disk.openFiles(), 0);
   }
 }
 
-TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
-  for (const CutOutput cut : {CutOutput::Kept, CutOutput::Dropped}) {
-    SCOPED_TRACE(cut == CutOutput::Kept ? "kept" : "whole only");
+TEST_F(ChannelTest, HeldOutputsTakeTheirNamesTogether) {
+  struct Case {
+    const char* name;
+    std::vector<Text> earlier;  // the outputs that stood before
+    bool regularEnd;
+    std::map<Text, std::optional<Text>> left;  // each output afterwards (nothing: none)
+  } cases[] = {
+      {"the regular end, over earlier files",
+       {"ONE.TXT", "TWO.TXT"},
+       true,
+       {{"ONE.TXT", "one\r\n"}, {"TWO.TXT", "two\r\n"}}},
+      {"the regular end, no files there",
+       {},
+       true,
+       {{"ONE.TXT", "one\r\n"}, {"TWO.TXT", "two\r\n"}}},
+      {"a failure end, over earlier files",
+       {"ONE.TXT", "TWO.TXT"},
+       false,
+       {{"ONE.TXT", "earlier"}, {"TWO.TXT", "earlier"}}},
+      {"a failure end, over one earlier file",
+       {"TWO.TXT"},
+       false,
+       {{"ONE.TXT", std::nullopt}, {"TWO.TXT", "earlier"}}},
+      {"a failure end, no files there",
+       {},
+       false,
+       {{"ONE.TXT", "one\r\n"}, {"TWO.TXT", "two\r\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     MemoryFileSystem disk;
     ChannelTable table(disk);
-    disk.addFile("OUT.TXT", "earlier\r\n");
-    disk.limitDiskSpace(100);
-    table.openForOutput(2, "out.txt", cut);
-    EXPECT_EQ(failureOf([&] { table.writeText(2, Text(600, 'a')); }), FailureCode::DiskFull);
-    EXPECT_EQ(disk.contents("OUT.TXT"), cut == CutOutput::Kept ? Text(100, 'a') : "earlier\r\n");
+    for (const Text& name : c.earlier) disk.addFile(name, "earlier");
+    table.holdOutputsForOneCommit();
+    table.openForOutput(2, "one.txt");
+    table.writeLine(2, "one");
+    table.closeChannel(2);
+    table.openForGatheredOutput(3, "two.txt");
+    table.writeLine(3, "two");
+    table.closeChannel(3);
+    for (const auto& [name, bytes] : c.left) {
+      EXPECT_EQ(disk.hasFile(name) ? disk.contents(name) : Text("none"),
+                disk.hasFile(name) ? Text("earlier") : Text("none"))
+          << name << " took its name at its close";
+    }
+    if (c.regularEnd) {
+      table.commitHeldOutputs();
+    } else {
+      table.closeAllAtFailureEnd();
+    }
+    for (const auto& [name, bytes] : c.left) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(disk.hasFile(name), bytes.has_value());
+      if (bytes) {
+        EXPECT_EQ(disk.contents(name), *bytes);
+      }
+    }
     EXPECT_EQ(disk.openFiles(), 0);
+    const auto& log = disk.log();
+    if (c.regularEnd) {
+      const auto note = std::find(log.begin(), log.end(), "note-commit 2");
+      ASSERT_NE(note, log.end()) << "a note before the renames";
+      EXPECT_EQ(std::vector<std::string>(note, log.end()),
+                (std::vector<std::string>{"note-commit 2", "put-in-place /WORK/ONE.TXT",
+                                          "put-in-place /WORK/TWO.TXT", "drop-note"}));
+    }
+  }
+}
+
+TEST_F(ChannelTest, ASecondPassOfAFileCutMeanwhileFails) {
+  struct Case {
+    const char* name;
+    std::size_t cutTo;
+    std::size_t linesBeforeTheFailure;
+  } cases[] = {
+      {"cut to nothing", 0, 0},
+      {"cut inside the second line", 10, 1},
+      {"cut by one byte", 20, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk;
+    ChannelTable table(disk);
+    disk.addFile("LIST.DIR", "A.ZIP\r\nB.ZIP\r\nC.ZIP\r\n");  // 21 bytes
+    table.openForTwoPasses(1, "list.dir");
+    while (!table.atEnd(1)) table.readLine(1);
+    disk.cutFile("LIST.DIR", c.cutTo);
+    table.readAgain(1);
+    std::size_t lines = 0;
+    try {
+      while (!table.atEnd(1)) {
+        table.readLine(1);
+        ++lines;
+      }
+      ADD_FAILURE() << "the second pass ended without a failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code, FailureCode::PathFileAccessError);
+      EXPECT_EQ(failure.file, "LIST.DIR");
+      EXPECT_EQ(failure.explanation,
+                "LIST.DIR grew shorter while it was read: 21 bytes in the first pass, " +
+                    std::to_string(c.cutTo) + " in the second");
+    }
+    EXPECT_LE(lines, c.linesBeforeTheFailure);
   }
 }
 

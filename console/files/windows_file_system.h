@@ -62,8 +62,12 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
   /// The checks of createReplacement, nothing made.
   bool mayReplace(const Text& path, FailureCode* failure) override;
-  /// Deletes the replacements of processes that no longer run.
-  void removeLeftovers(const Text& directory) override;
+  /// Deletes the replacements of processes that no longer run; finds no
+  /// unfinished commit, since Windows writes no note (noteCommit).
+  std::vector<Text> removeLeftovers(const Text& directory) override;
+  /// A note that holds nothing: on Windows a run killed between putting
+  /// two outputs in place is not found out by the next.
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override;
   /// The folder's volume and file index.
   Text folderIdentity(const Text& directory) override;
   /// Compares the volumes and file indexes, links followed.

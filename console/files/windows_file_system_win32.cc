@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/files/read_ahead.h"
 #include "console/files/windows_file_system.h"
 
 namespace bbs {
@@ -21,16 +22,16 @@ class WindowsDiskFile : public DiskFile {
   }
 
   long read(char* buffer, std::size_t size, FailureCode* failure) override {
-    DWORD got = 0;
-    if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
-      const DWORD error = GetLastError();
-      // The writer of a pipe has gone: that is its end.
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-      *failure = failureForWindowsTransferError(error);
-      return -1;
+    // A file on disk is read ahead in large blocks; a pipe or a console is
+    // read as asked, so that nothing is taken from it before it is wanted.
+    // Asked once, not at every read: the handle stays the same file.
+    if (onDisk_ < 0) onDisk_ = GetFileType(handle_) == FILE_TYPE_DISK ? 1 : 0;
+    if (copy_ == INVALID_HANDLE_VALUE && onDisk_ == 1) {
+      return ahead_.read(buffer, size, [&](char* block, std::size_t blockSize) {
+        return readHandle(block, blockSize, failure);
+      });
     }
-    if (copy_ != INVALID_HANDLE_VALUE && !writeAll(copy_, buffer, got, failure)) return -1;
-    return static_cast<long>(got);
+    return readHandle(buffer, size, failure);
   }
 
   bool write(const char* data, std::size_t size, FailureCode* failure) override {
@@ -90,11 +91,13 @@ class WindowsDiskFile : public DiskFile {
   }
 
   bool rewind(FailureCode* failure) override {
+    ahead_.forget();
     if (copy_ != INVALID_HANDLE_VALUE) {
       // From now on the copy is the file: what was read so far, no more.
       CloseHandle(handle_);
       handle_ = copy_;
       copy_ = INVALID_HANDLE_VALUE;
+      onDisk_ = 1;
     }
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
@@ -109,6 +112,20 @@ class WindowsDiskFile : public DiskFile {
   HANDLE handle() const { return handle_; }
 
  private:
+  /// Reads up to size bytes from the handle, as read() promises.
+  long readHandle(char* buffer, std::size_t size, FailureCode* failure) {
+    DWORD got = 0;
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
+      const DWORD error = GetLastError();
+      // The writer of a pipe has gone: that is its end.
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+      *failure = failureForWindowsTransferError(error);
+      return -1;
+    }
+    if (copy_ != INVALID_HANDLE_VALUE && !writeAll(copy_, buffer, got, failure)) return -1;
+    return static_cast<long>(got);
+  }
+
   /// Writes all size bytes to the handle; false with the failure when the
   /// disk took fewer.
   static bool writeAll(HANDLE handle, const char* data, std::size_t size, FailureCode* failure) {
@@ -130,6 +147,8 @@ class WindowsDiskFile : public DiskFile {
 
   HANDLE handle_;
   HANDLE copy_ = INVALID_HANDLE_VALUE;  // the copy of what was read, for rereading
+  ReadAhead ahead_;                     // a file on disk's bytes read ahead
+  int onDisk_ = -1;                     // the handle is a file on disk: 1, 0, -1 not yet asked
 };
 
 /// A new file beside the file it will replace; its close flushes it and
@@ -137,27 +156,43 @@ class WindowsDiskFile : public DiskFile {
 /// deleted.
 class WindowsReplacementFile : public WindowsDiskFile {
  public:
-  WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath)
-      : WindowsDiskFile(handle), newPath_(std::move(newPath)), finalPath_(std::move(finalPath)) {}
+  WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath,
+                         bool replacesEarlier)
+      : WindowsDiskFile(handle),
+        newPath_(std::move(newPath)),
+        finalPath_(std::move(finalPath)),
+        replacesEarlier_(replacesEarlier) {}
   ~WindowsReplacementFile() override {
     if (!done_) abandon();
   }
 
   bool close(FailureCode* failure) override {
-    done_ = true;
+    return closeUnplaced(failure) && putInPlace(failure);
+  }
+
+  bool closeUnplaced(FailureCode* failure) override {
     bool ok = true;
     if (!FlushFileBuffers(handle())) {
       *failure = failureForWindowsTransferError(GetLastError());
       ok = false;
     }
     ok = WindowsDiskFile::close(failure) && ok;
-    if (ok && !MoveFileExW(newPath_.c_str(), finalPath_.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      *failure = failureForWindowsOpenError(GetLastError(), true);
-      ok = false;
+    if (!ok) {
+      done_ = true;
+      DeleteFileW(newPath_.c_str());
     }
-    if (!ok) DeleteFileW(newPath_.c_str());
     return ok;
+  }
+
+  bool putInPlace(FailureCode* failure) override {
+    done_ = true;
+    if (!MoveFileExW(newPath_.c_str(), finalPath_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      *failure = failureForWindowsOpenError(GetLastError(), true);
+      DeleteFileW(newPath_.c_str());
+      return false;
+    }
+    return true;
   }
 
   void abandon() override {
@@ -168,9 +203,12 @@ class WindowsReplacementFile : public WindowsDiskFile {
     DeleteFileW(newPath_.c_str());
   }
 
+  bool replacesEarlierFile() const override { return replacesEarlier_; }
+
  private:
   std::wstring newPath_;
   std::wstring finalPath_;
+  bool replacesEarlier_;  // a file of the final name stood at the creation
   bool done_ = false;
 };
 
@@ -402,17 +440,22 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
   const std::wstring newPath =
       folder + kReplacementStart + component.substr(0, 200) + tail + kReplacementEnd;
   // CREATE_NEW: never an existing file, never through a link.
+  const bool replacesEarlier = GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
   const HANDLE handle = createNewFile(newPath, failure);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<WindowsReplacementFile>(handle, newPath, name);
+  return std::make_unique<WindowsReplacementFile>(handle, newPath, name, replacesEarlier);
 }
 
-void WindowsFileSystem::removeLeftovers(const Text& directory) {
+std::unique_ptr<CommitNote> WindowsFileSystem::noteCommit(const std::vector<ReplacementPaths>&) {
+  return std::make_unique<CommitNote>();
+}
+
+std::vector<Text> WindowsFileSystem::removeLeftovers(const Text& directory) {
   std::wstring folder = wide(windowsPath(directory, current_, utf8Names_));
   if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((folder + L".~*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) return {};
   std::vector<std::wstring> leftovers;
   do {
     const unsigned long owner = replacementOwner(found.cFileName);
@@ -424,6 +467,7 @@ void WindowsFileSystem::removeLeftovers(const Text& directory) {
   } while (FindNextFileW(search, &found));
   FindClose(search);
   for (const std::wstring& leftover : leftovers) DeleteFileW(leftover.c_str());
+  return {};
 }
 
 Text WindowsFileSystem::folderIdentity(const Text& directory) {

@@ -11,6 +11,9 @@
 // The disk hands out reads shorter than asked for when the input says so,
 // so that lines and line ends fall across block ends at every place.
 //
+// Each line is read by readLine into a new text or one text reused, or by
+// readLineInPlace, as the input chooses.
+//
 // Input: a byte for the number of times the rest is repeated to make the
 // file (so that lines past the longest line are within reach), a byte of
 // reading choices, a byte for the read sizes, then the file's bytes.
@@ -110,7 +113,13 @@ class ShortReadFileSystem : public bbs::FileSystem {
   bool mayReplace(const bbs::Text& path, bbs::FailureCode* failure) override {
     return disk_.mayReplace(path, failure);
   }
-  void removeLeftovers(const bbs::Text& directory) override { disk_.removeLeftovers(directory); }
+  std::vector<bbs::Text> removeLeftovers(const bbs::Text& directory) override {
+    return disk_.removeLeftovers(directory);
+  }
+  std::unique_ptr<bbs::CommitNote> noteCommit(
+      const std::vector<bbs::ReplacementPaths>& outputs) override {
+    return disk_.noteCommit(outputs);
+  }
   bbs::Text folderIdentity(const bbs::Text& directory) override {
     return disk_.folderIdentity(directory);
   }
@@ -162,17 +171,20 @@ struct Reader {
 
   /// Takes one step: the next line, or the check of the end.
   void step(bbs::ChannelTable& channels, const ExpectedReading& expected, bool askAtEndFirst,
-            bool reuse) {
+            bool reuse, bool inPlace) {
     if (done) return;
-    if (nextLine < expected.lines.size()) {
-      if (askAtEndFirst) check(!channels.atEnd(channel), "atEnd before a line that is there");
-      bbs::Text line;
+    // The line as the chosen reading gives it.
+    const auto read = [&] {
+      if (inPlace) return bbs::Text(channels.readLineInPlace(channel, reused));
       if (reuse) {
         channels.readLine(channel, reused);
-        line = reused;
-      } else {
-        line = channels.readLine(channel);
+        return reused;
       }
+      return channels.readLine(channel);
+    };
+    if (nextLine < expected.lines.size()) {
+      if (askAtEndFirst) check(!channels.atEnd(channel), "atEnd before a line that is there");
+      const bbs::Text line = read();
       check(line.find('\0') == bbs::Text::npos, "a line holds a NUL");
       check(line.find(kCtrlZ) == bbs::Text::npos, "a line holds a Ctrl-Z");
       check(line.size() <= kLongestLine, "a line is longer than 32766");
@@ -182,13 +194,13 @@ struct Reader {
     }
     done = true;
     if (expected.endsTooLong) {
-      check(failureOf([&] { channels.readLine(channel); }) == bbs::FailureCode::IllegalFunctionCall,
+      check(failureOf([&] { read(); }) == bbs::FailureCode::IllegalFunctionCall,
             "a line over 32766 bytes is not \"Illegal function call\"");
       return;
     }
     check(channels.atEnd(channel), "atEnd false after the last line");
     check(channels.atEnd(channel), "atEnd changes when asked again");
-    check(failureOf([&] { channels.readLine(channel); }) == bbs::FailureCode::InputPastEndOfFile,
+    check(failureOf([&] { read(); }) == bbs::FailureCode::InputPastEndOfFile,
           "reading past the end is not \"Input past end of file\"");
   }
 };
@@ -233,13 +245,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   channels.openForInput(2, "listing.txt");  // the same file, read alongside
 
   // Bit 0: ask atEnd before each line; bit 1: reuse the line's storage;
-  // all of it seeds the choice of the channel that takes the next step.
+  // bit 2: read each line in place (readLineInPlace, the storage its
+  // spare); all of it seeds the choice of the channel that takes the next
+  // step.
   Reader readers[2] = {Reader(1), Reader(2)};
   unsigned pattern = choices;
   while (!readers[0].done || !readers[1].done) {
     pattern = pattern * 1103515245u + 12345u;
     Reader& reader = readers[readers[0].done ? 1 : readers[1].done ? 0 : (pattern >> 16) & 1];
-    reader.step(channels, expected, (choices & 1) != 0, (choices & 2) != 0);
+    reader.step(channels, expected, (choices & 1) != 0, (choices & 2) != 0, (choices & 4) != 0);
   }
   channels.closeAllChannels();
   return 0;

@@ -20,11 +20,12 @@ class MemoryDiskFile : public DiskFile {
   /// A file open on the entry; with `replaces`, a replacement that puts
   /// the entry in place under that key at its close.
   MemoryDiskFile(MemoryFileSystem& files, std::shared_ptr<MemoryFileSystem::Entry> entry, Text path,
-                 std::optional<Text> replaces = std::nullopt)
+                 std::optional<Text> replaces = std::nullopt, bool replacesEarlier = false)
       : files_(files),
         entry_(std::move(entry)),
         path_(std::move(path)),
-        replaces_(std::move(replaces)) {
+        replaces_(std::move(replaces)),
+        replacesEarlier_(replacesEarlier) {
     ++files_.openFiles_;
   }
   ~MemoryDiskFile() override {
@@ -78,11 +79,38 @@ class MemoryDiskFile : public DiskFile {
     return true;
   }
 
-  void abandon() override {
-    files_.log_.push_back("drop " + path_);
+  bool closeUnplaced(FailureCode* failure) override {
+    if (!replaces_) return close(failure);
+    files_.log_.push_back("close-unplaced " + path_);
     open_ = false;
     --files_.openFiles_;
+    const auto refusal = files_.closeRefusals_.find(upperCaseLetters(path_));
+    if (refusal != files_.closeRefusals_.end()) {
+      *failure = refusal->second;
+      return false;
+    }
+    return true;
   }
+
+  bool putInPlace(FailureCode*) override {
+    if (!replaces_) return true;
+    files_.log_.push_back("put-in-place " + path_);
+    files_.files_[*replaces_] = entry_;
+    return true;
+  }
+
+  ReplacementPaths replacementPaths() const override {
+    if (!replaces_) return {};
+    return {path_ + ".new", path_};
+  }
+
+  void abandon() override {
+    files_.log_.push_back("drop " + path_);
+    if (open_) --files_.openFiles_;
+    open_ = false;
+  }
+
+  bool replacesEarlierFile() const override { return replacesEarlier_; }
 
   bool rewind(FailureCode*) override {
     files_.log_.push_back("rewind " + path_);
@@ -95,6 +123,7 @@ class MemoryDiskFile : public DiskFile {
   std::shared_ptr<MemoryFileSystem::Entry> entry_;
   Text path_;
   std::optional<Text> replaces_;
+  bool replacesEarlier_;
   std::size_t position_ = 0;
   bool open_ = true;
 };
@@ -140,6 +169,10 @@ void MemoryFileSystem::addSecondName(const Text& name, const Text& existing) {
 
 void MemoryFileSystem::appendToFile(const Text& name, const Text& bytes) {
   files_.at(upperCaseLetters(absolute(name)))->bytes += bytes;
+}
+
+void MemoryFileSystem::cutFile(const Text& name, std::size_t size) {
+  files_.at(upperCaseLetters(absolute(name)))->bytes.resize(size);
 }
 
 bool MemoryFileSystem::hasFile(const Text& name) const {
@@ -222,7 +255,7 @@ std::unique_ptr<DiskFile> MemoryFileSystem::createReplacement(const Text& path,
   }
   const Text spelling = found == files_.end() ? path : found->second->spelling;
   return std::make_unique<MemoryDiskFile>(*this, std::make_shared<Entry>(Entry{spelling, Text()}),
-                                          path, key);
+                                          path, key, found != files_.end());
 }
 
 bool MemoryFileSystem::mayReplace(const Text& path, FailureCode* failure) {
@@ -231,8 +264,31 @@ bool MemoryFileSystem::mayReplace(const Text& path, FailureCode* failure) {
   return false;
 }
 
-void MemoryFileSystem::removeLeftovers(const Text& directory) {
+std::vector<Text> MemoryFileSystem::removeLeftovers(const Text& directory) {
   log_.push_back("remove-leftovers " + directory);
+  return {};
+}
+
+namespace {
+
+/// A note that logs its end.
+class MemoryCommitNote : public CommitNote {
+ public:
+  explicit MemoryCommitNote(std::vector<std::string>& log) : log_(log) {}
+  ~MemoryCommitNote() override { log_.push_back(kept_ ? "keep-note" : "drop-note"); }
+  void keep() override { kept_ = true; }
+
+ private:
+  std::vector<std::string>& log_;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CommitNote> MemoryFileSystem::noteCommit(
+    const std::vector<ReplacementPaths>& outputs) {
+  log_.push_back("note-commit " + std::to_string(outputs.size()));
+  return std::make_unique<MemoryCommitNote>(log_);
 }
 
 Text MemoryFileSystem::folderIdentity(const Text& directory) { return upperCaseLetters(directory); }

@@ -8,7 +8,8 @@
 // replacement under a new name / of an existing file), "create-afresh NAME",
 // "read NAME N" (N bytes delivered), "truncate NAME", "write NAME N",
 // "close NAME", "drop NAME", "rewind NAME", "remove NAME", "lock NAME",
-// "remove-leftovers NAME", where NAME is the path as given.
+// "remove-leftovers NAME", "close-unplaced NAME", "put-in-place NAME",
+// "note-commit N", "drop-note", "keep-note", where NAME is the path as given.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,10 @@ class MemoryFileSystem : public FileSystem {
   /// Adds the bytes at the end of the existing file, seen by every channel
   /// open on it, as another program's writes would be.
   void appendToFile(const Text& name, const Text& bytes);
+
+  /// Cuts the existing file to its first `size` bytes, seen by every
+  /// channel open on it, as another program's truncation would be.
+  void cutFile(const Text& name, std::size_t size);
 
   /// Gives the existing file a second name: both name the same bytes, as a
   /// link does on a real disk.
@@ -84,7 +89,10 @@ class MemoryFileSystem : public FileSystem {
   /// False ("Path/File access error") for a directory's name.
   bool mayReplace(const Text& path, FailureCode* failure) override;
   /// Logs "remove-leftovers NAME"; this disk has no leftovers.
-  void removeLeftovers(const Text& directory) override;
+  std::vector<Text> removeLeftovers(const Text& directory) override;
+  /// Logs "note-commit N" (N outputs) and, when the note is dropped,
+  /// "drop-note" (or "keep-note").
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override;
   /// The upper-cased path.
   Text folderIdentity(const Text& directory) override;
   bool sameFile(const Text& first, const Text& second) override;

@@ -1,6 +1,8 @@
 #include "tests/support/memory_use.h"
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 
 #include "tests/support/child_process.h"
 #include "tests/support/sanitizer_report.h"
@@ -24,6 +26,38 @@ ProgramResult runWithinMemory(const ScratchDirectory& directory, const std::stri
   result.output = run.output;
   reports.check();
   return result;
+}
+
+PeakMemoryRun runMeasuringPeakMemory(const ScratchDirectory& directory, const std::string& program,
+                                     const std::string& keys, int timeoutSeconds) {
+  PeakMemoryRun measured;
+  const char* const time = "/usr/bin/time";
+  if (!std::filesystem::exists(time)) return measured;
+  // The report goes to a folder of its own, so that the program's folder
+  // holds only what the program made.
+  const ScratchDirectory report;
+  const std::filesystem::path reportFile = report.path() / "peak.txt";
+  SanitizerReports reports(program);
+  ChildStart start;
+  start.arguments = {time, "-f", "%M", "-o", reportFile.string(), programPath(program)};
+  start.settings = reports.settings();
+  start.folder = directory.path();
+  start.input = ChildStream::Bytes;
+  start.inputBytes = keys;
+  start.output = ChildStream::File;
+  const ChildRun run = runChild(start, std::chrono::seconds(timeoutSeconds));
+  measured.result.exitCode = run.exitCode;
+  measured.result.output = run.output;
+  reports.check();
+  // The last line holds the peak in KiB; a line before it, if any, says
+  // how the program ended.
+  std::string text = fileBytes(reportFile);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::size_t lineStart = text.find_last_of('\n');
+  const std::string last = lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+  if (last.empty() || last.find_first_not_of("0123456789") != std::string::npos) return measured;
+  measured.peakBytes = std::stol(last) * 1024;
+  return measured;
 }
 
 }  // namespace bbs::testing

@@ -32,4 +32,18 @@ inline const char* whyMemoryBoundCannotHold() {
 ProgramResult runWithinMemory(const ScratchDirectory& directory, const std::string& program,
                               const std::string& keys, long bytes, int timeoutSeconds = 120);
 
+/// A program's run and the largest resident memory it took.
+struct PeakMemoryRun {
+  ProgramResult result;
+  long peakBytes = -1;  // -1: not measured
+};
+
+/// Runs the program as runWithinMemory does, without a bound, through
+/// /usr/bin/time, which reads the ended program's peak resident memory from
+/// the kernel (the time program's child, so none of the test process's
+/// pages are counted); peakBytes stays -1 when /usr/bin/time is missing or
+/// reports nothing.
+PeakMemoryRun runMeasuringPeakMemory(const ScratchDirectory& directory, const std::string& program,
+                                     const std::string& keys, int timeoutSeconds = 300);
+
 }  // namespace bbs::testing

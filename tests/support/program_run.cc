@@ -164,7 +164,7 @@ RunningProgram::RunningProgram(const fs::path& directory, const std::string& pro
     start.input = ChildStream::Bytes;
     start.inputBytes = keys;
     start.output = ChildStream::File;
-    start.errors = ChildStream::Inherited;
+    start.errors = ChildStream::File;
   }
   child_ = std::make_unique<ChildProcess>(start);
   // Typed ahead: the terminal keeps the keys until the program reads them.
@@ -186,6 +186,7 @@ ProgramResult RunningProgram::wait(int timeoutMilliseconds) {
   result.exitCode = child_->exitCode();
   result.endSignal = child_->endSignal();
   result.output = child_->output();
+  result.errors = child_->errors();
   reports_->check();
   return result;
 }

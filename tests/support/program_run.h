@@ -68,6 +68,7 @@ struct ProgramResult {
   int exitCode = -1;   // -1 when it did not exit normally
   std::string output;  // everything written to standard output
   int endSignal = 0;   // the signal that ended it (RunningProgram only)
+  std::string errors;  // everything written to standard error (RunningProgram only)
 };
 
 /// Path of a built program ("catform", "namefit").
@@ -111,10 +112,11 @@ enum class RunningScreen {
 };
 
 /// A program started in a directory and left to run while the test looks
-/// at it or signals it: keys from a file, standard output into a file, each
-/// of its own, so that nothing the test does can block the program (or,
-/// asked for, on a terminal of its own, which the test can hold).  Killed
-/// with its process group, if it still runs, when the object goes.
+/// at it or signals it: keys from a file, standard output and standard
+/// error into files, each of its own, so that nothing the test does can
+/// block the program (or, asked for, on a terminal of its own, which the
+/// test can hold).  Killed with its process group, if it still runs, when
+/// the object goes.
 class RunningProgram {
  public:
   RunningProgram(const std::filesystem::path& directory, const std::string& program,

@@ -57,11 +57,18 @@ ChildStart scriptStart(const Shell& shell, const fs::path& directory, const std:
 
 ShellRun runShellScript(const Shell& shell, const fs::path& directory, const std::string& script,
                         const std::vector<std::string>& arguments, int timeoutSeconds) {
+  return runShellScriptWith(shell, directory, script, arguments, {}, timeoutSeconds);
+}
+
+ShellRun runShellScriptWith(const Shell& shell, const fs::path& directory,
+                            const std::string& script, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& settings, int timeoutSeconds) {
   ShellRun run;
   if (findOnPath(shell.command.front()).empty()) return run;
   // Output into files of their own, so that the script can never block on
   // a full pipe and nothing of the run lands in the directory.
   ChildStart start = scriptStart(shell, directory, script, arguments);
+  start.settings = settings;
   start.output = ChildStream::File;
   const ChildRun done = runChild(start, std::chrono::seconds(timeoutSeconds));
   run.exitCode = done.exitCode;

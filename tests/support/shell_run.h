@@ -39,6 +39,12 @@ ShellRun runShellScript(const Shell& shell, const std::filesystem::path& directo
                         const std::string& script, const std::vector<std::string>& arguments = {},
                         int timeoutSeconds = 60);
 
+/// runShellScript with settings ("NAME=value") laid over the environment,
+/// such as a PATH that puts a stand-in for a command first.
+ShellRun runShellScriptWith(const Shell& shell, const std::filesystem::path& directory,
+                            const std::string& script, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& settings, int timeoutSeconds = 60);
+
 class HeldRename;
 
 /// Runs the script as runShellScript does, with its standard output on a
