@@ -819,15 +819,26 @@ TEST_F(PosixFileSystemTest, ARegularFileIsReadAheadInLargeBlocksADeviceAsAsked) 
     file->close(&failure);
   }
   {
-    SCOPED_TRACE("a device");
+    // Devices are refused before they are opened; a named pipe is what
+    // is read as it comes.
+    SCOPED_TRACE("a named pipe");
+    const fs::path fifo = scratch.path() / "PIPE.BBS";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string piece(512, 'x');
+    for (int i = 0; i < 64; ++i) {
+      ASSERT_EQ(::write(writer, piece.data(), piece.size()), 512);
+    }
     FailureCode failure;
-    auto zero = files.openExisting("/dev/zero", &failure);
-    ASSERT_NE(zero, nullptr);
+    auto pipe = files.openExisting(fifo.string(), &failure);
+    ASSERT_NE(pipe, nullptr);
     char block[512];
     before = readCalls();
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(zero->read(block, sizeof block, &failure), 512);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(pipe->read(block, sizeof block, &failure), 512);
     EXPECT_GE(readCalls() - before, 64) << "each piece read when it is asked for";
-    zero->close(&failure);
+    pipe->close(&failure);
+    ::close(writer);
   }
 }
 
