@@ -63,6 +63,11 @@ class TmuxTerminal {
   int exitStatus() const;
   /// The process id of the command in the window.
   int processId() const;
+  /// Waits until the window's terminal hands keys over raw (no line
+  /// editing, Enter left a carriage return), as a program that reads the
+  /// keys itself sets it; false after timeoutMilliseconds.  Keys typed
+  /// before then are edited and translated by the terminal instead.
+  bool waitUntilRaw(int timeoutMilliseconds = 20000) const;
 
  private:
   std::string tmux(const std::string& arguments) const;
