@@ -846,6 +846,9 @@ TEST(WindowsPrograms, AListingTypedAtTheConsoleEndsAtCtrlZAsOnLinux) {
     // itself, never the terminal's own line discipline before Wine set it.
     ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(60)))
         << shownRows(terminal);
+    // Wine's console sets the terminal raw only as the first read of the
+    // console begins.
+    ASSERT_TRUE(terminal.waitUntilRaw()) << shownRows(terminal);
     for (const std::string& line : typedLines(c.typed)) {
       terminal.type(line);
       terminal.press("Enter");
@@ -892,6 +895,7 @@ TEST(WindowsPrograms, CtrlCWhileAListingIsTypedEndsTheRunAndLeavesNothing) {
     // console.
     ASSERT_TRUE(watch.waitFor("", std::chrono::steady_clock::now() + std::chrono::seconds(60)))
         << shownRows(terminal);
+    ASSERT_TRUE(terminal.waitUntilRaw()) << shownRows(terminal);
     terminal.type("FOO.ZIP FOO.ZIP 'System' The first file");
     terminal.press("Enter");
     terminal.type("BAR.ZIP half a line");

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -253,8 +256,27 @@ int TmuxTerminal::processId() const {
 
 std::string TmuxTerminal::terminalPath() const {
   std::string path = tmux({"display-message", "-p", "-t", "test", "#{pane_tty}"});
-  while (!path.empty() && path.back() == '\n') path.pop_back();
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
   return path;
+}
+
+bool TmuxTerminal::waitUntilRaw(int timeoutMilliseconds) const {
+  const std::string path = terminalPath();
+  const int terminal = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal < 0) return false;
+  // The line discipline's settings change without a notice: looked at
+  // until they are the raw ones.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  bool raw = false;
+  do {
+    termios modes{};
+    raw = ::tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ICANON) == 0 &&
+          (modes.c_iflag & ICRNL) == 0;
+    if (!raw) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (!raw && std::chrono::steady_clock::now() < deadline);
+  ::close(terminal);
+  return raw;
 }
 
 }  // namespace bbs::testing

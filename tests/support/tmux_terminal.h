@@ -75,6 +75,11 @@ class TmuxTerminal {
   int processId() const;
   /// The path of the window's terminal device (the pseudo-terminal's).
   std::string terminalPath() const;
+  /// Waits until the window's terminal hands keys over raw (no line
+  /// editing, Enter left a carriage return), as a program that reads the
+  /// keys itself sets it; false after timeoutMilliseconds.  Keys typed
+  /// before then are edited and translated by the terminal instead.
+  bool waitUntilRaw(int timeoutMilliseconds = 20000) const;
 
  private:
   /// Runs one tmux command (or several, between ";" arguments) on this
