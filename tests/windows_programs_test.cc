@@ -117,6 +117,7 @@ PaneRun runInPane(const std::string& program, bool windows,
   ScratchDirectory directory;
   for (const auto& [name, bytes] : files) directory.write(name, bytes);
   TmuxTerminal terminal(paneCommand(program, windows), directory.path(), columns, rows);
+  if (windows) terminal.keysOnlyOnceRaw();
   operatorActs(terminal);
   PaneRun run;
   EXPECT_TRUE(waitForFinishedFile(directory.path() / "EXIT.TXT", 60000))
@@ -637,6 +638,7 @@ TEST(WindowsPrograms, CmdsPromptComesBelowTheScreenAfterEveryEnd) {
     SCOPED_TRACE(c.name);
     ScratchDirectory directory;
     TmuxTerminal terminal("wine cmd; exec sleep 120", directory.path());
+    terminal.keysOnlyOnceRaw();
     const std::string prompt = windowsSpelling(directory.path()) + ">";
     ASSERT_TRUE(terminal.waitForText(prompt, 30000));
     // In double quotes, as a Windows user types a path that may hold blanks.
@@ -705,6 +707,7 @@ TEST(WindowsPrograms, AWindowOfItsOwnWaitsForOneKeyBelowTheScreen) {
             shellQuoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
             "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
         directory.path());
+    terminal.keysOnlyOnceRaw();
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
     terminal.type(c.typed);
     ASSERT_TRUE(terminal.waitForText(std::string("? ") + c.typed, 30000)) << shownRows(terminal);

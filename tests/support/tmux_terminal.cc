@@ -151,16 +151,19 @@ bool TmuxTerminal::awaitNews(std::chrono::steady_clock::time_point deadline) con
 }
 
 void TmuxTerminal::type(const std::string& characters) const {
+  awaitRawForKeys();
   tmux({"send-keys", "-t", "test", "-l", "--", characters});
 }
 
 void TmuxTerminal::press(const std::string& keyNames) const {
+  awaitRawForKeys();
   std::vector<std::string> arguments = {"send-keys", "-t", "test"};
   for (const std::string& key : words(keyNames)) arguments.push_back(key);
   tmux(arguments);
 }
 
 void TmuxTerminal::send(const std::string& bytes) const {
+  awaitRawForKeys();
   std::vector<std::string> arguments = {"send-keys", "-t", "test", "-H"};
   char digits[3];
   for (unsigned char c : bytes) {
@@ -258,6 +261,12 @@ std::string TmuxTerminal::terminalPath() const {
   std::string path = tmux({"display-message", "-p", "-t", "test", "#{pane_tty}"});
   while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
   return path;
+}
+
+void TmuxTerminal::awaitRawForKeys() const {
+  if (!keysWaitForRaw_ || seenRaw_) return;
+  // A terminal never made raw fails the test by what its keys then do.
+  seenRaw_ = waitUntilRaw();
 }
 
 bool TmuxTerminal::waitUntilRaw(int timeoutMilliseconds) const {

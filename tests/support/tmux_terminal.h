@@ -80,8 +80,15 @@ class TmuxTerminal {
   /// keys itself sets it; false after timeoutMilliseconds.  Keys typed
   /// before then are edited and translated by the terminal instead.
   bool waitUntilRaw(int timeoutMilliseconds = 20000) const;
+  /// From now on, every key typed, pressed or sent waits first (once) until
+  /// the terminal is raw: for a program that sets it so only as it begins
+  /// to read keys (Wine's console), whose keys would otherwise race that.
+  void keysOnlyOnceRaw() { keysWaitForRaw_ = true; }
 
  private:
+  /// Waits until the terminal is raw, the first time a key goes when
+  /// keysOnlyOnceRaw() asked for that.
+  void awaitRawForKeys() const;
   /// Runs one tmux command (or several, between ";" arguments) on this
   /// terminal's server; what it printed.
   std::string tmux(const std::vector<std::string>& arguments) const;
@@ -99,6 +106,8 @@ class TmuxTerminal {
   SanitizerReports reports_{"terminal"};
   int columns_;
   int rows_;
+  bool keysWaitForRaw_ = false;
+  mutable bool seenRaw_ = false;
 };
 
 }  // namespace bbs::testing
