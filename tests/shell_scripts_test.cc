@@ -81,8 +81,7 @@ ChildRun shellcheck(const fs::path& script, const std::string& source) {
 std::string writtenRenameScript() {
   return namefit::renameScriptHead() + namefit::renameScriptLine("A~B.TXT", "A_B.TXT") +
          namefit::renameScriptLine("IT'S~", "IT_S_") +
-         namefit::renameScriptLine("CAF\x82~.ZIP", "CAF\x82_.ZIP") +
-         namefit::renameScriptTail();
+         namefit::renameScriptLine("CAF\x82~.ZIP", "CAF\x82_.ZIP") + namefit::renameScriptTail();
 }
 
 TEST(ShellScripts, EveryShellParsesTheRenameScriptsAndFindsAPlantedSyntaxError) {
@@ -163,10 +162,16 @@ TEST(ShellScripts, ShellcheckFailsOnAnUnquotedNameInAMv) {
     const char* planted;
     std::vector<std::string> caughtIn;  // the scripts written out whole that show it
   } cases[] = {
-      {"the undo's mv, in the part both scripts share", "rename_engine.sh",
-       "mv -- \"$2\" \"$1\"", "mv -- \"$2\" $1", {"rename_script.sh", "rename_undo.sh"}},
-      {"RNAME.SH's own mv", "rename_script.sh", "mv -- \"$from\" \"$to\"",
-       "mv -- \"$from\" $to", {"rename_script.sh"}},
+      {"the undo's mv, in the part both scripts share",
+       "rename_engine.sh",
+       "mv -- \"$2\" \"$1\"",
+       "mv -- \"$2\" $1",
+       {"rename_script.sh", "rename_undo.sh"}},
+      {"RNAME.SH's own mv",
+       "rename_script.sh",
+       "mv -- \"$from\" \"$to\"",
+       "mv -- \"$from\" $to",
+       {"rename_script.sh"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,8 +204,8 @@ TEST(ShellScripts, ShellcheckFailsOnAnUnquotedNameInAMv) {
 bool isShellScript(const fs::path& file) {
   const std::string text = fileBytes(file);
   const std::string first = text.substr(0, text.find('\n'));
-  for (const char* shebang : {"#!/bin/sh", "#!/bin/bash", "#!/usr/bin/env bash",
-                              "#!/usr/bin/env sh"}) {
+  for (const char* shebang :
+       {"#!/bin/sh", "#!/bin/bash", "#!/usr/bin/env bash", "#!/usr/bin/env sh"}) {
     if (first == shebang) return true;
   }
   return false;
