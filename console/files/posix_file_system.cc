@@ -269,7 +269,7 @@ class PosixDiskFile : public DiskFile {
 
   int fd_;
   bool isRegular_;
-  int copy_ = -1;     // the copy of what was read, for rereading; -1: none
+  int copy_ = -1;    // the copy of what was read, for rereading; -1: none
   ReadAhead ahead_;  // a regular file's bytes read ahead
 };
 
