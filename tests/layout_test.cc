@@ -30,10 +30,12 @@ std::string roomOf(const std::string& path) {
 TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
   const std::set<std::string> platform = {"base",     "screen",  "files",
                                           "terminal", "windows", "console"};
-  // The rooms a program's sources may include: the platform's and its own.
-  const auto platformAnd = [&](const char* program) {
+  // The rooms a program's sources may include: the platform's, the
+  // command line's and its own.
+  const auto platformAnd = [&](const char* room) {
     auto rooms = platform;
-    rooms.insert(program);
+    rooms.insert("command_line");
+    rooms.insert(room);
     return rooms;
   };
   const std::map<std::string, std::set<std::string>> allowed = {
@@ -43,6 +45,8 @@ TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
       {"terminal", {"base", "screen", "terminal"}},
       {"windows", {"base", "screen", "terminal", "windows"}},
       {"console", platform},
+      // The command line stands on the wiring, which knows nothing of it.
+      {"command_line", platformAnd("command_line")},
       {"catform", platformAnd("catform")},
       {"namefit", platformAnd("namefit")},
   };

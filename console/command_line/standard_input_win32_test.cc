@@ -1,4 +1,4 @@
-#include "console/standard_input_win32.h"
+#include "console/command_line/standard_input_win32.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "console/command_line.h"
+#include "console/command_line/command_line.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -31,7 +31,7 @@
 #include "console/standard_streams.h"
 #include "console/system_console.h"
 #ifdef _WIN32
-#include "console/standard_input_win32.h"
+#include "console/command_line/standard_input_win32.h"
 #endif
 
 namespace bbs {
