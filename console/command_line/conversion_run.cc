@@ -1,0 +1,329 @@
+#include "console/command_line/conversion_run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "console/base/ends.h"
+#include "console/base/stop_signals.h"
+#include "console/command_line/messages.h"
+#include "console/command_line/platform.h"
+#include "console/command_line/standard_input_copy.h"
+#include "console/files/file_names.h"
+#include "console/files/line_ends.h"
+#include "console/files/system_file_system.h"
+#include "console/program_end.h"
+#include "console/progress_line.h"
+#include "console/standard_streams.h"
+
+namespace bbs {
+namespace {
+
+/// The console of a conversion from the command line: nothing is shown and
+/// nothing asked.  The flows ask nothing in this mode; a question would
+/// find no keys, and ends as a break does when the keys run out.
+class SilentConsole : public Console {
+ public:
+  void clearScreen() override {}
+  void hideKeyLine() override {}
+  void setColour(int, int, const CallSite&) override {}
+  void locate(int, int, const CallSite&) override {}
+  void printText(const Text&) override {}
+  void printLine(const Text&) override {}
+  void printNumber(float) override {}
+  void tabTo(int) override {}
+  Text inputText(const Text&) override { endOnBreak(); }
+  void writeCharacters(const Text&) override {}
+  void lineEnd() override {}
+  bool isInteractive() const override { return false; }
+  void waitForKey() override {}
+  void flush() override {}
+};
+
+/// The size of the listing at the resolved path (against the current
+/// directory `here`) for the progress line; 0 when it has none to speak of
+/// (a pipe, a device, a file that cannot be seen).
+std::uint64_t listingSize(const Text& path, const Text& here) {
+  std::error_code error;
+  const std::filesystem::path file = hostPath(path, here);
+  if (!std::filesystem::is_regular_file(file, error)) return 0;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+/// True when the resolved path (against `here`) names a folder.
+bool isFolder(const Text& path, const Text& here) {
+  std::error_code error;
+  return std::filesystem::is_directory(hostPath(path, here), error);
+}
+
+/// The listing's name on the progress line at most this long, so that the
+/// line stays on one row of an 80-column terminal and can be redrawn in
+/// place.
+constexpr std::size_t kLongestShownListing = 60;
+
+/// The text, or "..." and its end when it is longer than `longest`.
+std::string shortened(const std::string& text, std::size_t longest) {
+  if (text.size() <= longest) return text;
+  return "..." + text.substr(text.size() - (longest - 3));
+}
+
+/// The warning of a listing whose lines end in a line feed alone, as read
+/// so far: how many lines the DOS way made of those of --lf; at a failure
+/// end, which came before the whole listing was read, only what it is.
+std::string lineEndWarning(const Text& listing, const LineEndCount& count, bool whole) {
+  std::string text = listing + ": ";
+  if (!whole) return text + "lines end in a line feed alone; read with DOS line ends (use --lf)";
+  if (count.lineFeedLines() == count.dosLines()) {
+    // The one line feed alone is the listing's last byte: no lines became
+    // one, but the last line holds it.
+    return text + "the last line ends in a line feed alone; read with DOS line ends, " +
+           "the line feed is part of the line (use --lf)";
+  }
+  return text + "lines end in a line feed alone; read with DOS line ends, " +
+         countOf(count.lineFeedLines(), "line", "lines") + " became " +
+         std::to_string(count.dosLines()) + " (use --lf)";
+}
+
+
+/// A file system over another whose current directory is the output
+/// folder: every file named without a folder, every work file and the
+/// folder's lock go there.  Everything else is the other's.
+class OutputFolderFileSystem : public FileSystem {
+ public:
+  OutputFolderFileSystem(FileSystem& files, Text folder)
+      : files_(files), folder_(std::move(folder)) {}
+
+  Text currentDirectory() override { return folder_; }
+  std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override {
+    return files_.openExisting(path, failure);
+  }
+  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path, FailureCode* failure) override {
+    return files_.openExistingNoFollow(path, failure);
+  }
+  std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override {
+    return files_.createAfresh(path, failure);
+  }
+  std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override {
+    return files_.createReplacement(path, failure);
+  }
+  bool mayReplace(const Text& path, FailureCode* failure) override {
+    return files_.mayReplace(path, failure);
+  }
+  std::vector<Text> removeLeftovers(const Text& directory) override {
+    return files_.removeLeftovers(directory);
+  }
+  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override {
+    return files_.noteCommit(outputs);
+  }
+  Text folderIdentity(const Text& directory) override { return files_.folderIdentity(directory); }
+  bool sameFile(const Text& first, const Text& second) override {
+    return files_.sameFile(first, second);
+  }
+  std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override {
+    return files_.lockFolder(directory, failure);
+  }
+  bool remove(const Text& path) override { return files_.remove(path); }
+
+ private:
+  FileSystem& files_;
+  Text folder_;
+};
+
+/// The listing's name as messages show it: as typed, or quoted when a
+/// blank at either end (or nothing at all) would not be seen: "' '".
+Text shownListingName(const Text& listing) {
+  const bool blankAtAnEnd = listing.empty() || listing.front() == ' ' || listing.back() == ' ' ||
+                            listing.front() == '\t' || listing.back() == '\t';
+  return blankAtAnEnd ? "'" + listing + "'" : listing;
+}
+
+}  // namespace
+
+int runConversion(const CommandLineProgram& program, const ConversionRequest& asked,
+                  const StartedRun& run) {
+  FileSystem& disk = run.disk();
+  SilentConsole console;
+  // Every file goes to a folder the user named: the current folder, when
+  // it is gone or cannot be reached, is none, and "/" is no stand-in.
+  if (const int problem = disk.currentDirectoryProblem(); problem != 0) {
+    sayOnErrors(program.name,
+                "Path not found: the current folder (" + std::string(std::strerror(problem)) + ")");
+    return 1;
+  }
+  const Text here = disk.currentDirectory();
+  ConversionRequest request = asked;
+
+  // Every file the run writes goes to the output folder, which must be
+  // there already: a run makes no folders.
+  Text outputDirectory;
+  if (!request.outputFolder.empty()) {
+    const ResolvedName folder = resolveSystemPath(request.outputFolder, here);
+    if (folder.kind != ResolvedName::Kind::File || !isFolder(folder.path, here)) {
+      sayOnErrors(program.name, "Path not found: " + request.outputFolder + " (the output folder)");
+      return 1;
+    }
+    outputDirectory = folder.path;
+  }
+
+  // A device is read through standard input, where the run copies what it
+  // gives: named as the listing it would be waited on, or read for ever.
+  if (request.listing != "-" && !request.listing.empty()) {
+    const ResolvedName listing = resolveSystemPath(request.listing, here);
+    if (listing.kind == ResolvedName::Kind::File && disk.isDevice(listing.path)) {
+      sayOnErrors(program.name, "Path/File access error: " + shownListingName(request.listing) +
+                                    " (a device; give '-' to read it on standard input)");
+      return 1;
+    }
+  }
+
+  StandardInputCopy standardInput(outputDirectory.empty() ? here : outputDirectory);
+  if (request.listing == "-") {
+    // A closed standard input holds /dev/null: it would read as an empty
+    // listing and replace the outputs with empty ones.
+    if (standardDescriptorWasClosed(STDIN_FILENO)) {
+      sayOnErrors(program.name,
+                  "standard input could not be read: " + std::string(std::strerror(EBADF)));
+      return 1;
+    }
+    if (!standardInput.make()) {
+      const int cause = errno;
+      standardInput.remove();
+      if (stopSignalNoted() != 0) passOnStopSignal();
+      if (standardInput.folderRefused()) {
+        sayOnErrors(
+            program.name,
+            "standard input could not be copied into " + standardInput.folder() +
+                " (the folder for temporary files, $TMPDIR): " + std::string(std::strerror(cause)));
+      } else {
+        sayOnErrors(program.name,
+                    "standard input could not be read: " + std::string(std::strerror(cause)));
+      }
+      return 1;
+    }
+    request.listingFile = FileName::systemPath(standardInput.pathForChannels());
+    request.listingFile.shownAs = "stdin";
+    request.listingName =
+        request.standardInputName.empty() ? Text("stdin") : request.standardInputName;
+    request.besideListing = false;
+  } else {
+    // Under the output folder the channels take names from there: the
+    // listing goes to them from here, made absolute (with its drive first
+    // on Windows, as a typed path has it), and is still shown as typed.
+    const ResolvedName listing = resolveSystemPath(request.listing, here);
+    const bool elsewhere = !outputDirectory.empty() && listing.kind == ResolvedName::Kind::File;
+    request.listingFile =
+        FileName::systemPath(elsewhere ? libraryPath(listing.path) : request.listing);
+    request.listingFile.shownAs = shownListingName(request.listing);
+    request.listingName = request.listing;
+    request.besideListing = outputDirectory.empty();
+  }
+  const Text listingPath = request.listing == "-"
+                               ? standardInput.path()
+                               : resolveSystemPath(request.listingFile.text, here).path;
+
+  // A listing written on Unix is read as DOS reads it unless --lf says
+  // otherwise; its line ends are counted as the run reads it (a pipe or a
+  // FIFO gives its bytes once), and the user learns at the end what the
+  // DOS way did to its lines.
+  bool errorsLost = false;
+  if (const long replaced = standardInput.replacedCharacters(); replaced > 0) {
+    errorsLost |= !sayOnErrors(program.name, request.listingFile.shown() + ": " +
+                                                 countOf(static_cast<std::uint64_t>(replaced),
+                                                         "typed character", "typed characters") +
+                                                 " with no code page 437 form became '?'");
+  }
+  LineEndCount lineEnds;
+  const bool showProgress = isConsoleStream(stderr) && !standardDescriptorWasClosed(STDERR_FILENO);
+  // The listing's readings, then each work file read back as one more:
+  // the line moves on while NEW.DIR or the rename batch is written.
+  const std::uint64_t listingBytes = showProgress ? listingSize(listingPath, here) : 0;
+  ProgressLine progress(
+      std::string(program.name) + ": " +
+          shortened(request.listingFile.shown(), kLongestShownListing),
+      listingBytes * static_cast<std::uint64_t>(program.listingReadings + program.workFileReadings),
+      [&errorsLost](std::string_view bytes) {
+        // The run goes on without the line, but ends with status 1.
+        if (!writeStandardText(stderr, bytes)) errorsLost = true;
+      });
+  std::optional<OutputFolderFileSystem> outputFolder;
+  FileSystem* underneath = &disk;
+  if (!outputDirectory.empty()) underneath = &outputFolder.emplace(disk, outputDirectory);
+
+  // A failure names the folder of a file named without one: the listing
+  // as typed is taken from here, every other file from the output folder
+  // or here.
+  // Standard input and the empty name lie in no folder.
+  const bool listingInFolder = request.listing != "-" && !request.listing.empty();
+  const std::string listingNote = listingInFolder ? folderNote(here) : "";
+  const std::string outputNote = folderNote(outputDirectory.empty() ? here : outputDirectory);
+  const Text listingShown = request.listingFile.shown();
+  auto placeOf = [&](const std::string& file) -> std::string {
+    if (file.empty() || file.front() == '/') return "";
+    return file == listingShown ? listingNote : outputNote;
+  };
+
+  // Said once: before a failure's line, which may well come of it (a
+  // listing read as one line too long), or at the end.
+  bool lineEndsSaid = false;
+  const auto sayLineEnds = [&](bool wholeListing) {
+    if (lineEndsSaid || stopSignalNoted() != 0 || !lineEnds.hasLoneLineFeed()) return;
+    lineEndsSaid = true;
+    errorsLost |= !sayOnErrors(program.name,
+                               lineEndWarning(request.listingFile.shown(), lineEnds, wholeListing));
+  };
+  const auto beforeFailure = [&] {
+    progress.finish();
+    sayLineEnds(false);
+  };
+  const CommandLineEnds ends{program.name, stderr, beforeFailure, placeOf};
+  const bool checkLineEnds = !request.lineFeedEndsLine;
+  std::uint64_t workFileRead = 0;     // bytes of the work file read back so far
+  std::uint64_t workFileCounted = 0;  // the share of them counted on the line
+  const auto countRead = [&](std::string_view bytes, ChannelTable::CountedReading reading,
+                             std::uint64_t size) {
+    if (reading != ChannelTable::CountedReading::WorkFileBack) {
+      progress.advance(bytes.size());
+      if (checkLineEnds && reading == ChannelTable::CountedReading::Listing) lineEnds.add(bytes);
+      return;
+    }
+    // The work file's bytes spread over one listing's worth of the line.
+    workFileRead += bytes.size();
+    if (size == 0) return;
+    const std::uint64_t share = static_cast<std::uint64_t>(
+        static_cast<double>(listingBytes) * static_cast<double>(std::min(workFileRead, size)) /
+        static_cast<double>(size));
+    progress.advance(share - workFileCounted);
+    workFileCounted = share;
+  };
+  const auto warn = [&](const Text& sentence) {
+    if (!sayOnErrors(program.name, "warning: " + sentence)) errorsLost = true;
+  };
+  const ChannelRules rules{request.lineFeedEndsLine, listingPath, countRead, warn};
+  int status = run.runOnChannels(
+      console, *underneath, rules,
+      [&](ChannelTable& channels) { program.convert(request, console, channels); }, &ends);
+  progress.finish();
+  sayLineEnds(status == 0);
+  if (status == 0 && stopSignalNoted() == 0) {
+    // The outputs are on disk; a caller that cannot read the summary must
+    // still learn that it was lost.
+    if (!writeWhole(stdout, shownOnOneLine(program.summary()) + "\n")) {
+      sayOnErrors(program.name, "the summary could not be written: " + writeFailureCause());
+      status = 1;
+    }
+  }
+  if (std::ferror(stderr) != 0 || errorsLost) status = 1;
+  // Before a stop signal ends the process, which runs no destructors.
+  standardInput.remove();
+  return status;
+}
+
+
+}  // namespace bbs
