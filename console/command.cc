@@ -27,7 +27,8 @@ std::vector<Text> wordsOf(const Text& command) {
 
 }  // namespace
 
-void runCommand(const Text& command, FileSystem& files, Console& console, const CallSite& site) {
+void runCommand(const Text& command, FileSystem& files, const Text& folder, Console& console,
+                const CallSite& site) {
   // The command's own output would appear at the cursor; deleting prints
   // nothing, so the console is left as it is.
   (void)console;
@@ -42,7 +43,7 @@ void runCommand(const Text& command, FileSystem& files, Console& console, const 
   // among them) or naming a device deletes nothing, and the program goes on
   // as it would after any outcome of the command.
   if (words.size() != 2) return;
-  const ResolvedName name = resolveFileName(words[1], files.currentDirectory());
+  const ResolvedName name = resolveFileName(words[1], folder);
   if (name.kind == ResolvedName::Kind::File) files.remove(name.path);
 }
 

@@ -12,10 +12,11 @@
 
 namespace bbs {
 
-/// Carries out the command and goes on whatever its outcome; fails with
-/// "Illegal function call" for a command longer than 124 characters or one
-/// this system cannot carry out.
-void runCommand(const Text& command, FileSystem& files, Console& console,
+/// Carries out the command on the disk, names taken from the absolute
+/// folder, and goes on whatever its outcome; fails with "Illegal function
+/// call" for a command longer than 124 characters or one this system
+/// cannot carry out.
+void runCommand(const Text& command, FileSystem& files, const Text& folder, Console& console,
                 const CallSite& site = CallSite::current());
 
 }  // namespace bbs

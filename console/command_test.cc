@@ -15,7 +15,7 @@ namespace {
 /// Runs the command and returns the failure it raised.
 FailureCode failureOfCommand(const Text& command, FileSystem& files,
                              testing::FakeConsole& console) {
-  return testing::failureOf([&] { runCommand(command, files, console); });
+  return testing::failureOf([&] { runCommand(command, files, files.currentDirectory(), console); });
 }
 
 TEST(RunCommand, DeletesTheNamedFile) {
@@ -85,8 +85,8 @@ TEST(RunCommand, DeletesOnTheRealDiskWhateverTheCase) {
   testing::FakeConsole console;
   scratch.write("Change.tmp", "entries");
   scratch.write("new.dir", "kept");
-  runCommand("Del change.tmp", files, console);
-  runCommand("Del ;", files, console);
+  runCommand("Del change.tmp", files, files.currentDirectory(), console);
+  runCommand("Del ;", files, files.currentDirectory(), console);
   EXPECT_EQ(scratch.files(), (std::map<std::string, std::string>{{"new.dir", "kept"}}));
 }
 

@@ -1,13 +1,10 @@
 #include "console/program_main.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
+#include <array>
 #include <memory>
 
 #include "console/base/stop_signals.h"
+#include "console/files/standard_descriptors.h"
 #include "console/files/system_file_system.h"
 #include "console/program_end.h"
 #include "console/system_console.h"
@@ -25,17 +22,10 @@ bool closedAtStart[3] = {false, false, false};
 }  // namespace
 
 void reserveStandardDescriptors() {
-#ifndef _WIN32
+  const std::array<bool, 3> closed = holdClosedStandardDescriptors();
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    if (::fcntl(descriptor, F_GETFD) != -1) continue;
-    closedAtStart[descriptor] = true;
-    // open() takes the lowest free number, which is this one.
-    const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
-    if (opened != -1 && opened != descriptor) ::close(opened);
+    if (closed[descriptor]) closedAtStart[descriptor] = true;
   }
-#endif
-  // Windows files are handles of their own, which never take the place of
-  // a standard one.
 }
 
 bool standardDescriptorWasClosed(int descriptor) {
@@ -45,14 +35,17 @@ bool standardDescriptorWasClosed(int descriptor) {
 int StartedRun::runOnChannels(Console& console, FileSystem& files, const ChannelRules& rules,
                               const std::function<void(ChannelTable&)>& body,
                               const CommandLineEnds* commandLine) const {
-  ChannelTable channels(files);
+  ChannelTable channels(files, rules.folder);
   if (rules.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
   if (!rules.countedFile.empty()) channels.countReadsOf(rules.countedFile, rules.countRead);
   if (rules.warn) channels.warnWith(rules.warn);
   const auto runBody = [&] {
     // Before the body makes any file: names taken from a folder that is
-    // gone would land in another one.
-    if (files.currentDirectoryProblem() != 0) raiseFailure(FailureCode::PathNotFound);
+    // gone would land in another one.  A folder given instead was checked
+    // by whoever named it.
+    if (rules.folder.empty() && files.currentDirectoryProblem() != 0) {
+      raiseFailure(FailureCode::PathNotFound);
+    }
     body(channels);
   };
   return runProgram(moduleName_, console, channels, runBody, commandLine);

@@ -36,6 +36,10 @@ enum class NameSource { TypedInDialogue, CommandLine };
 /// How a run's channels read and count, set on the channel table before
 /// the body runs.
 struct ChannelRules {
+  /// The folder (absolute) that names without one are taken from and the
+  /// work files and locks go to, the output folder; empty for the disk's
+  /// current directory.
+  Text folder;
   /// True when a line feed alone ends a line (--lf), as well as CR LF.
   bool lineFeedEndsLine = false;
   /// The file whose bytes read are counted (the listing, for the progress
@@ -60,10 +64,10 @@ class StartedRun {
   /// The real file system, its names spelt as the mode's NameSource says.
   FileSystem& disk() const { return disk_; }
 
-  /// Runs `body` on a channel table over `files` (the disk, or a file
-  /// system laid over it) that follows `rules`, through runProgram, first
-  /// failing with "Path not found" when the current directory of `files`
-  /// cannot be named or reached (currentDirectoryProblem): the end
+  /// Runs `body` on a channel table over `files` that follows `rules`,
+  /// through runProgram, first failing with "Path not found" when, with no
+  /// folder in the rules, the current directory of `files` cannot be named
+  /// or reached (currentDirectoryProblem): the end
   /// the body takes is carried out on `console`, as a command-line end when
   /// `commandLine` is given, and every channel is closed.  Returns
   /// runProgram's exit code.

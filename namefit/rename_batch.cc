@@ -62,7 +62,7 @@ void writeRenameBatch(ConversionState& state, Console& console, ChannelTable& ch
   }
   endRenameScript(channels);
   channels.closeAllChannels();
-  runCommand(textConcat("Del ", kChangeListReadName), channels.files(), console);
+  runCommand(textConcat("Del ", kChangeListReadName), channels.files(), channels.folder(), console);
   console.locate(20, 39);
   console.printLine("Directory Processed .........");
   showBatchSummary(console, state.counters.namesMadeUnique, state.counters.entriesLeftOut);

@@ -1,7 +1,8 @@
 // The rooms of the code include one way: each room's sources include only
 // the rooms below it, and no program or room includes the test support.
 // The libraries' links catch a wrong include only where it calls into the
-// room above; this reads every include.
+// room above; this reads every include.  Every file access goes through the
+// disk's room, console/files: no other source opens a file by its name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +74,35 @@ TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
     }
   }
   EXPECT_GT(checked, 100) << "the sources were not found under " << source;
+}
+
+TEST(Layout, OnlyTheDisksRoomOpensFiles) {
+  // The system's ways of reaching a file by its name; a method of another
+  // class that happens to be called open (TerminalSession::open) is none.
+  const std::regex access(
+      "fopen\\s*\\(|std::filesystem|mkstemp|openat\\s*\\(|(^|[^A-Za-z0-9_:])::open\\s*\\(|"
+      "(=|\\(|return)\\s*open\\s*\\(");
+  const fs::path source = SOURCE_DIR;
+  int read = 0;
+  for (const char* top : {"console", "catform", "namefit"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(source / top)) {
+      const std::string name = entry.path().filename().string();
+      const bool code = name.ends_with(".h") || name.ends_with(".cc");
+      if (!entry.is_regular_file() || !code || name.ends_with("_test.cc")) continue;
+      const std::string path = fs::relative(entry.path(), source).generic_string();
+      if (roomOf(path) == "files") continue;
+      ++read;
+      std::ifstream in(entry.path());
+      std::string line;
+      for (int number = 1; std::getline(in, line); ++number) {
+        // What a comment says of a call is no call.
+        const std::string beforeComment = line.substr(0, line.find("//"));
+        EXPECT_FALSE(std::regex_search(beforeComment, access))
+            << path << ":" << number << " reaches a file around the disk: " << line;
+      }
+    }
+  }
+  EXPECT_GT(read, 50) << "the sources were not found under " << source;
 }
 
 }  // namespace

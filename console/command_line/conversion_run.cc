@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <optional>
-#include <system_error>
 
 #include "console/base/ends.h"
 #include "console/base/stop_signals.h"
@@ -17,7 +14,6 @@
 #include "console/command_line/standard_input_copy.h"
 #include "console/files/file_names.h"
 #include "console/files/line_ends.h"
-#include "console/files/system_file_system.h"
 #include "console/program_end.h"
 #include "console/progress_line.h"
 #include "console/standard_streams.h"
@@ -46,23 +42,6 @@ class SilentConsole : public Console {
   void flush() override {}
 };
 
-/// The size of the listing at the resolved path (against the current
-/// directory `here`) for the progress line; 0 when it has none to speak of
-/// (a pipe, a device, a file that cannot be seen).
-std::uint64_t listingSize(const Text& path, const Text& here) {
-  std::error_code error;
-  const std::filesystem::path file = hostPath(path, here);
-  if (!std::filesystem::is_regular_file(file, error)) return 0;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  return error ? 0 : static_cast<std::uint64_t>(size);
-}
-
-/// True when the resolved path (against `here`) names a folder.
-bool isFolder(const Text& path, const Text& here) {
-  std::error_code error;
-  return std::filesystem::is_directory(hostPath(path, here), error);
-}
-
 /// The listing's name on the progress line at most this long, so that the
 /// line stays on one row of an 80-column terminal and can be redrawn in
 /// place.
@@ -90,51 +69,6 @@ std::string lineEndWarning(const Text& listing, const LineEndCount& count, bool 
          countOf(count.lineFeedLines(), "line", "lines") + " became " +
          std::to_string(count.dosLines()) + " (use --lf)";
 }
-
-
-/// A file system over another whose current directory is the output
-/// folder: every file named without a folder, every work file and the
-/// folder's lock go there.  Everything else is the other's.
-class OutputFolderFileSystem : public FileSystem {
- public:
-  OutputFolderFileSystem(FileSystem& files, Text folder)
-      : files_(files), folder_(std::move(folder)) {}
-
-  Text currentDirectory() override { return folder_; }
-  std::unique_ptr<DiskFile> openExisting(const Text& path, FailureCode* failure) override {
-    return files_.openExisting(path, failure);
-  }
-  std::unique_ptr<DiskFile> openExistingNoFollow(const Text& path, FailureCode* failure) override {
-    return files_.openExistingNoFollow(path, failure);
-  }
-  std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override {
-    return files_.createAfresh(path, failure);
-  }
-  std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override {
-    return files_.createReplacement(path, failure);
-  }
-  bool mayReplace(const Text& path, FailureCode* failure) override {
-    return files_.mayReplace(path, failure);
-  }
-  std::vector<Text> removeLeftovers(const Text& directory) override {
-    return files_.removeLeftovers(directory);
-  }
-  std::unique_ptr<CommitNote> noteCommit(const std::vector<ReplacementPaths>& outputs) override {
-    return files_.noteCommit(outputs);
-  }
-  Text folderIdentity(const Text& directory) override { return files_.folderIdentity(directory); }
-  bool sameFile(const Text& first, const Text& second) override {
-    return files_.sameFile(first, second);
-  }
-  std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override {
-    return files_.lockFolder(directory, failure);
-  }
-  bool remove(const Text& path) override { return files_.remove(path); }
-
- private:
-  FileSystem& files_;
-  Text folder_;
-};
 
 /// The listing's name as messages show it: as typed, or quoted when a
 /// blank at either end (or nothing at all) would not be seen: "' '".
@@ -165,7 +99,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   Text outputDirectory;
   if (!request.outputFolder.empty()) {
     const ResolvedName folder = resolveSystemPath(request.outputFolder, here);
-    if (folder.kind != ResolvedName::Kind::File || !isFolder(folder.path, here)) {
+    if (folder.kind != ResolvedName::Kind::File || !disk.isFolder(folder.path)) {
       sayOnErrors(program.name, "Path not found: " + request.outputFolder + " (the output folder)");
       return 1;
     }
@@ -183,7 +117,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     }
   }
 
-  StandardInputCopy standardInput(outputDirectory.empty() ? here : outputDirectory);
+  StandardInputCopy standardInput(disk, outputDirectory.empty() ? here : outputDirectory);
   if (request.listing == "-") {
     // A closed standard input holds /dev/null: it would read as an empty
     // listing and replace the outputs with empty ones.
@@ -243,7 +177,7 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   const bool showProgress = isConsoleStream(stderr) && !standardDescriptorWasClosed(STDERR_FILENO);
   // The listing's readings, then each work file read back as one more:
   // the line moves on while NEW.DIR or the rename batch is written.
-  const std::uint64_t listingBytes = showProgress ? listingSize(listingPath, here) : 0;
+  const std::uint64_t listingBytes = showProgress ? disk.regularFileSize(listingPath) : 0;
   ProgressLine progress(
       std::string(program.name) + ": " +
           shortened(request.listingFile.shown(), kLongestShownListing),
@@ -252,9 +186,6 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
         // The run goes on without the line, but ends with status 1.
         if (!writeStandardText(stderr, bytes)) errorsLost = true;
       });
-  std::optional<OutputFolderFileSystem> outputFolder;
-  FileSystem* underneath = &disk;
-  if (!outputDirectory.empty()) underneath = &outputFolder.emplace(disk, outputDirectory);
 
   // A failure names the folder of a file named without one: the listing
   // as typed is taken from here, every other file from the output folder
@@ -305,9 +236,9 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   const auto warn = [&](const Text& sentence) {
     if (!sayOnErrors(program.name, "warning: " + sentence)) errorsLost = true;
   };
-  const ChannelRules rules{request.lineFeedEndsLine, listingPath, countRead, warn};
+  const ChannelRules rules{outputDirectory, request.lineFeedEndsLine, listingPath, countRead, warn};
   int status = run.runOnChannels(
-      console, *underneath, rules,
+      console, disk, rules,
       [&](ChannelTable& channels) { program.convert(request, console, channels); }, &ends);
   progress.finish();
   sayLineEnds(status == 0);
@@ -324,6 +255,5 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   standardInput.remove();
   return status;
 }
-
 
 }  // namespace bbs

@@ -14,13 +14,15 @@
 #include <string>
 
 #include "console/base/text.h"
+#include "console/files/file_system.h"
 
 namespace bbs {
 
 class StandardInputCopy {
  public:
-  /// A copy yet to be made, for a run that writes to the absolute folder.
-  explicit StandardInputCopy(Text outputFolder);
+  /// A copy yet to be made on the disk, for a run that writes to the
+  /// absolute folder.
+  StandardInputCopy(FileSystem& disk, Text outputFolder);
   StandardInputCopy(const StandardInputCopy&) = delete;
   StandardInputCopy& operator=(const StandardInputCopy&) = delete;
   /// Removes the copy, if there is one.
@@ -57,7 +59,10 @@ class StandardInputCopy {
   /// What holds the copy open on this system.
   struct Held;
 
-  Text outputFolder_;  // absolute
+  // The POSIX copy is the disk's nameless file, made in the folder for
+  // temporary files; the Windows copy lies in the output folder.
+  [[maybe_unused]] FileSystem& disk_;
+  [[maybe_unused]] Text outputFolder_;  // absolute
   Text path_;
   std::string folder_;
   bool folderRefused_ = false;

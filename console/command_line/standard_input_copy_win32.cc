@@ -13,8 +13,8 @@ struct StandardInputCopy::Held {
   std::unique_ptr<StandardInputFile> file;  // the copy while it is held
 };
 
-StandardInputCopy::StandardInputCopy(Text outputFolder)
-    : outputFolder_(std::move(outputFolder)), held_(std::make_unique<Held>()) {}
+StandardInputCopy::StandardInputCopy(FileSystem& disk, Text outputFolder)
+    : disk_(disk), outputFolder_(std::move(outputFolder)), held_(std::make_unique<Held>()) {}
 
 StandardInputCopy::~StandardInputCopy() { remove(); }
 

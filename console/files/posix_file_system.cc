@@ -269,7 +269,7 @@ class PosixDiskFile : public DiskFile {
 
   int fd_;
   bool isRegular_;
-  int copy_ = -1;     // the copy of what was read, for rereading; -1: none
+  int copy_ = -1;    // the copy of what was read, for rereading; -1: none
   ReadAhead ahead_;  // a regular file's bytes read ahead
 };
 
@@ -976,6 +976,36 @@ bool PosixFileSystem::isDevice(const Text& path) {
   struct stat status {};
   return location.ok && location.exists && ::stat(location.diskPath.c_str(), &status) == 0 &&
          (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode));
+}
+
+bool PosixFileSystem::isFolder(const Text& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::uint64_t PosixFileSystem::regularFileSize(const Text& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::unique_ptr<DiskFile> PosixFileSystem::createNameless(const Text& folder, Text* path) {
+  int made = -1;
+#ifdef O_TMPFILE
+  made = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  // A file system without such files answers EOPNOTSUPP (or EISDIR on
+  // an older kernel); any other refusal is the folder's.
+  if (made == -1 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
+#endif
+  if (made == -1) {
+    std::string pattern = folder + "/bbs-stdin-XXXXXX";
+    made = ::mkstemp(pattern.data());
+    if (made == -1) return nullptr;
+    ::unlink(pattern.c_str());
+    ::fcntl(made, F_SETFD, FD_CLOEXEC);
+  }
+  *path = "/dev/fd/" + std::to_string(made);
+  return std::make_unique<PosixDiskFile>(made, true);
 }
 
 std::vector<Text> PosixFileSystem::removeLeftovers(const Text& directory) {

@@ -557,6 +557,49 @@ TEST_F(PosixFileSystemTest, DevicesAreNoListingsAndTheirFolderNoPlaceForOutputs)
   writer.join();
 }
 
+// What the command line asks of a path before a run: spelt exactly so,
+// links followed; only a regular file has a size to show.
+TEST_F(PosixFileSystemTest, FoldersAndSizesOfPathsAsSpelt) {
+  scratch.write("LIST.BBS", "12345");
+  ASSERT_EQ(::mkdir(at("OUT").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(at("OUT").c_str(), at("LINKED").c_str()), 0);
+  ASSERT_EQ(::symlink(at("LIST.BBS").c_str(), at("ALIAS.BBS").c_str()), 0);
+  ASSERT_EQ(::mkfifo(at("PIPE.BBS").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    bool folder;
+    std::uint64_t size;
+  } cases[] = {
+      {"LIST.BBS", false, 5}, {"ALIAS.BBS", false, 5}, {"list.bbs", false, 0}, {"OUT", true, 0},
+      {"LINKED", true, 0},    {"out", false, 0},       {"PIPE.BBS", false, 0}, {"NONE", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(files.isFolder(at(c.name)), c.folder);
+    EXPECT_EQ(files.regularFileSize(at(c.name)), c.size);
+  }
+}
+
+// The nameless file is reached again by the path it gives, holds what was
+// written from its start, and leaves no entry in its folder; a folder that
+// is not there refuses it with the system's reason.
+TEST_F(PosixFileSystemTest, ANamelessFileLeavesNoNameAndIsReachedByItsPath) {
+  Text path;
+  std::unique_ptr<DiskFile> file = files.createNameless(scratch.path().string(), &path);
+  ASSERT_NE(file, nullptr);
+  FailureCode failure = FailureCode::IllegalFunctionCall;
+  ASSERT_TRUE(file->write("A.TXT\r\n", 7, &failure));
+  ASSERT_TRUE(file->rewind(&failure));
+  EXPECT_EQ(readThrough(path), "A.TXT\r\n");
+  EXPECT_TRUE(scratch.files().empty());
+  file.reset();
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
+
+  errno = 0;
+  EXPECT_EQ(files.createNameless(at("NONE"), &path), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
 TEST_F(PosixFileSystemTest, ChannelsOnTheRealDisk) {
   ScratchFileSystem disk(scratch);
   ChannelTable channels(disk);

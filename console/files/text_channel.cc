@@ -105,7 +105,8 @@ bool droppedAtFailureEnd(const TextChannel& channel) {
 
 }  // namespace
 
-ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
+ChannelTable::ChannelTable(FileSystem& files, Text folder)
+    : files_(files), folder_(std::move(folder)) {}
 
 ChannelTable::~ChannelTable() {
   // Reached only when the program left by an unforeseen exception: save
@@ -204,7 +205,7 @@ void ChannelTable::giveLargeBlock(int channel, const CallSite& site) {
 
 void ChannelTable::refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
                                    const CallSite& site) {
-  const Text directory = files_.currentDirectory();
+  const Text directory = folder();
   const ResolvedName resolved = resolveName(name, directory);
   if (resolved.kind != ResolvedName::Kind::File) return;
   for (const FileName& other : written) {
@@ -259,7 +260,7 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, cons
     Text shownFolder;  // as the operator named it
     Text shownFile;    // the first file the run writes there
   };
-  const Text current = files_.currentDirectory();
+  const Text current = folder();
   std::vector<Folder> folders;
   auto add = [&](const Text& path, const Text& shownFolder, const Text& shownFile) {
     const Text identity = files_.folderIdentity(path);
@@ -315,7 +316,7 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, cons
 }
 
 void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, const CallSite& site) {
-  const Text current = files_.currentDirectory();
+  const Text current = folder();
   for (const FileName& name : written) {
     const ResolvedName resolved = resolveName(name, current);
     if (resolved.kind != ResolvedName::Kind::File) continue;
@@ -327,7 +328,7 @@ void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, con
 }
 
 void ChannelTable::refuseDevice(const FileName& name, const CallSite& site) {
-  const ResolvedName resolved = resolveName(name, files_.currentDirectory());
+  const ResolvedName resolved = resolveName(name, folder());
   if (resolved.kind == ResolvedName::Kind::File && files_.isDevice(resolved.path)) {
     raiseFileFailure(FailureCode::PathFileAccessError, name.shown(), site);
   }
@@ -336,7 +337,7 @@ void ChannelTable::refuseDevice(const FileName& name, const CallSite& site) {
 void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
                             const CallSite& site) {
   const bool forOutput = mode == OpenMode::Output || mode == OpenMode::WorkFile;
-  const ResolvedName resolved = resolveName(name, files_.currentDirectory());
+  const ResolvedName resolved = resolveName(name, folder());
   const Text shown = name.shown();
   auto fail = [&](FailureCode failure) { raiseFileFailure(failure, shown, site); };
   if (resolved.kind == ResolvedName::Kind::Invalid) fail(resolved.failure);
