@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "console/command_line/standard_input_win32.h"
+#include "console/files/file_names.h"
 #include "console/files/system_file_system.h"
 
 namespace bbs {
@@ -40,6 +41,6 @@ long StandardInputCopy::replacedCharacters() const {
   return held_->file ? held_->file->replacedCharacters() : 0;
 }
 
-Text StandardInputCopy::pathForChannels() const { return path_.substr(path_.rfind('/') + 1); }
+Text StandardInputCopy::pathForChannels() const { return lastComponentOf(path_); }
 
 }  // namespace bbs

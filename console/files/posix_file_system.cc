@@ -111,18 +111,6 @@ bool syncDescriptor(int fd, FailureCode* failure) {
   return true;
 }
 
-/// The directory part of an absolute path ("/" for a file in the root).
-Text directoryOf(const Text& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == Text::npos ? Text("/") : path.substr(0, slash);
-}
-
-/// The last component of an absolute path.
-Text lastComponentOf(const Text& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == Text::npos ? path : path.substr(slash + 1);
-}
-
 /// Flushes the folder's entries to the disk, so that a rename in it lasts;
 /// a folder that cannot be opened or flushed is left as it is (the rename
 /// is done, only its lasting through a power loss is less sure).
@@ -151,7 +139,7 @@ struct Place {
 /// Flushes the place's folder: by its descriptor, or by its path.
 void syncFolderOf(const Place& place) {
   if (place.folder == AT_FDCWD) {
-    syncFolder(directoryOf(place.name));
+    syncFolder(folderOfPath(place.name));
   } else {
     syncFolderDescriptor(place.folder);
   }
@@ -655,7 +643,7 @@ struct PlaceLocation {
 /// by its path on disk.
 PlaceLocation locatePlace(const Text& path, bool utf8Names, const std::map<Text, int>& held) {
   PlaceLocation location;
-  const Text directory = directoryOf(path);
+  const Text directory = folderOfPath(path);
   const auto folder = held.find(directory);
   if (folder == held.end()) {
     const DiskLocation onDisk = locateOnDisk(path, utf8Names);
@@ -709,7 +697,7 @@ PlaceLocation locatePlace(const Text& path, bool utf8Names, const std::map<Text,
 
 /// lstat() of the path, through its folder's descriptor when it is held.
 bool statNoFollow(const Text& path, const std::map<Text, int>& held, struct stat* status) {
-  const auto folder = held.find(directoryOf(path));
+  const auto folder = held.find(folderOfPath(path));
   if (folder == held.end()) return ::lstat(path.c_str(), status) == 0;
   return ::fstatat(folder->second, lastComponentOf(path).c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
 }
@@ -904,7 +892,7 @@ std::unique_ptr<DiskFile> PosixFileSystem::createAfresh(const Text& path, Failur
   if (!removeStaleFile(location.place, failure)) return nullptr;
   Place created = location.place;
   created.name = created.folder == AT_FDCWD
-                     ? directoryOf(location.diskPath) + "/" + lastComponentOf(path)
+                     ? folderOfPath(location.diskPath) + "/" + lastComponentOf(path)
                      : lastComponentOf(path);
   if (created.name != location.place.name && !removeStaleFile(created, failure)) return nullptr;
   // O_EXCL: a name that appeared since the removal, a link above all, is
@@ -929,7 +917,7 @@ std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,
   // The name keeps the spelling it has on disk; a new one is upper case.
   std::optional<struct stat> earlier;
   if (!mayReplaceOnDisk(location.place, &earlier, failure)) return nullptr;
-  const Text folder = directoryOf(location.diskPath);
+  const Text folder = folderOfPath(location.diskPath);
   const Text newName = replacementName(lastComponentOf(location.diskPath));
   Place written{location.place.folder,
                 location.place.folder == AT_FDCWD ? folder + "/" + newName : newName};
@@ -960,7 +948,7 @@ bool PosixFileSystem::mayReplace(const Text& path, FailureCode* failure) {
   const DiskLocation onDisk = locateOnDisk(path, utf8Names_);
   struct stat folder {};
   struct stat devices {};
-  if (onDisk.ok && ::stat(directoryOf(onDisk.diskPath).c_str(), &folder) == 0 &&
+  if (onDisk.ok && ::stat(folderOfPath(onDisk.diskPath).c_str(), &folder) == 0 &&
       ::stat("/dev", &devices) == 0 && folder.st_dev == devices.st_dev &&
       folder.st_ino == devices.st_ino) {
     *failure = FailureCode::PathFileAccessError;
@@ -1072,7 +1060,7 @@ std::unique_ptr<CommitNote> PosixFileSystem::noteCommit(
     struct stat status {};
     if (output.target.empty() || !statNoFollow(output.written, *heldFolders_, &status)) continue;
     lines += std::to_string(status.st_ino) + "\t" + output.written + "\t" + output.target + "\n";
-    const Text folder = directoryOf(output.target);
+    const Text folder = folderOfPath(output.target);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
       folders.push_back(folder);
     }

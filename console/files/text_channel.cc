@@ -222,16 +222,13 @@ namespace {
 /// The folder part of a name as it was given ("." for a name without one),
 /// for telling the operator where.
 Text shownFolderOf(const Text& shown) {
-  const std::size_t slash = shown.find_last_of("/\\");
-  if (slash == Text::npos) return ".";
-  return tidiedPath(slash == 0 ? shown.substr(0, 1) : shown.substr(0, slash));
+  const SplitPath split = splitAtLastSeparator(shown, true);
+  if (!split.separated) return ".";
+  return tidiedPath(split.folder.empty() ? shown.substr(0, 1) : Text(split.folder));
 }
 
 /// The last component of a name as it was given.
-Text shownFileOf(const Text& shown) {
-  const std::size_t slash = shown.find_last_of("/\\");
-  return slash == Text::npos ? shown : shown.substr(slash + 1);
-}
+Text shownFileOf(const Text& shown) { return lastComponentOf(shown, true); }
 
 /// The current directory as the operator knows it: the path itself, or on
 /// Windows ("/C:/BBS") its drive first with backslashes ("C:\\BBS").
@@ -242,12 +239,6 @@ Text shownDirectory(const Text& directory) {
   Text shown = directory.substr(1);
   std::replace(shown.begin(), shown.end(), '/', '\\');
   return tidiedPath(shown.size() == 2 ? shown + "\\" : shown, true);
-}
-
-/// The folder of an absolute "/"-separated path.
-Text folderOfPath(const Text& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == Text::npos ? Text("/") : path.substr(0, slash);
 }
 
 }  // namespace
@@ -748,7 +739,7 @@ void ChannelTable::commitHeldOutputs(const CallSite& site) {
   std::vector<Text> flushed;
   for (HeldOutput& output : held) {
     const Text target = output.file->replacementPaths().target;
-    const Text folder = target.substr(0, target.rfind('/') + 1);
+    const Text folder = folderOfPath(target);
     if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
     flushed.push_back(folder);
     output.file->flushFolder();
