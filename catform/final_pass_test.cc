@@ -49,7 +49,7 @@ TEST(FinalPass, ShowsTheLastLineNumberBeforeTheCopyBegins) {
                         ScreenConsole::Options{});
   ChannelTable channels(disk);
   DirListingCounts counts;
-  runProgram("CATFORM ", console, channels, [&] {
+  runProgram(DialogueEnds{"CATFORM "}, console, channels, [&] {
     channels.openForInput(1, "LIST.BBS");
     channels.openForOutput(2, "temp.$$$");
     runConversion(1, console, channels, counts);

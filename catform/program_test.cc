@@ -34,7 +34,8 @@ struct CatformRun {
 
   void start() {
     ChannelTable channels(disk);
-    exitCode = runProgram("CATFORM ", console, channels, [&] { runDialogue(console, channels); });
+    exitCode = runProgram(DialogueEnds{"CATFORM "}, console, channels,
+                          [&] { runDialogue(console, channels); });
   }
   /// The row's 80 characters without trailing blanks.
   std::string row(int number) const {

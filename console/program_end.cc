@@ -61,19 +61,23 @@ void finishAbnormalEnd(Console& console, ChannelTable& channels) {
   console.lineEnd();
 }
 
-}  // namespace
-
-int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
-               const std::function<void()>& body, const CommandLineEnds* commandLine) {
+/// How the body ended: its failure, if one was raised, or a break.
+struct BodyEnd {
   std::optional<Failure> failure;
   bool isBreak = false;
+};
+
+/// Runs the body and closes the channels after its regular end (or, for a
+/// stop signal, as a failure end closes them); returns how it ended.
+BodyEnd runBody(ChannelTable& channels, const std::function<void()>& body) {
+  BodyEnd end;
   bool isStop = false;
   try {
     try {
       body();
-    } catch (const EndRequest& end) {
-      isBreak = end.isBreak;
-      isStop = end.stopSignal != 0;
+    } catch (const EndRequest& request) {
+      end.isBreak = request.isBreak;
+      isStop = request.stopSignal != 0;
     }
     // A body that returns ends as endProgram does; a failure while closing
     // at the regular end still gets its report.
@@ -81,49 +85,60 @@ int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
       // Whoever stops the program wants it gone, not a report or a key
       // wait; what was written must still reach the disk.
       closeAllIgnoringFailures(channels);
-    } else if (!isBreak) {
+    } else if (!end.isBreak) {
       channels.closeAllChannels();
       channels.commitHeldOutputs();
     }
   } catch (const Failure& raised) {
-    failure = raised;
+    end.failure = raised;
   } catch (const std::bad_alloc&) {
-    failure = Failure{FailureCode::OutOfStringSpace, callSiteAddress(CallSite::current())};
+    end.failure = Failure{FailureCode::OutOfStringSpace, callSiteAddress(CallSite::current())};
   }
-  if (commandLine != nullptr) {
-    // No one waits at a screen: the channels closed, one line says why.
-    if (!failure && !isBreak) return 0;
-    closeAllIgnoringFailures(channels);
-    if (commandLine->beforeMessage) commandLine->beforeMessage();
-    std::string message = std::string(commandLine->programName) + ": ";
-    if (failure && !failure->explanation.empty()) {
-      message += failure->explanation;
-    } else if (failure) {
-      message += failureMessage(static_cast<int>(failure->code));
-      if (!failure->file.empty()) {
-        message += ": " + failure->file;
-        if (commandLine->placeOf) message += commandLine->placeOf(failure->file);
-      }
-    } else {
-      message += "*Break*";
-    }
-    // A file's name may hold a line feed: the message stays one line.
-    writeStandardText(commandLine->errors, shownOnOneLine(message) + "\n");
-    return 1;
-  }
-  if (failure) {
+  return end;
+}
+
+}  // namespace
+
+int runProgram(const DialogueEnds& ends, Console& console, ChannelTable& channels,
+               const std::function<void()>& body) {
+  const BodyEnd end = runBody(channels, body);
+  if (end.failure) {
     try {
-      writeReport(console, moduleName, *failure);
+      writeReport(console, ends.moduleName, *end.failure);
     } catch (const Failure&) {
       // The channels must still be closed; the report is the only loss.
     }
     finishAbnormalEnd(console, channels);
-  } else if (isBreak) {
+  } else if (end.isBreak) {
     console.writeCharacters("*Break*");
     finishAbnormalEnd(console, channels);
   }
   console.flush();
   return 0;
+}
+
+int runProgram(const CommandLineEnds& ends, ChannelTable& channels,
+               const std::function<void()>& body) {
+  const BodyEnd end = runBody(channels, body);
+  // No one waits at a screen: the channels closed, one line says why.
+  if (!end.failure && !end.isBreak) return 0;
+  closeAllIgnoringFailures(channels);
+  if (ends.beforeMessage) ends.beforeMessage();
+  std::string message = std::string(ends.programName) + ": ";
+  if (end.failure && !end.failure->explanation.empty()) {
+    message += end.failure->explanation;
+  } else if (end.failure) {
+    message += failureMessage(static_cast<int>(end.failure->code));
+    if (!end.failure->file.empty()) {
+      message += ": " + end.failure->file;
+      if (ends.placeOf) message += ends.placeOf(end.failure->file);
+    }
+  } else {
+    message += "*Break*";
+  }
+  // A file's name may hold a line feed: the message stays one line.
+  writeStandardText(ends.errors, shownOnOneLine(message) + "\n");
+  return 1;
 }
 
 bool endWaitedForKey() { return keyWaitedFor; }

@@ -16,9 +16,17 @@
 
 namespace bbs {
 
-/// For a run from the command line, how its ends differ from the
-/// dialogue's: a failure, or a break, is one line on the error stream
-/// instead of the report on the console,
+/// The dialogue's ends: a failure is reported on the console (the
+/// message, the module and the call site's address), a break shows
+/// "*Break*", each then waits for a key when someone is there to press
+/// one, and every end gives exit code 0.
+struct DialogueEnds {
+  /// The 8-character name shown in the failure report ("CATFORM ").
+  const char* moduleName;
+};
+
+/// The ends of a run from the command line: a failure, or a break, is one
+/// line on the error stream instead of the report on the console,
 ///   catform: File not found: NONE.BBS
 /// (the program's name, the message, and the file concerned when there is
 /// one), and gives exit status 1; the regular end gives 0.
@@ -35,13 +43,17 @@ struct CommandLineEnds {
   std::function<std::string(const std::string&)> placeOf = {};
 };
 
-/// Runs the program's body and carries out whichever end it takes; returns
-/// the exit code: always 0 for the dialogue; for a run from the command
-/// line (commandLine given) 0 after the regular end, 1 after a failure or a
-/// break.  moduleName is the 8-character name shown in the failure report
-/// ("CATFORM ", "NAMEFIT ").  The channels are closed after every end.
-int runProgram(const char* moduleName, Console& console, ChannelTable& channels,
-               const std::function<void()>& body, const CommandLineEnds* commandLine = nullptr);
+/// Runs the program's body and carries out whichever end it takes as the
+/// dialogue does, on the console; returns the exit code, always 0.  The
+/// channels are closed after every end.
+int runProgram(const DialogueEnds& ends, Console& console, ChannelTable& channels,
+               const std::function<void()>& body);
+
+/// Runs the program's body and carries out whichever end it takes as the
+/// command line does; returns the exit status: 0 after the regular end, 1
+/// after a failure or a break.  The channels are closed after every end.
+int runProgram(const CommandLineEnds& ends, ChannelTable& channels,
+               const std::function<void()>& body);
 
 /// True once an end of runProgram has waited for a key after its last
 /// words (the failure report or "*Break*"), so that nothing asks for a

@@ -20,7 +20,7 @@ using ::bbs::testing::FullyMatches;
 class ProgramEndTest : public ::testing::Test {
  protected:
   int run(const std::function<void()>& body, const char* module = "CATFORM ") {
-    return runProgram(module, console, channels, body);
+    return runProgram(DialogueEnds{module}, console, channels, body);
   }
 
   testing::FakeConsole console;
@@ -95,7 +95,7 @@ TEST_F(ProgramEndTest, MessagesOfTheReport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FakeConsole fresh;
-    EXPECT_EQ(runProgram("CATFORM ", fresh, channels, c.body), 0);
+    EXPECT_EQ(runProgram(DialogueEnds{"CATFORM "}, fresh, channels, c.body), 0);
     EXPECT_THAT(fresh.transcript(), FullyMatches(std::string("\n") + c.message +
                                                  " in module CATFORM  at address "
                                                  "[0-9A-F]{4}:[0-9A-F]{4}\n"));
@@ -187,7 +187,7 @@ TEST_F(ProgramEndTest, FromTheCommandLineEndsSayWhyOnTheErrorStreamWithTheirStat
       table.writeLine(2, "kept");
       c.ending(table);
     };
-    const int exitCode = runProgram("CATFORM ", console, table, body, &ends);
+    const int exitCode = runProgram(ends, table, body);
     std::rewind(errors);
     std::string written;
     for (int ch = std::fgetc(errors); ch != EOF; ch = std::fgetc(errors)) {

@@ -32,27 +32,7 @@ bool standardDescriptorWasClosed(int descriptor) {
   return descriptor >= 0 && descriptor <= 2 && closedAtStart[descriptor];
 }
 
-int StartedRun::runOnChannels(Console& console, FileSystem& files, const ChannelRules& rules,
-                              const std::function<void(ChannelTable&)>& body,
-                              const CommandLineEnds* commandLine) const {
-  ChannelTable channels(files, rules.folder);
-  if (rules.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
-  if (!rules.countedFile.empty()) channels.countReadsOf(rules.countedFile, rules.countRead);
-  if (rules.warn) channels.warnWith(rules.warn);
-  const auto runBody = [&] {
-    // Before the body makes any file: names taken from a folder that is
-    // gone would land in another one.  A folder given instead was checked
-    // by whoever named it.
-    if (rules.folder.empty() && files.currentDirectoryProblem() != 0) {
-      raiseFailure(FailureCode::PathNotFound);
-    }
-    body(channels);
-  };
-  return runProgram(moduleName_, console, channels, runBody, commandLine);
-}
-
-int runStartedProgram(const char* moduleName, NameSource names,
-                      const std::function<int(const StartedRun& run)>& mode) {
+ProgramStart::ProgramStart(NameSource names) {
   reserveStandardDescriptors();
   watchStopSignals();
 #ifdef _WIN32
@@ -60,24 +40,54 @@ int runStartedProgram(const char* moduleName, NameSource names,
 #else
   const bool utf8Names = names == NameSource::TypedInDialogue && localeUsesUtf8();
 #endif
-  int exitCode = 1;
-  {
-    SystemFileSystem disk(utf8Names);
-    exitCode = mode(StartedRun(moduleName, disk));
-  }
+  disk_ = std::make_unique<SystemFileSystem>(utf8Names);
+}
+
+ProgramStart::~ProgramStart() {
+  disk_.reset();
   // Before a stop signal ends the process, which runs no destructors.
   passOnStopSignal();
-  return exitCode;
+}
+
+void ProgramStart::applyRules(ChannelTable& channels, const ChannelRules& rules) {
+  if (rules.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
+  if (!rules.countedFile.empty()) channels.countReadsOf(rules.countedFile, rules.countRead);
+  if (rules.warn) channels.warnWith(rules.warn);
+}
+
+void ProgramStart::checkedBody(ChannelTable& channels, const ChannelRules& rules,
+                               const std::function<void(ChannelTable&)>& body) {
+  // Before the body makes any file: names taken from a folder that is
+  // gone would land in another one.  A folder given instead was checked
+  // by whoever named it.
+  if (rules.folder.empty() && disk_->currentDirectoryProblem() != 0) {
+    raiseFailure(FailureCode::PathNotFound);
+  }
+  body(channels);
+}
+
+int ProgramStart::runOnChannels(const DialogueEnds& ends, Console& console,
+                                const ChannelRules& rules,
+                                const std::function<void(ChannelTable&)>& body) {
+  ChannelTable channels(*disk_, rules.folder);
+  applyRules(channels, rules);
+  return runProgram(ends, console, channels, [&] { checkedBody(channels, rules, body); });
+}
+
+int ProgramStart::runOnChannels(const CommandLineEnds& ends, const ChannelRules& rules,
+                                const std::function<void(ChannelTable&)>& body) {
+  ChannelTable channels(*disk_, rules.folder);
+  applyRules(channels, rules);
+  return runProgram(ends, channels, [&] { checkedBody(channels, rules, body); });
 }
 
 int runMain(const char* moduleName, const std::function<void(Console&, ChannelTable&)>& body) {
-  return runStartedProgram(moduleName, NameSource::TypedInDialogue, [&](const StartedRun& run) {
-    std::unique_ptr<Console> console = openSystemConsole();
-    if (!console) return 1;
-    // the console puts the terminal back as it goes
-    return run.runOnChannels(*console, run.disk(), {},
+  ProgramStart start(NameSource::TypedInDialogue);
+  std::unique_ptr<Console> console = openSystemConsole();
+  if (!console) return 1;
+  // the console puts the terminal back as it goes, before the start-up
+  return start.runOnChannels(DialogueEnds{moduleName}, *console, {},
                              [&](ChannelTable& channels) { body(*console, channels); });
-  });
 }
 
 }  // namespace bbs

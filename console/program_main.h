@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "console/console.h"
@@ -55,40 +56,45 @@ struct ChannelRules {
   std::function<void(const Text& sentence)> warn = {};
 };
 
-/// What the start-up hands a mode: the disk made for it, and the one way
-/// the program's body is run on channels.
-class StartedRun {
+/// The start-up every program shares, in both modes and on both
+/// platforms, held for the length of the run: made, it reserves the
+/// standard descriptors, watches the stop signals and makes the disk for
+/// names from `names`; gone, it lets the disk go and, when a stop signal
+/// ended the run, passes that signal on.  Whatever the run holds that must
+/// be put back (the console, the terminal) is made after it, and so goes
+/// before it.
+class ProgramStart {
  public:
-  StartedRun(const char* moduleName, FileSystem& disk) : moduleName_(moduleName), disk_(disk) {}
+  explicit ProgramStart(NameSource names);
+  ~ProgramStart();
+  ProgramStart(const ProgramStart&) = delete;
+  ProgramStart& operator=(const ProgramStart&) = delete;
 
-  /// The real file system, its names spelt as the mode's NameSource says.
-  FileSystem& disk() const { return disk_; }
+  /// The real file system, its names spelt as the NameSource says.
+  FileSystem& disk() { return *disk_; }
 
-  /// Runs `body` on a channel table over `files` that follows `rules`,
-  /// through runProgram, first failing with "Path not found" when, with no
-  /// folder in the rules, the current directory of `files` cannot be named
-  /// or reached (currentDirectoryProblem): the end
-  /// the body takes is carried out on `console`, as a command-line end when
-  /// `commandLine` is given, and every channel is closed.  Returns
+  /// Runs `body` on a channel table over the disk that follows `rules`,
+  /// first failing with "Path not found" when, with no folder in the
+  /// rules, the current directory cannot be named or reached
+  /// (currentDirectoryProblem); the end the body takes is carried out as
+  /// the dialogue's on `console`, and every channel is closed.  Returns
   /// runProgram's exit code.
-  int runOnChannels(Console& console, FileSystem& files, const ChannelRules& rules,
-                    const std::function<void(ChannelTable&)>& body,
-                    const CommandLineEnds* commandLine = nullptr) const;
+  int runOnChannels(const DialogueEnds& ends, Console& console, const ChannelRules& rules,
+                    const std::function<void(ChannelTable&)>& body);
+
+  /// The same with the end carried out as the command line's.
+  int runOnChannels(const CommandLineEnds& ends, const ChannelRules& rules,
+                    const std::function<void(ChannelTable&)>& body);
 
  private:
-  const char* moduleName_;
-  FileSystem& disk_;
-};
+  /// Sets the rules on the channel table.
+  void applyRules(ChannelTable& channels, const ChannelRules& rules);
+  /// The body, after the check of the current directory.
+  void checkedBody(ChannelTable& channels, const ChannelRules& rules,
+                   const std::function<void(ChannelTable&)>& body);
 
-/// The start-up every program shares, in both modes and on both
-/// platforms: the standard descriptors reserved, the stop signals watched,
-/// the disk made for names from `names`, `mode` run with it (the program's
-/// body goes on channels through StartedRun::runOnChannels), and, when a
-/// stop signal ended the run, that signal passed on once `mode` has
-/// returned (and so put everything back).  Returns what `mode` returns.
-/// moduleName is the 8-character name of the failure report ("CATFORM ").
-int runStartedProgram(const char* moduleName, NameSource names,
-                      const std::function<int(const StartedRun& run)>& mode);
+  std::unique_ptr<FileSystem> disk_;
+};
 
 /// The dialogue's whole process: the start-up above, the console opened
 /// (exit code 1, with nothing touched, when the terminal is too small), and

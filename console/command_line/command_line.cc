@@ -41,9 +41,8 @@ int runCommandLine(const CommandLine& line, const CommandLineProgram& program) {
     case CommandLine::Action::Dialogue:
     case CommandLine::Action::Convert: break;
   }
-  return runStartedProgram(program.moduleName, NameSource::CommandLine, [&](const StartedRun& run) {
-    return runConversion(program, line.request, run);
-  });
+  ProgramStart start(NameSource::CommandLine);
+  return runConversion(program, line.request, start);
 }
 
 }  // namespace
@@ -61,4 +60,3 @@ int programMain(int argc, char** argv, const CommandLineProgram& program) {
 }
 
 }  // namespace bbs
-

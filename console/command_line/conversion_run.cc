@@ -81,8 +81,8 @@ Text shownListingName(const Text& listing) {
 }  // namespace
 
 int runConversion(const CommandLineProgram& program, const ConversionRequest& asked,
-                  const StartedRun& run) {
-  FileSystem& disk = run.disk();
+                  ProgramStart& start) {
+  FileSystem& disk = start.disk();
   SilentConsole console;
   // Every file goes to a folder the user named: the current folder, when
   // it is gone or cannot be reached, is none, and "/" is no stand-in.
@@ -237,9 +237,8 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
     if (!sayOnErrors(program.name, "warning: " + sentence)) errorsLost = true;
   };
   const ChannelRules rules{outputDirectory, request.lineFeedEndsLine, listingPath, countRead, warn};
-  int status = run.runOnChannels(
-      console, disk, rules,
-      [&](ChannelTable& channels) { program.convert(request, console, channels); }, &ends);
+  int status = start.runOnChannels(
+      ends, rules, [&](ChannelTable& channels) { program.convert(request, console, channels); });
   progress.finish();
   sayLineEnds(status == 0);
   if (status == 0 && stopSignalNoted() == 0) {

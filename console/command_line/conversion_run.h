@@ -10,9 +10,9 @@
 
 namespace bbs {
 
-/// Runs the conversion without a screen on the started run's disk (names
+/// Runs the conversion without a screen on the start-up's disk (names
 /// spelt as the command line gives them); returns the exit status.
 int runConversion(const CommandLineProgram& program, const ConversionRequest& asked,
-                  const StartedRun& run);
+                  ProgramStart& start);
 
 }  // namespace bbs
