@@ -2,7 +2,7 @@
 
 #include "catform/channels.h"
 #include "console/base/ends.h"
-#include "console/command.h"
+#include "console/program/command.h"
 
 namespace bbs::catform {
 

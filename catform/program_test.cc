@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "console/files/text_channel.h"
-#include "console/program_end.h"
+#include "console/program/program_end.h"
 #include "tests/support/catform_screen.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/test_console.h"

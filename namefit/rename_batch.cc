@@ -1,7 +1,7 @@
 #include "namefit/rename_batch.h"
 
 #include "console/base/ends.h"
-#include "console/command.h"
+#include "console/program/command.h"
 #include "namefit/batch_lines.h"
 #include "namefit/batch_summary.h"
 #include "namefit/change_list.h"

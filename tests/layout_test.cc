@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 /// The room of a path relative to the source folder: "console/base/text.h"
-/// is in "base", "console/console.h" in "console", "namefit/x.h" in
+/// is in "base", "console/program/console.h" in "console", "namefit/x.h" in
 /// "namefit", "tests/support/y.h" in "tests".
 std::string roomOf(const std::string& path) {
   const auto slash = path.find('/');
@@ -29,8 +29,9 @@ std::string roomOf(const std::string& path) {
 }
 
 TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
+  // No file lies loose in console/ ("console"): each is in a room of it.
   const std::set<std::string> platform = {"base",     "screen",  "files",
-                                          "terminal", "windows", "console"};
+                                          "terminal", "windows", "program"};
   // The rooms a program's sources may include: the platform's, the
   // command line's and its own.
   const auto platformAnd = [&](const char* room) {
@@ -45,7 +46,7 @@ TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
       {"files", {"base", "files"}},
       {"terminal", {"base", "screen", "terminal"}},
       {"windows", {"base", "screen", "terminal", "windows"}},
-      {"console", platform},
+      {"program", platform},
       // The command line stands on the wiring, which knows nothing of it.
       {"command_line", platformAnd("command_line")},
       {"catform", platformAnd("catform")},

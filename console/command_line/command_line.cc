@@ -7,10 +7,10 @@
 #include "console/command_line/conversion_run.h"
 #include "console/command_line/messages.h"
 #include "console/command_line/platform.h"
-#include "console/program_end.h"
-#include "console/program_main.h"
-#include "console/standard_streams.h"
-#include "console/system_console.h"
+#include "console/program/program_end.h"
+#include "console/program/program_main.h"
+#include "console/program/standard_streams.h"
+#include "console/program/system_console.h"
 
 namespace bbs {
 namespace {

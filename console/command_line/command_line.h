@@ -35,7 +35,7 @@
 
 #include "console/base/text.h"
 #include "console/command_line/options.h"
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/files/text_channel.h"
 
 namespace bbs {

@@ -14,9 +14,9 @@
 #include "console/command_line/standard_input_copy.h"
 #include "console/files/file_names.h"
 #include "console/files/line_ends.h"
-#include "console/program_end.h"
-#include "console/progress_line.h"
-#include "console/standard_streams.h"
+#include "console/program/program_end.h"
+#include "console/program/progress_line.h"
+#include "console/program/standard_streams.h"
 
 namespace bbs {
 namespace {

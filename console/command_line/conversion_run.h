@@ -6,7 +6,7 @@
 
 #include "console/command_line/command_line.h"
 #include "console/command_line/options.h"
-#include "console/program_main.h"
+#include "console/program/program_main.h"
 
 namespace bbs {
 

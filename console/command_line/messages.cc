@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "console/files/file_names.h"
-#include "console/program_main.h"
-#include "console/standard_streams.h"
+#include "console/program/program_main.h"
+#include "console/program/standard_streams.h"
 
 namespace bbs {
 

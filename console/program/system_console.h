@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "console/console.h"
+#include "console/program/console.h"
 
 namespace bbs {
 

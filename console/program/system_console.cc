@@ -1,4 +1,4 @@
-#include "console/system_console.h"
+#include "console/program/system_console.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "console/screen/keyboard.h"
-#include "console/screen_console.h"
+#include "console/program/screen_console.h"
 #include "console/terminal/piped_keyboard.h"
 #include "console/terminal/renderer.h"
 #include "console/terminal/stream_display.h"

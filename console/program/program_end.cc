@@ -1,4 +1,4 @@
-#include "console/program_end.h"
+#include "console/program/program_end.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "console/files/file_names.h"
-#include "console/standard_streams.h"
+#include "console/program/standard_streams.h"
 
 namespace bbs {
 namespace {

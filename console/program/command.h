@@ -7,7 +7,7 @@
 
 #include "console/base/failure.h"
 #include "console/base/text.h"
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/files/file_system.h"
 
 namespace bbs {

@@ -1,4 +1,4 @@
-#include "console/standard_streams.h"
+#include "console/program/standard_streams.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "console/standard_streams.h"
+#include "console/program/standard_streams.h"
 
 namespace bbs {
 namespace {

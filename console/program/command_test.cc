@@ -1,4 +1,4 @@
-#include "console/command.h"
+#include "console/program/command.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/program_end.h"
+#include "console/program/program_end.h"
 
 namespace bbs {
 namespace {

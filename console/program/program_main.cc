@@ -1,4 +1,4 @@
-#include "console/program_main.h"
+#include "console/program/program_main.h"
 
 #include <array>
 #include <memory>
@@ -6,8 +6,8 @@
 #include "console/base/stop_signals.h"
 #include "console/files/standard_descriptors.h"
 #include "console/files/system_file_system.h"
-#include "console/program_end.h"
-#include "console/system_console.h"
+#include "console/program/program_end.h"
+#include "console/program/system_console.h"
 #ifndef _WIN32
 #include "console/terminal/terminal.h"
 #endif

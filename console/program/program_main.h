@@ -9,10 +9,10 @@
 #include <memory>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/files/file_system.h"
 #include "console/files/text_channel.h"
-#include "console/program_end.h"
+#include "console/program/program_end.h"
 
 namespace bbs {
 

@@ -1,4 +1,4 @@
-#include "console/progress_line.h"
+#include "console/program/progress_line.h"
 
 #include <tuple>
 #include <vector>

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/screen/display.h"
 #include "console/screen/keyboard.h"
 #include "console/screen/screen.h"

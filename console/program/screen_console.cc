@@ -1,4 +1,4 @@
-#include "console/screen_console.h"
+#include "console/program/screen_console.h"
 
 #include "console/base/ends.h"
 #include "console/screen/line_editor.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/base/ends.h"
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/files/text_channel.h"
 
 namespace bbs {

@@ -1,4 +1,4 @@
-#include "console/program_end.h"
+#include "console/program/program_end.h"
 
 #include <cstdio>
 #include <cstdlib>
