@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace bbs::testing {
 namespace {
@@ -26,6 +27,22 @@ std::string roomOf(const std::string& path) {
   if (top != "console") return top;
   const auto second = path.find('/', slash + 1);
   return second == std::string::npos ? "console" : path.substr(slash + 1, second - slash - 1);
+}
+
+/// The sources of the programs and their rooms, tests left out: each
+/// one's path relative to the source folder, in the order they are found.
+std::vector<std::string> programSources() {
+  const fs::path source = SOURCE_DIR;
+  std::vector<std::string> paths;
+  for (const char* top : {"console", "catform", "namefit"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(source / top)) {
+      const std::string name = entry.path().filename().string();
+      const bool code = name.ends_with(".h") || name.ends_with(".cc");
+      if (!entry.is_regular_file() || !code || name.ends_with("_test.cc")) continue;
+      paths.push_back(fs::relative(entry.path(), source).generic_string());
+    }
+  }
+  return paths;
 }
 
 TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
@@ -52,29 +69,22 @@ TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
       {"catform", platformAnd("catform")},
       {"namefit", platformAnd("namefit")},
   };
-  const fs::path source = SOURCE_DIR;
   const std::regex include("^\\s*#\\s*include\\s+\"([^\"]+)\"");
   int checked = 0;
-  for (const char* top : {"console", "catform", "namefit"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(source / top)) {
-      const std::string name = entry.path().filename().string();
-      const bool code = name.ends_with(".h") || name.ends_with(".cc");
-      if (!entry.is_regular_file() || !code || name.ends_with("_test.cc")) continue;
-      const std::string path = fs::relative(entry.path(), source).generic_string();
-      const std::string room = roomOf(path);
-      ASSERT_TRUE(allowed.count(room)) << path << " is in no known room";
-      std::ifstream in(entry.path());
-      std::string line;
-      while (std::getline(in, line)) {
-        std::smatch match;
-        if (!std::regex_search(line, match, include)) continue;
-        ++checked;
-        EXPECT_TRUE(allowed.at(room).count(roomOf(match[1].str())))
-            << path << " (room " << room << ") includes " << match[1].str();
-      }
+  for (const std::string& path : programSources()) {
+    const std::string room = roomOf(path);
+    ASSERT_TRUE(allowed.count(room)) << path << " is in no known room";
+    std::ifstream in(fs::path(SOURCE_DIR) / path);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::smatch match;
+      if (!std::regex_search(line, match, include)) continue;
+      ++checked;
+      EXPECT_TRUE(allowed.at(room).count(roomOf(match[1].str())))
+          << path << " (room " << room << ") includes " << match[1].str();
     }
   }
-  EXPECT_GT(checked, 100) << "the sources were not found under " << source;
+  EXPECT_GT(checked, 100) << "the sources were not found under " << SOURCE_DIR;
 }
 
 TEST(Layout, OnlyTheDisksRoomOpensFiles) {
@@ -83,27 +93,20 @@ TEST(Layout, OnlyTheDisksRoomOpensFiles) {
   const std::regex access(
       "fopen\\s*\\(|std::filesystem|mkstemp|openat\\s*\\(|(^|[^A-Za-z0-9_:])::open\\s*\\(|"
       "(=|\\(|return)\\s*open\\s*\\(");
-  const fs::path source = SOURCE_DIR;
   int read = 0;
-  for (const char* top : {"console", "catform", "namefit"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(source / top)) {
-      const std::string name = entry.path().filename().string();
-      const bool code = name.ends_with(".h") || name.ends_with(".cc");
-      if (!entry.is_regular_file() || !code || name.ends_with("_test.cc")) continue;
-      const std::string path = fs::relative(entry.path(), source).generic_string();
-      if (roomOf(path) == "files") continue;
-      ++read;
-      std::ifstream in(entry.path());
-      std::string line;
-      for (int number = 1; std::getline(in, line); ++number) {
-        // What a comment says of a call is no call.
-        const std::string beforeComment = line.substr(0, line.find("//"));
-        EXPECT_FALSE(std::regex_search(beforeComment, access))
-            << path << ":" << number << " reaches a file around the disk: " << line;
-      }
+  for (const std::string& path : programSources()) {
+    if (roomOf(path) == "files") continue;
+    ++read;
+    std::ifstream in(fs::path(SOURCE_DIR) / path);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      // What a comment says of a call is no call.
+      const std::string beforeComment = line.substr(0, line.find("//"));
+      EXPECT_FALSE(std::regex_search(beforeComment, access))
+          << path << ":" << number << " reaches a file around the disk: " << line;
     }
   }
-  EXPECT_GT(read, 50) << "the sources were not found under " << source;
+  EXPECT_GT(read, 50) << "the sources were not found under " << SOURCE_DIR;
 }
 
 }  // namespace
