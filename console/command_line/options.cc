@@ -19,6 +19,18 @@ CommandLine usageError(std::string problem) {
   return line;
 }
 
+/// True when the argument is a long option that takes no value (--help,
+/// --version, --lf, or an abbreviation of one) given one all the same
+/// ("--lf=yes").
+bool isLongFlagGivenValue(const std::string& given) {
+  const std::size_t equals = given.find('=');
+  if (given.rfind("--", 0) != 0 || equals == std::string::npos || equals <= 2) return false;
+  const std::string_view name = std::string_view(given).substr(0, equals);
+  return std::string_view("--help").starts_with(name) ||
+         std::string_view("--version").starts_with(name) ||
+         std::string_view("--lf").starts_with(name);
+}
+
 }  // namespace
 
 Text shownInOutputFolder(const ConversionRequest& request, const Text& name) {
@@ -91,8 +103,12 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, bool take
         line.request.standardInputName = optarg;
         break;
       case ':': {
-        // getopt has moved past the option that lacks its argument.
+        // getopt has moved past the option that lacks its argument.  Some
+        // getopts (mingw-w64's) come here for a flag given a value, too.
         const std::string given = argv[optind - 1];
+        if (isLongFlagGivenValue(given)) {
+          return usageError("option '" + given.substr(0, given.find('=')) + "' takes no value");
+        }
         if (optopt == 'o' || given.rfind("--o", 0) == 0) {
           return usageError("option '" + given + "' needs a folder");
         }
@@ -108,10 +124,9 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments, bool take
         const std::string name = given.substr(0, given.find('='));
         const bool isLong = given.rfind("--", 0) == 0 && name.size() > 2;
         if (isLong && optopt == 0) return usageError("unknown option '" + name + "'");
-        const bool isFlag = std::string_view("--help").starts_with(name) ||
-                            std::string_view("--version").starts_with(name) ||
-                            std::string_view("--lf").starts_with(name);
-        if (isLong && isFlag) return usageError("option '" + name + "' takes no value");
+        if (isLong && isLongFlagGivenValue(given)) {
+          return usageError("option '" + name + "' takes no value");
+        }
         return usageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
       }
     }
