@@ -78,6 +78,62 @@ Text shownListingName(const Text& listing) {
   return blankAtAnEnd ? "'" + listing + "'" : listing;
 }
 
+/// Sets the folder every file the run writes goes to, the output folder
+/// (absolute), which must be there already, since a run makes no folders;
+/// empty without one.  False, the problem said, when it is no folder.
+bool findOutputDirectory(const char* programName, const ConversionRequest& request,
+                         FileSystem& disk, const Text& here, Text* outputDirectory) {
+  if (request.outputFolder.empty()) return true;
+  const ResolvedName folder = resolveSystemPath(request.outputFolder, here);
+  if (folder.kind != ResolvedName::Kind::File || !disk.isFolder(folder.path)) {
+    sayOnErrors(programName, "Path not found: " + request.outputFolder + " (the output folder)");
+    return false;
+  }
+  *outputDirectory = folder.path;
+  return true;
+}
+
+/// False, the problem said, when the listing names a device: a device is
+/// read through standard input, where the run copies what it gives; named
+/// as the listing it would be waited on, or read for ever.
+bool refuseDevice(const char* programName, const ConversionRequest& request, FileSystem& disk,
+                  const Text& here) {
+  if (request.listing == "-" || request.listing.empty()) return true;
+  const ResolvedName listing = resolveSystemPath(request.listing, here);
+  if (listing.kind == ResolvedName::Kind::File && disk.isDevice(listing.path)) {
+    sayOnErrors(programName, "Path/File access error: " + shownListingName(request.listing) +
+                                 " (a device; give '-' to read it on standard input)");
+    return false;
+  }
+  return true;
+}
+
+/// Copies the whole of standard input into the copy; false, the problem
+/// said (and a stop signal that came meanwhile passed on), when it could
+/// not.
+bool copyStandardInput(const char* programName, StandardInputCopy& standardInput) {
+  // A closed standard input holds /dev/null: it would read as an empty
+  // listing and replace the outputs with empty ones.
+  if (standardDescriptorWasClosed(STDIN_FILENO)) {
+    sayOnErrors(programName,
+                "standard input could not be read: " + std::string(std::strerror(EBADF)));
+    return false;
+  }
+  if (standardInput.make()) return true;
+  const int cause = errno;
+  standardInput.remove();
+  if (stopSignalNoted() != 0) passOnStopSignal();
+  if (standardInput.folderRefused()) {
+    sayOnErrors(programName, "standard input could not be copied into " + standardInput.folder() +
+                                 " (the folder for temporary files, $TMPDIR): " +
+                                 std::string(std::strerror(cause)));
+  } else {
+    sayOnErrors(programName,
+                "standard input could not be read: " + std::string(std::strerror(cause)));
+  }
+  return false;
+}
+
 }  // namespace
 
 int runConversion(const CommandLineProgram& program, const ConversionRequest& asked,
@@ -94,53 +150,15 @@ int runConversion(const CommandLineProgram& program, const ConversionRequest& as
   const Text here = disk.currentDirectory();
   ConversionRequest request = asked;
 
-  // Every file the run writes goes to the output folder, which must be
-  // there already: a run makes no folders.
   Text outputDirectory;
-  if (!request.outputFolder.empty()) {
-    const ResolvedName folder = resolveSystemPath(request.outputFolder, here);
-    if (folder.kind != ResolvedName::Kind::File || !disk.isFolder(folder.path)) {
-      sayOnErrors(program.name, "Path not found: " + request.outputFolder + " (the output folder)");
-      return 1;
-    }
-    outputDirectory = folder.path;
-  }
-
-  // A device is read through standard input, where the run copies what it
-  // gives: named as the listing it would be waited on, or read for ever.
-  if (request.listing != "-" && !request.listing.empty()) {
-    const ResolvedName listing = resolveSystemPath(request.listing, here);
-    if (listing.kind == ResolvedName::Kind::File && disk.isDevice(listing.path)) {
-      sayOnErrors(program.name, "Path/File access error: " + shownListingName(request.listing) +
-                                    " (a device; give '-' to read it on standard input)");
-      return 1;
-    }
+  if (!findOutputDirectory(program.name, request, disk, here, &outputDirectory) ||
+      !refuseDevice(program.name, request, disk, here)) {
+    return 1;
   }
 
   StandardInputCopy standardInput(disk, outputDirectory.empty() ? here : outputDirectory);
   if (request.listing == "-") {
-    // A closed standard input holds /dev/null: it would read as an empty
-    // listing and replace the outputs with empty ones.
-    if (standardDescriptorWasClosed(STDIN_FILENO)) {
-      sayOnErrors(program.name,
-                  "standard input could not be read: " + std::string(std::strerror(EBADF)));
-      return 1;
-    }
-    if (!standardInput.make()) {
-      const int cause = errno;
-      standardInput.remove();
-      if (stopSignalNoted() != 0) passOnStopSignal();
-      if (standardInput.folderRefused()) {
-        sayOnErrors(
-            program.name,
-            "standard input could not be copied into " + standardInput.folder() +
-                " (the folder for temporary files, $TMPDIR): " + std::string(std::strerror(cause)));
-      } else {
-        sayOnErrors(program.name,
-                    "standard input could not be read: " + std::string(std::strerror(cause)));
-      }
-      return 1;
-    }
+    if (!copyStandardInput(program.name, standardInput)) return 1;
     request.listingFile = FileName::systemPath(standardInput.pathForChannels());
     request.listingFile.shownAs = "stdin";
     request.listingName =
