@@ -1,0 +1,106 @@
+#include "tests/support/opening_hold.h"
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace bbs::testing {
+
+#ifdef __linux__
+
+OpeningHold::OpeningHold(const std::filesystem::path& file) {
+  notices_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY);
+  if (notices_ < 0) {
+    why_ = std::string("fanotify cannot hold openings here: ") + std::strerror(errno);
+    return;
+  }
+  if (::fanotify_mark(notices_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0) {
+    why_ = "fanotify cannot watch " + file.string() + ": " + std::strerror(errno);
+    ::close(notices_);
+    notices_ = -1;
+  }
+}
+
+OpeningHold::~OpeningHold() {
+  release();
+  if (notices_ >= 0) ::close(notices_);
+}
+
+void OpeningHold::allow(int opened) {
+  fanotify_response answer{};
+  answer.fd = opened;
+  answer.response = FAN_ALLOW;
+  while (::write(notices_, &answer, sizeof answer) < 0 && errno == EINTR) {
+  }
+  ::close(opened);
+}
+
+bool OpeningHold::waitForOpening(pid_t* opener, std::chrono::steady_clock::time_point deadline) {
+  if (notices_ < 0 || held_ >= 0) return false;
+  alignas(fanotify_event_metadata) char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(notices_, buffer, sizeof buffer);
+    if (got > 0) {
+      // The first opening is held; any others that came with it go on.
+      ssize_t left = got;
+      for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+           FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+        if (event->fd < 0) continue;
+        if (held_ < 0 && (event->mask & FAN_OPEN_PERM)) {
+          held_ = event->fd;
+          *opener = event->pid;
+        } else {
+          allow(event->fd);
+        }
+      }
+      if (held_ >= 0) return true;
+      continue;
+    }
+    if (got < 0 && errno != EAGAIN && errno != EINTR) return false;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (wait.count() <= 0) return false;
+    pollfd ready{notices_, POLLIN, 0};
+    ::poll(&ready, 1, static_cast<int>(wait.count()) + 1);
+  }
+}
+
+void OpeningHold::release() {
+  if (notices_ < 0) return;
+  // No more holds: the mark goes first, then every opening still held
+  // (the one waitForOpening took, and any that came since) goes on.
+  ::fanotify_mark(notices_, FAN_MARK_FLUSH, 0, AT_FDCWD, nullptr);
+  if (held_ >= 0) allow(held_);
+  held_ = -1;
+  alignas(fanotify_event_metadata) char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(notices_, buffer, sizeof buffer)) > 0) {
+    ssize_t left = got;
+    for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+         FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+      if (event->fd >= 0) allow(event->fd);
+    }
+  }
+  ::close(notices_);
+  notices_ = -1;
+}
+
+#else
+
+OpeningHold::OpeningHold(const std::filesystem::path&) {
+  why_ = "no fanotify on this system to hold a file's openings";
+}
+OpeningHold::~OpeningHold() = default;
+void OpeningHold::allow(int) {}
+bool OpeningHold::waitForOpening(pid_t*, std::chrono::steady_clock::time_point) { return false; }
+void OpeningHold::release() {}
+
+#endif
+
+}  // namespace bbs::testing
