@@ -15,16 +15,23 @@
 namespace bbs::testing {
 namespace {
 
-TEST(OpeningHold, AnOpeningWaitsUntilItIsLetGo) {
+TEST(OpeningHold, TheFilesOpeningWaitsUntilItIsLetGoOthersGoOn) {
   ScratchDirectory folder;
   folder.write("WORK.TMP", "held\r\n");
-  const auto file = folder.path() / "WORK.TMP";
-  OpeningHold hold(file);
+  folder.write("OTHER.TMP", "not held\r\n");
+  const auto work = folder.path() / "WORK.TMP";
+  const auto other = folder.path() / "OTHER.TMP";
+  // One opening of WORK.TMP let through, the second held.
+  OpeningHold hold(folder.path(), "WORK.TMP", 1);
   if (!hold.ok()) GTEST_SKIP() << hold.why();
   ChildStart start;
-  start.work = [&file] {
-    const int opened = ::open(file.c_str(), O_RDONLY);
-    return opened >= 0 ? 7 : 1;
+  start.work = [&] {
+    for (const auto* path : {&work, &other, &work}) {
+      const int opened = ::open(path->c_str(), O_RDONLY);
+      if (opened < 0) return 1;
+      ::close(opened);
+    }
+    return 7;
   };
   ChildProcess child(start);
   ASSERT_TRUE(child.started());
@@ -32,7 +39,7 @@ TEST(OpeningHold, AnOpeningWaitsUntilItIsLetGo) {
   pid_t opener = 0;
   ASSERT_TRUE(hold.waitForOpening(&opener, deadline));
   EXPECT_EQ(opener, child.processId());
-  // Held: the child has not got past its opening.
+  // Held at its third opening: the child has not got past it.
   EXPECT_FALSE(child.waitUntil(std::chrono::steady_clock::now()));
   hold.release();
   ASSERT_TRUE(child.waitUntil(deadline));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #endif
 
@@ -14,14 +15,32 @@ namespace bbs::testing {
 
 #ifdef __linux__
 
-OpeningHold::OpeningHold(const std::filesystem::path& file) {
+namespace {
+
+/// The name of the file an opening's descriptor (given with its notice)
+/// leads to.
+std::string openedName(int opened) {
+  char link[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(opened);
+  const ssize_t length = ::readlink(self.c_str(), link, sizeof link - 1);
+  if (length <= 0) return "";
+  return std::filesystem::path(std::string(link, static_cast<std::size_t>(length)))
+      .filename()
+      .string();
+}
+
+}  // namespace
+
+OpeningHold::OpeningHold(const std::filesystem::path& folder, std::string name, int letThrough)
+    : name_(std::move(name)), letThrough_(letThrough) {
   notices_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY);
   if (notices_ < 0) {
     why_ = std::string("fanotify cannot hold openings here: ") + std::strerror(errno);
     return;
   }
-  if (::fanotify_mark(notices_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0) {
-    why_ = "fanotify cannot watch " + file.string() + ": " + std::strerror(errno);
+  if (::fanotify_mark(notices_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                      folder.c_str()) != 0) {
+    why_ = "fanotify cannot watch " + folder.string() + ": " + std::strerror(errno);
     ::close(notices_);
     notices_ = -1;
   }
@@ -31,6 +50,8 @@ OpeningHold::~OpeningHold() {
   release();
   if (notices_ >= 0) ::close(notices_);
 }
+
+bool OpeningHold::opensTheFile(int opened) const { return openedName(opened) == name_; }
 
 void OpeningHold::allow(int opened) {
   fanotify_response answer{};
@@ -52,7 +73,8 @@ bool OpeningHold::waitForOpening(pid_t* opener, std::chrono::steady_clock::time_
       for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
            FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
         if (event->fd < 0) continue;
-        if (held_ < 0 && (event->mask & FAN_OPEN_PERM)) {
+        if (held_ < 0 && (event->mask & FAN_OPEN_PERM) && opensTheFile(event->fd) &&
+            letThrough_-- == 0) {
           held_ = event->fd;
           *opener = event->pid;
         } else {
@@ -93,9 +115,11 @@ void OpeningHold::release() {
 
 #else
 
-OpeningHold::OpeningHold(const std::filesystem::path&) {
+OpeningHold::OpeningHold(const std::filesystem::path&, std::string name, int letThrough)
+    : name_(std::move(name)), letThrough_(letThrough) {
   why_ = "no fanotify on this system to hold a file's openings";
 }
+bool OpeningHold::opensTheFile(int) const { return false; }
 OpeningHold::~OpeningHold() = default;
 void OpeningHold::allow(int) {}
 bool OpeningHold::waitForOpening(pid_t*, std::chrono::steady_clock::time_point) { return false; }

@@ -1,9 +1,12 @@
 // Test support: holding a file's opening.  The kernel's fanotify holds
-// every opening of a watched file by another process until the test lets
-// it go on, so that a test can act at the moment a program opens a file of
-// its own (a work file read back, say), however fast the program runs.
-// It needs Linux and the right to administer the system (root); elsewhere
-// ok() is false, and the test skips, saying so.
+// every opening of a file in a watched folder until the test answers it;
+// the hold lets through the openings of other files, and a given number of
+// those of the file named, and holds the next: so that a test can act at
+// the moment a program opens a file of its own (a work file read back,
+// say), however fast the program runs.  While it holds, any opening in the
+// folder waits, the test's own too: a test looks into the folder only once
+// it has released the hold.  It needs Linux and the right to administer
+// the system (root); elsewhere ok() is false, and the test skips, saying so.
 #pragma once
 
 #include <sys/types.h>
@@ -16,8 +19,9 @@ namespace bbs::testing {
 
 class OpeningHold {
  public:
-  /// Holds every later opening of the file (which must exist).
-  explicit OpeningHold(const std::filesystem::path& file);
+  /// Watches the folder for openings of the file of that name (as it is
+  /// spelt on disk), letting `letThrough` of them go on before it holds one.
+  OpeningHold(const std::filesystem::path& folder, std::string name, int letThrough = 0);
   /// Lets every held opening go on, and holds no more.
   ~OpeningHold();
   OpeningHold(const OpeningHold&) = delete;
@@ -27,8 +31,9 @@ class OpeningHold {
   bool ok() const { return notices_ >= 0; }
   const std::string& why() const { return why_; }
 
-  /// Waits until an opening of the file is held, and gives the process
-  /// that opens it; false at the deadline.
+  /// Answers the folder's openings until one of the file is held (the
+  /// first after those let through), and gives the process that opens it;
+  /// false at the deadline.
   bool waitForOpening(pid_t* opener, std::chrono::steady_clock::time_point deadline);
 
   /// Lets the held openings go on, and holds no more; later calls do nothing.
@@ -37,7 +42,11 @@ class OpeningHold {
  private:
   /// Answers "go on" to the held opening whose descriptor is given.
   void allow(int opened);
+  /// True when the opening's descriptor leads to the file of the name.
+  bool opensTheFile(int opened) const;
 
+  std::string name_;
+  int letThrough_;  // openings of the file still to let go on
   int notices_ = -1;
   int held_ = -1;  // the descriptor of the opening waitForOpening holds
   std::string why_;
