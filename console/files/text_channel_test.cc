@@ -349,16 +349,18 @@ TEST_F(ChannelTest, OutputGoesOutWhenThe513thByteArrives) {
                                        "close /WORK/OUT.TXT"));
 }
 
-TEST_F(ChannelTest, GatheredAndWorkFileOutputGoesOutInLargeBlocks) {
+TEST_F(ChannelTest, GatheredOutputGoesOutInLargeBlocksAndWorkFilesInBlocksOf512) {
   // Lines of 100 bytes, so that block ends fall inside lines: the file
   // must still be the lines' bytes in order, whole once the channel closes.
-  const std::size_t block = ChannelTable::kLargeBlockSize;
-  const Text line(98, 'x');
-  const std::size_t lines = block / 100 + 1;
-  Text expected;
-  for (std::size_t i = 0; i < lines; ++i) expected += line + "\r\n";
+  // A work file's channel keeps blocks of 512 bytes, as an output's does:
+  // the disk below gathers them into large writes.
   for (const bool workFile : {false, true}) {
     SCOPED_TRACE(workFile ? "work file" : "gathered output");
+    const std::size_t block = workFile ? 512 : ChannelTable::kLargeBlockSize;
+    const Text line(98, 'x');
+    const std::size_t lines = block / 100 + 1;
+    Text expected;
+    for (std::size_t i = 0; i < lines; ++i) expected += line + "\r\n";
     const Text name = workFile ? "WORK.TMP" : "OUT.TXT";
     if (workFile) {
       channels.openWorkFileForOutput(2, name);
@@ -373,6 +375,11 @@ TEST_F(ChannelTest, GatheredAndWorkFileOutputGoesOutInLargeBlocks) {
     channels.closeChannel(2);
     EXPECT_EQ(files.contents(name), expected);
   }
+  const std::size_t block = ChannelTable::kLargeBlockSize;
+  const Text line(98, 'x');
+  const std::size_t lines = block / 100 + 1;
+  Text expected;
+  for (std::size_t i = 0; i < lines; ++i) expected += line + "\r\n";
   // A full disk: the file holds what the disk took, and the channel goes.
   files.limitDiskSpace(1000);
   channels.openForGatheredOutput(2, "full.txt");
