@@ -103,8 +103,7 @@ class ScratchListing {
 /// Reads every line of LIST.BBS on channel 1: into one Text, so that no
 /// line allocates, or with inPlace where the channel's block holds it, as
 /// the programs read.
-void readAll(benchmark::State& state, FileSystem& files, std::size_t bytes,
-             bool inPlace = false) {
+void readAll(benchmark::State& state, FileSystem& files, std::size_t bytes, bool inPlace = false) {
   long lines = 0;
   for (auto _ : state) {
     ChannelTable channels(files);

@@ -33,7 +33,8 @@ void runConversion(int listingType, Console& console, ChannelTable& channels,
     }
     const DirLineParts parts = dirLinePartsOf(line, listingType);
     if (parts.kind == DirLineKind::Entry) {
-      channels.writeLinePieces(kWorkListingChannel, {parts.name, parts.name, kSystemTag, parts.text});
+      channels.writeLinePieces(kWorkListingChannel,
+                               {parts.name, parts.name, kSystemTag, parts.text});
     } else if (parts.kind == DirLineKind::Extended) {
       channels.writeLinePieces(kWorkListingChannel, {kExtendedPrefix, parts.text});
     }

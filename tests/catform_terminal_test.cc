@@ -2,15 +2,14 @@
 // a type 2 run typed as an operator would, every row of the last screen
 // compared, including the scroll by one row that the closing lines of a
 // type 1 run cause.
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/catform_screen.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -29,7 +28,8 @@ Screen padded(Screen rows) {
 /// program left it: tmux would write its own line below a window whose
 /// command has ended, scrolling the screen under test.
 std::string catformCommand() {
-  return programPath("catform") + "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
+  return shellQuoted(programPath("catform")) +
+         "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
 }
 
 /// Answers CATFORM's prompts in the terminal, the names in turn at the name
@@ -47,10 +47,7 @@ void runInTerminal(const TmuxTerminal& terminal, const ScratchDirectory& directo
     terminal.type(reply);
     terminal.press("Enter");
   }
-  for (int waited = 0; !directory.has("EXIT.TXT") && waited < 20000; waited += 20) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(directory.has("EXIT.TXT")) << "CATFORM did not end";
+  ASSERT_TRUE(waitForFinishedFile(directory.path() / "EXIT.TXT")) << "CATFORM did not end";
   EXPECT_EQ(directory.read("EXIT.TXT"), "0\n");
 }
 

@@ -25,6 +25,7 @@
 #include "tests/support/command_run.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -374,7 +375,7 @@ TEST(CommandLineStreams, InATerminalTheWarningAndTheFailureStandOnRowsOfTheirOwn
   directory.write("FILES.BBS", listing);
   // The window is kept once the run has ended, for its screen to be read.
   TmuxTerminal terminal(
-      "'" + programPath("catform") + "' -t 1 FILES.BBS; echo \"status $?\"; exec sleep 120",
+      shellQuoted(programPath("catform")) + " -t 1 FILES.BBS; echo \"status $?\"; exec sleep 120",
       directory.path());
   ASSERT_TRUE(terminal.waitForText("status ")) << "the run did not end";
   std::vector<std::string> rows = terminal.screen();

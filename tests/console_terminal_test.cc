@@ -17,6 +17,7 @@
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sanitizer_report.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -40,7 +41,7 @@ class ConsoleTerminalTest : public ::testing::Test {
                                       int rows = 25) {
     const std::string command =
         "stty -a > before.txt; CONSOLE_DEMO_PID_FILE=pid.txt LANG=C.UTF-8 " +
-        programPath("console_demo") + " model.txt " + arguments +
+        shellQuoted(programPath("console_demo")) + " model.txt " + arguments +
         "; echo $? > status.txt; stty -a > after.txt; sleep 600";
     return std::make_unique<TmuxTerminal>(command, directory.path(), columns, rows);
   }
@@ -198,7 +199,8 @@ TEST(ConsoleStream, ReaderGoingAwayDoesNotStopTheProgram) {
   // The reader reads ten bytes and goes, while the program still writes.
   ChildStart start;
   start.arguments = {"sh", "-c",
-                     "printf 'Bob\\r' | " + reports.shellPrefix() + programPath("console_demo") +
+                     "printf 'Bob\\r' | " + reports.shellPrefix() +
+                         shellQuoted(programPath("console_demo")) +
                          " model.txt | head -c 10 >/dev/null"};
   start.folder = directory.path();
   const ChildRun run = runChild(start, std::chrono::seconds(60));

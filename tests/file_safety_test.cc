@@ -20,7 +20,9 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/file_events.h"
+#include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
+#include "tests/support/terminal_hold.h"
 
 namespace bbs::testing {
 namespace {
@@ -155,15 +157,17 @@ TEST(FileSafety, OneRunAtATimeInAFolder) {
 
   ScratchDirectory folder;
   folder.write("LIST.DIR", listing);
-  FolderWatch watch(folder.path());
-  RunningProgram first(folder.path(), "namefit", "LIST.DIR\r");
   // Caught in its conversion pass, the change list being written, and held
-  // there while the other runs try.
-  const bool caught =
-      watch.waitFor("CHANGE.TMP", std::chrono::steady_clock::now() + std::chrono::seconds(30));
-  ::kill(first.processId(), SIGSTOP);
-  ASSERT_TRUE(caught);
-  ASSERT_TRUE(folder.has("CHANGE.TMP"));
+  // there while the other runs try: on a terminal whose output the test
+  // holds, the run waits at each frame it draws, and is let on frame by
+  // frame until the change list is there.
+  RunningProgram first(folder.path(), "namefit", "LIST.DIR\r", {}, RunningScreen::Terminal);
+  TerminalHold screen(first.terminalPath());
+  screen.hold();
+  ASSERT_TRUE(screen.letOnUntil(
+      first.processId(), [&] { return folder.has("CHANGE.TMP"); },
+      std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+      << "no change list";
   ASSERT_FALSE(folder.has("RNAME.BAT")) << "the first run got too far to be caught";
   const auto during = folderState(folder.path());
   struct Case {
@@ -178,7 +182,7 @@ TEST(FileSafety, OneRunAtATimeInAFolder) {
         << second.output;
     EXPECT_TRUE(folderState(folder.path()) == during) << "no file changed";
   }
-  ::kill(first.processId(), SIGCONT);
+  screen.release();
   const ProgramResult result = first.wait(60000);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_NE(result.output.find("Directory Processed"), Bytes::npos);

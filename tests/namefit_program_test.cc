@@ -309,9 +309,9 @@ TEST(NamefitProgram, NamesThatDifferOnlyInCaseAreNumberedInListingOrder) {
   directory.write("L.DIR", linesOf({"README.TXT   1 a", "readme.txt   1 b", "READM0.TXT   1 c",
                                     "READM1.TXT   1 d", "readm0.txt   1 e"}));
   ASSERT_EQ(runNamefit(directory, "L.DIR\r").exitCode, 0);
-  EXPECT_EQ(directory.read("L.NEW"), linesOf({"README.TXT   1 a", "readm0.txt   1 b",
-                                              "READM1.TXT   1 c", "READM2.TXT   1 d",
-                                              "readm3.txt   1 e"}));
+  EXPECT_EQ(directory.read("L.NEW"),
+            linesOf({"README.TXT   1 a", "readm0.txt   1 b", "READM1.TXT   1 c", "READM2.TXT   1 d",
+                     "readm3.txt   1 e"}));
 }
 
 TEST(NamefitProgram, PeakMemoryWithin16MiBAnd24BytesAListedNameOnEveryKindOfListing) {
@@ -325,7 +325,7 @@ TEST(NamefitProgram, PeakMemoryWithin16MiBAnd24BytesAListedNameOnEveryKindOfList
     const char* kind;
     long lines;
   } cases[] = {
-      {"mixed", 300000}, {"dense", 300000},        {"nofold", 300000},
+      {"mixed", 300000}, {"dense", 300000},      {"nofold", 300000},
       {"twice", 300000}, {"mixedcase", 1500000},
   };
   for (const Case& c : cases) {
@@ -353,8 +353,8 @@ TEST(NamefitProgram, PeakMemoryWithin16MiBAnd24BytesAListedNameOnEveryKindOfList
     ASSERT_NE(run.result.output.find("Directory Processed ........."), std::string::npos);
     if (run.peakBytes < 0) GTEST_SKIP() << "/usr/bin/time (Debian package time) is missing";
     const long bound = 16L * 1024 * 1024 + 24 * names;
-    EXPECT_LE(run.peakBytes, bound) << names << " names: " << run.peakBytes / 1024 << " KiB of "
-                                    << bound / 1024;
+    EXPECT_LE(run.peakBytes, bound)
+        << names << " names: " << run.peakBytes / 1024 << " KiB of " << bound / 1024;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "namefit/program.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -48,7 +49,7 @@ TEST(NamefitTerminal, ShowsTheBannerTheCountersBothBarsAndTheClosingMessage) {
   // The shell stays after the program so that the window shows the screen
   // exactly as the program left it.
   TmuxTerminal terminal(
-      "LANG=C.UTF-8 " + programPath("namefit") + "; echo $? > status.txt; sleep 600",
+      "LANG=C.UTF-8 " + shellQuoted(programPath("namefit")) + "; echo $? > status.txt; sleep 600",
       directory.path());
   ASSERT_TRUE(terminal.waitForText("<Eg: FNAME.EXT> ?"));
   terminal.type("LIST.DIR");

@@ -28,6 +28,7 @@
 #include "tests/support/file_events.h"
 #include "tests/support/program_run.h"
 #include "tests/support/special_files.h"
+#include "tests/support/terminal_hold.h"
 
 namespace bbs::testing {
 namespace {
@@ -65,22 +66,26 @@ std::vector<Bytes> replacementsIn(const fs::path& folder) {
   return names;
 }
 
+/// True when a file written beside `name` in the folder holds at least
+/// `bytes` bytes.
+bool replacementHolds(const fs::path& folder, const Bytes& name, std::uintmax_t bytes) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::error_code gone;
+    if (entry.path().filename().string().starts_with(".~" + name + ".") &&
+        fs::file_size(entry.path(), gone) >= bytes && !gone) {
+      return true;
+    }
+  }
+  return false;
+}
+
 /// Waits until a file written beside `name` in the folder holds at least
 /// `bytes` bytes, looking again at each change in the folder; false when
 /// none did within 30 seconds.
 bool waitForReplacement(const fs::path& folder, const Bytes& name, std::uintmax_t bytes) {
   FolderWatch watch(folder);
-  const auto grown = [&] {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      std::error_code gone;
-      if (entry.path().filename().string().starts_with(".~" + name + ".") &&
-          fs::file_size(entry.path(), gone) >= bytes && !gone) {
-        return true;
-      }
-    }
-    return false;
-  };
-  return watch.waitUntil(grown, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  return watch.waitUntil([&] { return replacementHolds(folder, name, bytes); },
+                         std::chrono::steady_clock::now() + std::chrono::seconds(30));
 }
 
 Bytes report(const Bytes& message, const Bytes& program) {
@@ -473,10 +478,19 @@ TEST(OutputSafety, LinesAddedDuringNamefitsSecondPassAreNotRead) {
   }
   ScratchDirectory folder;
   folder.write("LIST.DIR", listing);
-  RunningProgram running(folder.path(), "namefit", "LIST.DIR\r");
-  // The converted listing is written in the second pass alone.
-  ASSERT_TRUE(waitForReplacement(folder.path(), "LIST.NEW", 1));
+  // On a terminal whose output the test holds, the run waits at each frame
+  // it draws: it is let on frame by frame until it is in its second pass,
+  // where the converted listing is written, and held there while the lines
+  // are added.
+  RunningProgram running(folder.path(), "namefit", "LIST.DIR\r", {}, RunningScreen::Terminal);
+  TerminalHold screen(running.terminalPath());
+  screen.hold();
+  ASSERT_TRUE(screen.letOnUntil(
+      running.processId(), [&] { return replacementHolds(folder.path(), "LIST.NEW", 1); },
+      std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+      << "not caught in the second pass";
   std::ofstream(folder.path() / "LIST.DIR", std::ios::app | std::ios::binary) << added;
+  screen.release();
   EXPECT_EQ(running.wait(60000).exitCode, 0);
   const Bytes converted = folder.read("LIST.NEW");
   std::set<Bytes> names;

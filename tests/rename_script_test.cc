@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/command_run.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/shell_run.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -682,8 +684,8 @@ TEST(RenameScriptRuns, AFailedMvLeavesNoEntryThatALaterRunTakesAsARename) {
   standIns.add("mv",
                "for last; do :; done\n"
                "case $last in GONE_.TXT) echo 'mv: Operation not permitted' >&2; exit 1 ;; esac\n"
-               "exec '" +
-                   realMv + "' \"$@\"\n");
+               "exec " +
+                   shellQuoted(realMv) + " \"$@\"\n");
   for (const Shell& shell : posixShells()) {
     SCOPED_TRACE(shell.name);
     std::string whyNot;
@@ -916,9 +918,9 @@ TEST(RenameScriptRuns, AScriptCutShortRenamesNothingAndSaysSo) {
 }
 
 TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
-  // Enough files that the run is still busy when the signal comes, after
-  // the rename of F~40.TXT: Ctrl-C (SIGINT to the whole process group, the mv
-  // that runs included), SIGTERM, SIGHUP, and SIGKILL, which no trap sees.
+  // The signal comes after the rename of F~40.TXT, while the rename of
+  // F~41.TXT is held: Ctrl-C (SIGINT to the whole process group, the mv
+  // that waits included), SIGTERM, SIGHUP, and SIGKILL, which no trap sees.
   std::vector<std::string> listing;
   Files files;
   for (int i = 0; i < 120; ++i) {
@@ -942,8 +944,10 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
       for (const auto& [name, content] : files) directory.write(name, content);
       directory.write("RNAME.SH", script);
       const Snapshot first = snapshotOf(directory.path());
-      const ShellRun stopped = interruptShellScript(shell, directory.path(), "RNAME.SH", {},
-                                                    "F~40.TXT -> F_40.TXT\n", stop.signal);
+      const HeldRename held("F~41.TXT");
+      const ShellRun stopped =
+          interruptShellScript(shell, directory.path(), "RNAME.SH", {}, "F~40.TXT -> F_40.TXT\n",
+                               stop.signal, 60, &held);
       EXPECT_EQ(stopped.exitCode, stop.status) << stopped.errors;
       if (stop.status == -1) {
         EXPECT_EQ(stopped.endSignal, stop.signal);
@@ -982,11 +986,15 @@ TEST(RenameScriptInTerminal, CtrlCSaysInterruptedAndTheUndoTakesBackWhatWasDone)
     // outlives the Ctrl-C: its trap is a command, so the script still
     // starts with SIGINT at its default.
     const fs::path statusFile = directory.path().string() + ".status";
-    std::string command = "trap : INT; ";
+    // The rename after the one the test waits for is held until Ctrl-C.
+    const HeldRename held("G~21.TXT");
+    std::string command =
+        "trap : INT; PATH=" + shellQuoted(held.folder().string()) + ":\"$PATH\"; export PATH; ";
     for (const std::string& word : shell.command) command += word + " ";
-    TmuxTerminal terminal(command + "RNAME.SH; echo $? > '" + statusFile.string() + "'",
+    TmuxTerminal terminal(command + "RNAME.SH; echo $? > " + shellQuoted(statusFile.string()),
                           directory.path());
     ASSERT_TRUE(terminal.waitForText("G~20.TXT -> G_20.TXT"));
+    ASSERT_TRUE(held.waitUntilHolding(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
     terminal.press("C-c");
     EXPECT_EQ(waitForExitStatus(statusFile), 130);
     fs::remove(statusFile);

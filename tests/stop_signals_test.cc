@@ -21,6 +21,8 @@
 #include "tests/support/lines.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
+#include "tests/support/terminal_hold.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -44,7 +46,8 @@ class StopSignalTest : public ::testing::Test {
 
   /// Starts the program in the terminal between two `stty -g`.
   std::unique_ptr<TmuxTerminal> start(const Bytes& program) {
-    const Bytes command = "stty -g > before.txt; LANG=C.UTF-8 " + programPath(program) +
+    const Bytes command = "stty -g > before.txt; LANG=C.UTF-8 " +
+                          shellQuoted(programPath(program)) +
                           "; echo $? > status.txt; stty -g > after.txt; sleep 600";
     return std::make_unique<TmuxTerminal>(command, directory.path());
   }
@@ -123,7 +126,11 @@ TEST_F(StopSignalTest, CatformWritesOutEveryConvertedLine) {
 }
 
 TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
-  // Long enough to be signalled in the middle of its conversion pass.
+  // The conversion pass reads the listing as the first pass saw it, so
+  // nothing the test writes can hold it: the terminal's output is held
+  // instead, and the run waits at each frame it draws until the test lets
+  // it draw.  It is let on frame by frame until the converted listing has
+  // lines, and signalled while it waits at a frame, its pass unfinished.
   Bytes listing;
   Bytes folded;
   for (int i = 0; i < 600000; ++i) {
@@ -142,11 +149,13 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
     ASSERT_TRUE(terminal->waitForText("Name of input List"));
     const int program = programProcess(*terminal, "namefit");
     ASSERT_GT(program, 0);
+    TerminalHold screen(terminal->terminalPath());
     terminal->type("LIST.DIR");
     terminal->press("Enter");
+    ASSERT_TRUE(terminal->waitForText("This program will create a file named: LIST.NEW"));
+    screen.hold();
     // The converted listing, written beside its name until its close, has
     // lines once the conversion pass has begun.
-    FolderWatch watch(directory.path());
     auto converting = [&] {
       for (const auto& entry : fs::directory_iterator(directory.path())) {
         std::error_code missing;
@@ -157,8 +166,11 @@ TEST_F(StopSignalTest, NamefitWritesOutWholeLinesAndLeavesTheListing) {
       }
       return false;
     };
-    watch.waitUntil(converting, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    ASSERT_TRUE(screen.letOnUntil(program, converting,
+                                  std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+        << "no lines converted";
     ::kill(program, signalNumber);
+    screen.release();
     EXPECT_EQ(waitForEnd(), 128 + signalNumber);
     expectTerminalModesRestored(directory.path());
     const Bytes written = fileBytes(directory.path() / "LIST.NEW");

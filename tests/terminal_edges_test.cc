@@ -24,6 +24,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -63,9 +64,9 @@ class EdgeRun {
           const std::string& launcher = "")
       : directory_(directory) {
     const std::string command = "ulimit -c 0; " + before + "stty -g > before.txt; " + launcher +
-                                "sh -c 'echo $$ > pid.txt; exec env LANG=C.UTF-8 " +
-                                programPath(program) +
-                                "'; echo $? > status.txt; stty -g > after.txt; "
+                                "sh -c 'echo $$ > pid.txt; exec env LANG=C.UTF-8 \"$0\"' " +
+                                shellQuoted(programPath(program)) +
+                                "; echo $? > status.txt; stty -g > after.txt; "
                                 "echo SHELL GOES ON; exec sleep 600";
     terminal_ = std::make_unique<TmuxTerminal>(command, directory.path(), columns, rows);
   }
@@ -320,7 +321,8 @@ TEST_F(TerminalEdges, KeysTypedDuringAConversionNeverReachTheShell) {
   const int pipe = ::open((directory.path() / "LIST.BBS").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(pipe, 0);
   // After the program the shell reads one line: the first it is given.
-  const std::string command = "stty -g > before.txt; env LANG=C.UTF-8 " + programPath("catform") +
+  const std::string command = "stty -g > before.txt; env LANG=C.UTF-8 " +
+                              shellQuoted(programPath("catform")) +
                               "; echo $? > status.txt; stty -g > after.txt; IFS= read -r line; "
                               "echo \"$line\" > read.tmp; mv read.tmp read.txt; exec sleep 600";
   TmuxTerminal terminal(command, directory.path());

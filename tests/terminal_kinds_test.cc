@@ -4,12 +4,14 @@
 // terminals of no or an unknown type, a UTF-8 file name, and where the shell
 // goes on after each kind of end.  Each runs in a private tmux window
 // (tests/support/tmux_terminal.h) and reads the screen as the operator would.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,10 +19,13 @@
 #include "tests/support/catform_screen.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Rows = std::vector<std::string>;
 
@@ -40,16 +45,13 @@ Rows typeTwoScreen(std::size_t rows = 25) {
 /// The shell command that runs CATFORM with the environment before it, then
 /// notes its status and keeps the window.
 std::string catformCommand(const std::string& environment, const std::string& before = "") {
-  return before + "env " + environment + " " + programPath("catform") +
+  return before + "env " + environment + " " + shellQuoted(programPath("catform")) +
          "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120";
 }
 
+/// Waits until the shell has written the named file to its line end.
 bool waitForFile(const ScratchDirectory& directory, const std::string& name) {
-  for (int waited = 0; waited < 20000; waited += 20) {
-    if (directory.has(name)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return waitForFinishedFile(directory.path() / name);
 }
 
 /// Types the name, then type 2 at the second prompt, and waits for the end.
@@ -102,12 +104,24 @@ TEST_F(TerminalKinds, RunsCompleteInRealDescriptionsAndIn80x24) {
 }
 
 TEST_F(TerminalKinds, RepliesTypedBeforeTheStartKeepTheirEnter) {
-  TmuxTerminal terminal(catformCommand("LANG=C.UTF-8", "sleep 1; "), directory.path());
+  // The shell starts CATFORM only once it has read a line from the named
+  // pipe, which the test writes once the terminal has echoed both replies:
+  // so they are known to wait in the terminal's input before the start.
+  const fs::path go = directory.path() / "GO.FIFO";
+  ASSERT_EQ(::mkfifo(go.c_str(), 0644), 0);
+  const int pipe = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  TmuxTerminal terminal(catformCommand("LANG=C.UTF-8", "read -r go < GO.FIFO; "), directory.path());
   terminal.type("LIST.BBS");
   terminal.press("Enter");
   terminal.type("2");
   terminal.press("Enter");
-  ASSERT_TRUE(waitForFile(directory, "EXIT.TXT")) << "CATFORM did not end";
+  const bool echoed = terminal.waitForText("LIST.BBS") && terminal.waitForText("2");
+  ASSERT_EQ(::write(pipe, "\n", 1), 1);
+  const bool ended = waitForFile(directory, "EXIT.TXT");
+  ::close(pipe);
+  ASSERT_TRUE(echoed) << "the terminal did not echo the replies";
+  ASSERT_TRUE(ended) << "CATFORM did not end";
   EXPECT_EQ(directory.read("EXIT.TXT"), "0\n");
   EXPECT_EQ(directory.read("NEW.DIR"), kConverted);
 }
@@ -130,9 +144,9 @@ TEST_F(TerminalKinds, AResizeAtAPromptRedrawsTheScreen) {
 TEST_F(TerminalKinds, AStopFromOutsideGivesTheTerminalBackAndContinuesWhereItWas) {
   // A shell with job control: the stop returns to it, fg continues the run.
   const std::string command =
-      "set -m; stty -g > before.txt; env LANG=C.UTF-8 sh -c 'echo $$ > pid.txt; exec " +
-      programPath("catform") +
-      "'; stty -g > stopped.txt; fg; echo $? > EXIT.TMP; "
+      "set -m; stty -g > before.txt; env LANG=C.UTF-8 sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
+      shellQuoted(programPath("catform")) +
+      "; stty -g > stopped.txt; fg; echo $? > EXIT.TMP; "
       "stty -g > after.txt; mv EXIT.TMP EXIT.TXT; exec sleep 120";
   TmuxTerminal terminal(command, directory.path());
   ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
@@ -211,8 +225,9 @@ TEST_F(TerminalKinds, TheShellGoesOnBelowTheScreenAtEveryEnd) {
     SCOPED_TRACE(c.name);
     ScratchDirectory run;
     run.write("LIST.BBS", kListing);
-    TmuxTerminal terminal("sh -c 'echo $$ > pid.txt; exec " + programPath("catform") +
-                              "'; echo SHELL GOES ON; exec sleep 120",
+    TmuxTerminal terminal("sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
+                              shellQuoted(programPath("catform")) +
+                              "; echo SHELL GOES ON; exec sleep 120",
                           run.path());
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?"));
     terminal.type(c.reply);
@@ -265,13 +280,6 @@ TEST_F(TerminalKinds, AListingWithAUtf8NameIsFoundAsTyped) {
   EXPECT_EQ(directory.read("NEW.DIR"), kConverted);
 }
 
-/// The text quoted for the POSIX shell.
-std::string quoted(const std::string& text) {
-  std::string result = "'";
-  for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return result + "'";
-}
-
 /// The lines of a stream.
 Rows linesOf(const std::string& text) {
   Rows lines;
@@ -300,7 +308,7 @@ Rows rowsBefore(const Rows& screen, const std::string& marker) {
 /// noted, then says so and keeps the window.
 std::string lineModeCommand(const std::string& before = "", const std::string& after = "") {
   return before + "env TERM=dumb LANG=C.UTF-8 sh -c 'echo $$ > pid.txt; exec \"$0\"' " +
-         quoted(programPath("catform")) + "; " + after + "echo RUN OVER; exec sleep 120";
+         shellQuoted(programPath("catform")) + "; " + after + "echo RUN OVER; exec sleep 120";
 }
 
 TEST_F(TerminalKinds, LineModeAfterAStopPrintsThePromptAgainAndKeepsTheScreensOrder) {

@@ -21,6 +21,7 @@
 #include "tests/support/endless_listing.h"
 #include "tests/support/file_events.h"
 #include "tests/support/program_run.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace bbs::testing {
@@ -58,13 +59,11 @@ std::string whyNotRunnable() {
     }                                                             \
   } while (false)
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 /// The command that runs one build's program; the Windows one under Wine.
 std::string programCommand(const std::string& program, bool windows) {
-  if (!windows) return quoted(programPath(program));
+  if (!windows) return shellQuoted(programPath(program));
   return "wine " +
-         quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program + ".exe");
+         shellQuoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program + ".exe");
 }
 
 /// The Windows spelling of a path of this machine, as Wine shows it ("Z:"
@@ -80,8 +79,9 @@ std::string windowsSpelling(const fs::path& path) {
 /// The Windows program as Windows's command interpreter starts it: in a
 /// console that cmd shares, as when it is typed at a prompt.
 std::string commandFromCmd(const std::string& program) {
-  return "wine cmd /c " + quoted(windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) +
-                                                 "/" + program + ".exe"));
+  return "wine cmd /c " +
+         shellQuoted(windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" +
+                                     program + ".exe"));
 }
 
 /// The text with every "/" turned into "\\", as a Windows user spells paths.
@@ -117,6 +117,7 @@ PaneRun runInPane(const std::string& program, bool windows,
   ScratchDirectory directory;
   for (const auto& [name, bytes] : files) directory.write(name, bytes);
   TmuxTerminal terminal(paneCommand(program, windows), directory.path(), columns, rows);
+  if (windows) terminal.keysOnlyOnceRaw();
   operatorActs(terminal);
   PaneRun run;
   EXPECT_TRUE(waitForFinishedFile(directory.path() / "EXIT.TXT", 60000))
@@ -194,8 +195,8 @@ TEST(WindowsPrograms, NamefitAsOnLinuxAndCmdCarriesOutItsBatch) {
   for (const char* name : {"A~B.TXT", "P%Q.TXT", "X&Y.ZIP", "PLAIN.ZIP"}) {
     folder.write(name, name);
   }
-  const std::string command =
-      "cd " + quoted(folder.path().string()) + " && wine cmd /c RNAME.BAT > ../cmd-output.txt 2>&1";
+  const std::string command = "cd " + shellQuoted(folder.path().string()) +
+                              " && wine cmd /c RNAME.BAT > ../cmd-output.txt 2>&1";
   ASSERT_EQ(shell(command), 0) << fileBytes(folder.path().parent_path() / "cmd-output.txt");
   // cmd shows none of the batch's own lines, only what its renames say.
   EXPECT_EQ(fileBytes(folder.path().parent_path() / "cmd-output.txt").find("Windows_NT"),
@@ -270,10 +271,10 @@ TEST(WindowsPrograms, PipedKeysGiveTheStreamAndFilesOfLinux) {
       for (const auto& [name, bytes] : c.files) directory.write(name, bytes);
       ScratchDirectory outside;  // the keys and the stream stay out of the folder
       outside.write("keys", c.keys);
-      const std::string command = "cd " + quoted(directory.path().string()) + " && cat " +
-                                  quoted((outside.path() / "keys").string()) + " | " +
+      const std::string command = "cd " + shellQuoted(directory.path().string()) + " && cat " +
+                                  shellQuoted((outside.path() / "keys").string()) + " | " +
                                   programCommand(c.program, windows) + " > " +
-                                  quoted((outside.path() / "stream").string());
+                                  shellQuoted((outside.path() / "stream").string());
       EXPECT_EQ(shell(command), 0);
       results[windows] = directory.files();
       results[windows]["(the stream)"] = outside.read("stream");
@@ -338,10 +339,10 @@ CommandLineRun runFromCommandLine(const std::string& program, bool windows,
   const std::string given =
       replaced(replaced(arguments, "@ROOT@", windows ? windowsSpelling(root.path()) : rootPath),
                "@UNIXROOT@", windows ? withBackslashes(rootPath) : rootPath);
-  const std::string command = "cd " + quoted((root.path() / from).string()) + " && " +
+  const std::string command = "cd " + shellQuoted((root.path() / from).string()) + " && " +
                               programCommand(program, windows) + " " + given + " < /dev/null > " +
-                              quoted((outside.path() / "out").string()) + " 2> " +
-                              quoted((outside.path() / "err").string());
+                              shellQuoted((outside.path() / "out").string()) + " 2> " +
+                              shellQuoted((outside.path() / "err").string());
   CommandLineRun run;
   run.status = shell(command);
   run.output = outside.read("out");
@@ -380,9 +381,9 @@ TEST(WindowsPrograms, PathsSpeltWithBackslashesReachTheFilesOfLinux) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const CommandLineRun linux =
-        runFromCommandLine("namefit", false, quoted(c.linux), files, "work");
+        runFromCommandLine("namefit", false, shellQuoted(c.linux), files, "work");
     const CommandLineRun windows =
-        runFromCommandLine("namefit", true, quoted(c.windows), files, "work");
+        runFromCommandLine("namefit", true, shellQuoted(c.windows), files, "work");
     EXPECT_EQ(linux.status, 0) << linux.errors;
     EXPECT_EQ(windows.status, 0) << windows.errors;
     ASSERT_TRUE(linux.tree.count(c.converted));
@@ -402,7 +403,7 @@ TEST(WindowsPrograms, PathsSpeltWithBackslashesReachTheFilesOfLinux) {
   ScratchDirectory folder;
   folder.write("new.dir", kDirListing);
   const std::string given = windowsSpelling(folder.path() / "new.dir");
-  const CommandLineRun absolute = runFromCommandLine("namefit", true, quoted(given), {}, ".");
+  const CommandLineRun absolute = runFromCommandLine("namefit", true, shellQuoted(given), {}, ".");
   EXPECT_EQ(absolute.status, 0) << absolute.errors;
   EXPECT_TRUE(folder.has("NEW.NEW"));
   EXPECT_EQ(absolute.output.substr(0, absolute.output.find(':', 2)),
@@ -540,9 +541,9 @@ TEST(WindowsPrograms, TypedNamesAreCreatedUpperCasedAccentsAndAll) {
   directory.write("\xC3\x89T\xC3\x89.DIR", kDirListing);  // ÉTÉ.DIR
   ScratchDirectory outside;
   outside.write("keys", "\x82t\x82.dir\n");  // été.dir in code page 437
-  const std::string command = "cd " + quoted(directory.path().string()) + " && " +
+  const std::string command = "cd " + shellQuoted(directory.path().string()) + " && " +
                               programCommand("namefit", true) + " < " +
-                              quoted((outside.path() / "keys").string()) + " > /dev/null";
+                              shellQuoted((outside.path() / "keys").string()) + " > /dev/null";
   ASSERT_EQ(shell(command), 0);
   EXPECT_TRUE(directory.has("\xC3\x89T\xC3\x89.NEW"));   // ÉTÉ.NEW
   EXPECT_FALSE(directory.has("\xC3\xA9T\xC3\xA9.NEW"));  // not éTé.NEW
@@ -573,7 +574,7 @@ TEST(WindowsPrograms, CtrlCStopsALongRunFromTheCommandLineWithItsWorkFileWhole) 
   // the exit status.
   TmuxTerminal terminal(
       "trap : INT; wine " +
-          quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
+          shellQuoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
           " -t 1 BIG.BBS; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT;"
           " exec sleep 120",
       directory.path());
@@ -637,10 +638,13 @@ TEST(WindowsPrograms, CmdsPromptComesBelowTheScreenAfterEveryEnd) {
     SCOPED_TRACE(c.name);
     ScratchDirectory directory;
     TmuxTerminal terminal("wine cmd; exec sleep 120", directory.path());
+    terminal.keysOnlyOnceRaw();
     const std::string prompt = windowsSpelling(directory.path()) + ">";
     ASSERT_TRUE(terminal.waitForText(prompt, 30000));
+    // In double quotes, as a Windows user types a path that may hold blanks.
     terminal.type(
-        windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe"));
+        "\"" + windowsSpelling(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
+        "\"");
     terminal.press("Enter");
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
     terminal.type(c.reply);
@@ -700,9 +704,10 @@ TEST(WindowsPrograms, AWindowOfItsOwnWaitsForOneKeyBelowTheScreen) {
     // A break reaches Wine as SIGINT too, which the shell must outlive.
     TmuxTerminal terminal(
         "trap : INT; wine " +
-            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
+            shellQuoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/catform.exe") +
             "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
         directory.path());
+    terminal.keysOnlyOnceRaw();
     ASSERT_TRUE(terminal.waitForText("Name of .BBS File to Convert ?", 30000));
     terminal.type(c.typed);
     ASSERT_TRUE(terminal.waitForText(std::string("? ") + c.typed, 30000)) << shownRows(terminal);
@@ -757,10 +762,10 @@ TEST(WindowsPrograms, CommandLineStandardInputOutputFolderAndLfAsOnLinux) {
         directory.write(name, bytes);
       }
       ScratchDirectory outside;  // the stream stays out of the folder
-      const std::string input = c.input.empty() ? "" : "cat " + quoted(c.input) + " | ";
-      const std::string command = "cd " + quoted(directory.path().string()) + " && " + input +
+      const std::string input = c.input.empty() ? "" : "cat " + shellQuoted(c.input) + " | ";
+      const std::string command = "cd " + shellQuoted(directory.path().string()) + " && " + input +
                                   programCommand(c.program, windows) + " " + c.arguments + " > " +
-                                  quoted((outside.path() / "stream").string());
+                                  shellQuoted((outside.path() / "stream").string());
       EXPECT_EQ(shell(command), 0);
       results[windows] = directory.files();
       for (const char* folder : {"cd", "out"}) {
@@ -829,10 +834,10 @@ TEST(WindowsPrograms, AListingTypedAtTheConsoleEndsAtCtrlZAsOnLinux) {
     ScratchDirectory linuxFolder;
     ScratchDirectory outside;
     outside.write("listing", c.listing);
-    const std::string command = "cd " + quoted(linuxFolder.path().string()) + " && " +
+    const std::string command = "cd " + shellQuoted(linuxFolder.path().string()) + " && " +
                                 programCommand(c.program, false) + " " + c.arguments + " < " +
-                                quoted((outside.path() / "listing").string()) + " > " +
-                                quoted((outside.path() / "out").string());
+                                shellQuoted((outside.path() / "listing").string()) + " > " +
+                                shellQuoted((outside.path() / "out").string());
     ASSERT_EQ(shell(command), 0);
     const std::string summary = outside.read("out");
     ASSERT_FALSE(summary.empty());
@@ -885,7 +890,7 @@ TEST(WindowsPrograms, CtrlCWhileAListingIsTypedEndsTheRunAndLeavesNothing) {
     // Ctrl-C reaches Wine as SIGINT, which the shell must outlive.
     TmuxTerminal terminal(
         "trap : INT; wine " +
-            quoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program + ".exe") +
+            shellQuoted(std::string(std::getenv("BBS_WINDOWS_PROGRAMS")) + "/" + program + ".exe") +
             (std::string(program) == "catform" ? " -t 1 -" : " -") +
             "; echo $? > EXIT.TMP; mv EXIT.TMP EXIT.TXT; exec sleep 120",
         directory.path());

@@ -36,8 +36,7 @@ TEST(ReadAhead, HandsOutTheBytesInThePiecesAskedForFromLargeReads) {
       {"less than a block", 1000, 512, 2},
       {"two blocks and a bit, in pieces of 512", 2 * ReadAhead::kBlockSize + 7, 512, 4},
       {"pieces of 1", 3000, 1, 2},
-      {"pieces of a block are read as asked", 3 * ReadAhead::kBlockSize, ReadAhead::kBlockSize,
-       4},
+      {"pieces of a block are read as asked", 3 * ReadAhead::kBlockSize, ReadAhead::kBlockSize, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,10 +45,9 @@ TEST(ReadAhead, HandsOutTheBytesInThePiecesAskedForFromLargeReads) {
     ReadAhead ahead;
     std::string got;
     std::vector<char> buffer(c.piece);
-    for (long count;
-         (count = ahead.read(buffer.data(), c.piece, [&](char* into, std::size_t size) {
-            return file.read(into, size);
-          })) > 0;) {
+    for (long count; (count = ahead.read(buffer.data(), c.piece, [&](char*into, std::size_t size) {
+                       return file.read(into, size);
+                     })) > 0;) {
       EXPECT_LE(static_cast<std::size_t>(count), c.piece);
       got.append(buffer.data(), static_cast<std::size_t>(count));
     }

@@ -125,6 +125,7 @@ struct StreamEnds {
   int pipeRead[3] = {-1, -1, -1};
   int file[3] = {-1, -1, -1};  // the parent's end of a captured file
   int held = -1;               // the parent's end of a held input, or the terminal's master
+  std::string terminalName;    // the pseudo-terminal's device, for a terminal
 
   ~StreamEnds() {
     for (int i = 0; i < 3; ++i) {
@@ -149,6 +150,7 @@ struct StreamEnds {
     if (::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
     const char* name = ::ptsname(master);
     if (name == nullptr) return false;
+    terminalName = name;
     terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) return false;
     winsize window{};
@@ -336,6 +338,7 @@ ChildProcess::ChildProcess(const ChildStart& start) {
   std::swap(outputFile_, ends.file[1]);
   std::swap(errorFile_, ends.file[2]);
   std::swap(inputEnd_, ends.held);
+  terminalPath_ = ends.terminalName;
 }
 
 ChildProcess::~ChildProcess() {

@@ -84,6 +84,8 @@ class ChildProcess {
   bool started() const { return process_ > 0; }
   /// The child's process id (also its group's), or -1 when not started.
   pid_t processId() const { return process_; }
+  /// The device of the child's pseudo-terminal; empty when it has none.
+  const std::string& terminalPath() const { return terminalPath_; }
 
   /// Waits until the child has ended and its piped streams are at their
   /// end, or until the deadline; true when it has ended (false at the
@@ -136,6 +138,7 @@ class ChildProcess {
   int errorFile_ = -1;
   std::string output_;
   std::string errors_;
+  std::string terminalPath_;
 };
 
 /// What a child waited for left behind.

@@ -58,4 +58,30 @@ bool waitUntilWaitingForMore(pid_t process, int pipe) {
   return lookUntil(std::chrono::steady_clock::now() + kStateWait, waiting);
 }
 
+/// True when the process sleeps where the kernel keeps a write to a
+/// terminal whose output is stopped (the terminal's wait, not a poll).
+bool inHeldTerminalWrite(pid_t process) {
+  return sleepsIn(process).find("wait_woken") != std::string::npos;
+}
+
+bool waitUntilWritingToAHeldTerminal(pid_t process) {
+  return lookUntil(std::chrono::steady_clock::now() + kStateWait,
+                   [&] { return inHeldTerminalWrite(process); });
+}
+
+unsigned long long bytesWrittenBy(pid_t process) {
+  std::ifstream counts("/proc/" + std::to_string(process) + "/io");
+  std::string name;
+  unsigned long long value = 0;
+  while (counts >> name >> value) {
+    if (name == "wchar:") return value;
+  }
+  return 0;
+}
+
+bool waitUntilWrittenMoreThan(pid_t process, unsigned long long bytes) {
+  return lookUntil(std::chrono::steady_clock::now() + kStateWait,
+                   [&] { return bytesWrittenBy(process) > bytes; });
+}
+
 }  // namespace bbs::testing

@@ -25,4 +25,17 @@ bool waitUntilKeyWait(pid_t process);
 /// false after ten seconds.
 bool waitUntilWaitingForMore(pid_t process, int pipe);
 
+/// Waits until the process sleeps in a write to a terminal whose output is
+/// held (see terminal_hold.h); false after ten seconds.
+bool waitUntilWritingToAHeldTerminal(pid_t process);
+
+/// The bytes the process has written so far by every write it made (the
+/// kernel's count); 0 where it cannot be read.
+unsigned long long bytesWrittenBy(pid_t process);
+
+/// Waits until the process has written more than `bytes` bytes in all (see
+/// bytesWrittenBy): a write it waited in has been carried out; false after
+/// ten seconds.
+bool waitUntilWrittenMoreThan(pid_t process, unsigned long long bytes);
+
 }  // namespace bbs::testing

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_events.h"
 #include "tests/support/sanitizer_report.h"
 
 namespace bbs::testing {
@@ -86,12 +86,14 @@ void putFiles(const fs::path& folder, const Files& files) {
 bool waitForFinishedFile(const fs::path& path, int timeoutMilliseconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-  do {
-    const std::string bytes = fileBytes(path);
-    if (!bytes.empty() && bytes.back() == '\n') return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
+  // Woken by the kernel at each file made or written in its folder.
+  FolderWatch watch(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+  return watch.waitUntil(
+      [&] {
+        const std::string bytes = fileBytes(path);
+        return !bytes.empty() && bytes.back() == '\n';
+      },
+      deadline);
 }
 
 int waitForExitStatus(const fs::path& statusFile) {
@@ -147,23 +149,33 @@ RunningProgram::RunningProgram(const fs::path& directory, const std::string& pro
     : RunningProgram(directory, program, keys, {}) {}
 
 RunningProgram::RunningProgram(const fs::path& directory, const std::string& program,
-                               const std::string& keys, const std::vector<std::string>& arguments)
+                               const std::string& keys, const std::vector<std::string>& arguments,
+                               RunningScreen screen)
     : reports_(std::make_unique<SanitizerReports>(program)) {
   ChildStart start;
   start.arguments = {programPath(program)};
   start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
   start.settings = reports_->settings();
   start.folder = directory;
-  start.input = ChildStream::Bytes;
-  start.inputBytes = keys;
-  start.output = ChildStream::File;
-  start.errors = ChildStream::File;
+  if (screen == RunningScreen::Terminal) {
+    start.terminal = TerminalSize{80, 25};
+    start.settings.push_back("TERM=xterm");
+  } else {
+    start.input = ChildStream::Bytes;
+    start.inputBytes = keys;
+    start.output = ChildStream::File;
+    start.errors = ChildStream::File;
+  }
   child_ = std::make_unique<ChildProcess>(start);
+  // Typed ahead: the terminal keeps the keys until the program reads them.
+  if (screen == RunningScreen::Terminal) child_->sendInput(keys);
 }
 
 RunningProgram::~RunningProgram() = default;
 
 pid_t RunningProgram::processId() const { return child_->processId(); }
+
+const std::string& RunningProgram::terminalPath() const { return child_->terminalPath(); }
 
 ProgramResult RunningProgram::wait(int timeoutMilliseconds) {
   ProgramResult result;

@@ -105,23 +105,35 @@ ProgramResult runProgramIn(const std::filesystem::path& directory, const std::st
 class ChildProcess;
 class SanitizerReports;
 
+/// Where a running program's screen goes.
+enum class RunningScreen {
+  Redirected,  // keys from a file, standard output into a file
+  Terminal,    // an 80x25 pseudo-terminal of its own (TERM=xterm), the keys typed on it
+};
+
 /// A program started in a directory and left to run while the test looks
 /// at it or signals it: keys from a file, standard output and standard
-/// error into files, each of its own, so that nothing the test does can block the program.
-/// Killed with its process group, if it still runs, when the object goes.
+/// error into files, each of its own, so that nothing the test does can
+/// block the program (or, asked for, on a terminal of its own, which the
+/// test can hold).  Killed with its process group, if it still runs, when
+/// the object goes.
 class RunningProgram {
  public:
   RunningProgram(const std::filesystem::path& directory, const std::string& program,
                  const std::string& keys);
-  /// The same with arguments, as a run from the command line has.
+  /// The same with arguments, as a run from the command line has, and the
+  /// screen where told.
   RunningProgram(const std::filesystem::path& directory, const std::string& program,
-                 const std::string& keys, const std::vector<std::string>& arguments);
+                 const std::string& keys, const std::vector<std::string>& arguments,
+                 RunningScreen screen = RunningScreen::Redirected);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   /// The program's process id (also its process group's).
   pid_t processId() const;
+  /// The device of its terminal; empty when its screen is redirected.
+  const std::string& terminalPath() const;
 
   /// Waits at most timeoutMilliseconds for the end: its exit code or the
   /// signal that ended it, and its output.  exitCode -1 and endSignal 0

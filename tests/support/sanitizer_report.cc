@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/shell_quote.h"
+
 namespace bbs::testing {
 
 namespace fs = std::filesystem;
@@ -34,6 +36,14 @@ std::string joined(const char* variable, const std::string& ours) {
   return std::string(inherited) + ":" + ours;
 }
 
+/// The value in the quotes the sanitizers' option parser reads, which
+/// otherwise ends a value at a blank: double ones, or single ones for a
+/// value that holds a double one.
+std::string sanitizerQuoted(const std::string& value) {
+  const char quote = value.find('"') == std::string::npos ? '"' : '\'';
+  return quote + value + quote;
+}
+
 }  // namespace
 
 SanitizerReports::SanitizerReports(const std::string& program) : program_(program) {
@@ -50,7 +60,7 @@ std::vector<std::string> SanitizerReports::settings() const {
   if (!kSanitized) return {};
   const std::string common =
       "halt_on_error=1:abort_on_error=0:exitcode=" + std::to_string(kSanitizerExitCode) +
-      ":log_path=" + base_;
+      ":log_path=" + sanitizerQuoted(base_);
   return {"ASAN_OPTIONS=" + joined("ASAN_OPTIONS", common),
           "UBSAN_OPTIONS=" + joined("UBSAN_OPTIONS", common + ":print_stacktrace=1")};
 }
@@ -58,9 +68,7 @@ std::vector<std::string> SanitizerReports::settings() const {
 std::string SanitizerReports::shellPrefix() const {
   std::string prefix;
   for (const auto& setting : settings()) {
-    std::string quoted = "'";
-    for (char c : setting) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    prefix += quoted + "' ";
+    prefix += shellQuoted(setting) + " ";
   }
   return prefix.empty() ? prefix : "env " + prefix;
 }
