@@ -129,9 +129,10 @@ dist-windows:
 	@tools/install-deps windows-zip
 	@tools/package windows-zip
 
-# Every source that is not Windows's alone, compiled for macOS, FreeBSD and
-# musl Linux with Zig (installed from the npm registry where it can be);
-# passes, saying so, where no such toolchain can be had.
+# Every source that is not Windows's alone, compiled for macOS and musl
+# Linux (and FreeBSD, where the Zig at hand carries its headers) with Zig
+# (installed from the npm registry where it can be); passes, saying so,
+# where no such toolchain can be had.
 # PORTABLE_TARGETS narrows the targets (default: all of them).
 check-portable:
 	@tools/install-deps portable

@@ -19,6 +19,7 @@ work=$(mktemp -d)
 # A server of its own for each run: a new one on the socket of a server
 # still going away can fail to start ("server exited unexpectedly").
 sockets=()
+# shellcheck disable=SC2317 # run by the trap below, which shellcheck does not follow
 cleanup() {
   for socket in "${sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null || true; done
   rm -rf "$work"
@@ -68,5 +69,5 @@ for program in catform namefit; do
     status=1
   fi
 done
-[ "$status" = 0 ] && echo "same files ($(cd "$work/new" && ls | tr '\n' ' ')) and same final screens"
+[ "$status" = 0 ] && echo "same files ($(cd "$work/new" && printf '%s ' *)) and same final screens"
 exit "$status"

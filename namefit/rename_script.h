@@ -17,6 +17,11 @@
 // plain ASCII, which every shell reads in any locale.  Lines end in a line
 // feed alone.
 //
+// The fixed part is kept as shell scripts beside this file: rename_script.sh,
+// which includes rename_engine.sh (the part the journal shares) and, inside
+// the here-document that writes the journal, rename_undo.sh (the journal's
+// head); the build writes it out whole into the header it embeds.
+//
 // Every name stands in single quotes, a "'" in it written '\'', so that no
 // name can make a line do anything but its own rename.  An entry whose
 // names hold "/" or a control byte (0 to 31, 127) is left out: no single

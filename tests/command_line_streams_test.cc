@@ -398,7 +398,7 @@ TEST(CommandLineStreams, InATerminalTheWarningAndTheFailureStandOnRowsOfTheirOwn
 
 // ---------------------------------------------------------------------------
 // Under find -execdir the folder is not the caller's: a failure names it,
-// and the README's recipe (with "+") gives a status that is not 0.
+// and the manual page's recipe (with "+") gives a status that is not 0.
 
 /// Runs the command under sh in the directory with the programs on the
 /// PATH; the exit status and standard error.

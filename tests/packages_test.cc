@@ -55,7 +55,7 @@ TEST(InstallDeps, WithoutRootEveryMissingPackageIsOneLineToPaste) {
   const char* path = std::getenv("PATH");
   const std::string tests =
       "cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux "
-      "python3 time groff-base dash bash busybox posh mawk";
+      "python3 time groff-base dash bash busybox posh shellcheck mawk";
   const std::string windows =
       "cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 "
       "googletest";
