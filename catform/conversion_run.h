@@ -6,7 +6,7 @@
 #pragma once
 
 #include "catform/final_pass.h"
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/files/text_channel.h"
 
 namespace bbs::catform {

@@ -2,7 +2,7 @@
 
 #include "catform/channels.h"
 #include "console/base/ends.h"
-#include "console/command.h"
+#include "console/program/command.h"
 
 namespace bbs::catform {
 
@@ -41,7 +41,8 @@ void finishConversion(Console& console, ChannelTable& channels, DirListingCounts
   }
   channels.closeChannel(kWorkListingReadChannel);
   channels.closeChannel(kDirListingChannel);
-  runCommand(textConcat("Del ", Text(kWorkListingName)), channels.files(), console);
+  runCommand(textConcat("Del ", Text(kWorkListingName)), channels.files(), channels.folder(),
+             console);
   console.printLine(Text(1, '\a'));
   console.printLine(" Finished Conversion");
   endProgram();

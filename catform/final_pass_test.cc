@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catform/conversion_run.h"
-#include "console/program_end.h"
+#include "console/program/program_end.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/recording_display.h"
 #include "tests/support/test_console.h"
@@ -49,7 +49,7 @@ TEST(FinalPass, ShowsTheLastLineNumberBeforeTheCopyBegins) {
                         ScreenConsole::Options{});
   ChannelTable channels(disk);
   DirListingCounts counts;
-  runProgram("CATFORM ", console, channels, [&] {
+  runProgram(DialogueEnds{"CATFORM "}, console, channels, [&] {
     channels.openForInput(1, "LIST.BBS");
     channels.openForOutput(2, "temp.$$$");
     runConversion(1, console, channels, counts);

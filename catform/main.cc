@@ -3,9 +3,9 @@
 // prompts (exit code 0 after every end; 1 only when there is no console to
 // run on, or a terminal or console of fewer than 80 columns or 24 rows,
 // before any file is touched); with a listing and its type
-// it converts without a screen (console/command_line.h).
+// it converts without a screen (console/command_line/command_line.h).
 #include "catform/program.h"
-#include "console/command_line.h"
+#include "console/command_line/command_line.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "catform/final_pass.h"
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/files/text_channel.h"
 
 namespace bbs::catform {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "console/files/text_channel.h"
-#include "console/program_end.h"
+#include "console/program/program_end.h"
 #include "tests/support/catform_screen.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/test_console.h"
@@ -34,7 +34,8 @@ struct CatformRun {
 
   void start() {
     ChannelTable channels(disk);
-    exitCode = runProgram("CATFORM ", console, channels, [&] { runDialogue(console, channels); });
+    exitCode = runProgram(DialogueEnds{"CATFORM "}, console, channels,
+                          [&] { runDialogue(console, channels); });
   }
   /// The row's 80 characters without trailing blanks.
   std::string row(int number) const {

@@ -5,7 +5,7 @@
 // counters of rows 13 and 14 do.
 #pragma once
 
-#include "console/console.h"
+#include "console/program/console.h"
 
 namespace bbs::namefit {
 

@@ -5,10 +5,10 @@
 // every end; 1 only when there is no console to run on, or a terminal or
 // console of fewer than 80 columns or 24 rows, before any file is touched);
 // with a listing it converts without a screen
-// (console/command_line.h).
+// (console/command_line/command_line.h).
 #include <memory>
 
-#include "console/command_line.h"
+#include "console/command_line/command_line.h"
 #include "namefit/program.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "console/base/text.h"
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/files/text_channel.h"
 #include "namefit/unique_names.h"
 

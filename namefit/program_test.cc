@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/files/text_channel.h"
-#include "console/program_end.h"
+#include "console/program/program_end.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/recording_display.h"
 #include "tests/support/test_console.h"
@@ -24,8 +24,8 @@ struct NamefitRun {
   explicit NamefitRun(const std::string& keys) : console(keys) {}
 
   void start() {
-    exitCode =
-        runProgram("NAMEFIT ", console, channels, [this] { runDialogue(console, channels); });
+    exitCode = runProgram(DialogueEnds{"NAMEFIT "}, console, channels,
+                          [this] { runDialogue(console, channels); });
   }
 
   /// The row's text with its trailing blanks removed.
@@ -160,7 +160,7 @@ TEST(NamefitDialogue, ShowsTheConvertedListingsNameBeforeReadingTheListing) {
   ScreenConsole console(std::move(recording), std::make_unique<ScriptedKeyboard>("LIST.DIR\r"),
                         ScreenConsole::Options{});
   ChannelTable channels(disk);
-  runProgram("NAMEFIT ", console, channels, [&] { runDialogue(console, channels); });
+  runProgram(DialogueEnds{"NAMEFIT "}, console, channels, [&] { runDialogue(console, channels); });
   const std::size_t readingBegins = firstLogged(disk, "open ", "LIST.DIR");
   ASSERT_LT(readingBegins, disk.log().size());
   EXPECT_TRUE(

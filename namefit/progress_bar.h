@@ -17,7 +17,7 @@
 // steps, and a listing may have millions of lines).
 #pragma once
 
-#include "console/console.h"
+#include "console/program/console.h"
 
 namespace bbs::namefit {
 

@@ -1,7 +1,7 @@
 #include "namefit/rename_batch.h"
 
 #include "console/base/ends.h"
-#include "console/command.h"
+#include "console/program/command.h"
 #include "namefit/batch_lines.h"
 #include "namefit/batch_summary.h"
 #include "namefit/change_list.h"
@@ -62,7 +62,7 @@ void writeRenameBatch(ConversionState& state, Console& console, ChannelTable& ch
   }
   endRenameScript(channels);
   channels.closeAllChannels();
-  runCommand(textConcat("Del ", kChangeListReadName), channels.files(), console);
+  runCommand(textConcat("Del ", kChangeListReadName), channels.files(), channels.folder(), console);
   console.locate(20, 39);
   console.printLine("Directory Processed .........");
   showBatchSummary(console, state.counters.namesMadeUnique, state.counters.entriesLeftOut);

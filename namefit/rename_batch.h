@@ -16,7 +16,7 @@
 #pragma once
 
 #include "console/base/text.h"
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/files/text_channel.h"
 #include "namefit/conversion_state.h"
 

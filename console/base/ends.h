@@ -1,6 +1,6 @@
 // The ends a program takes by throwing: its regular end, the break typed at
 // a prompt, and a stop signal at a stop point.  Each unwinds to runProgram
-// (console/program_end.h), the one place that carries an end out.
+// (console/program/program_end.h), the one place that carries an end out.
 #pragma once
 
 namespace bbs {

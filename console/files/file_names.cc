@@ -200,13 +200,26 @@ std::vector<Text> pathComponents(std::string_view path, bool backslashSeparates)
   return components;
 }
 
+SplitPath splitAtLastSeparator(std::string_view path, bool backslashSeparates) {
+  const std::size_t separator =
+      backslashSeparates ? path.find_last_of("/\\") : path.find_last_of('/');
+  if (separator == std::string_view::npos) return {{}, path, false};
+  return {path.substr(0, separator), path.substr(separator + 1), true};
+}
+
+Text folderOfPath(const Text& path) {
+  const SplitPath split = splitAtLastSeparator(path);
+  return !split.separated || split.folder.empty() ? Text("/") : Text(split.folder);
+}
+
+Text lastComponentOf(std::string_view path, bool backslashSeparates) {
+  return Text(splitAtLastSeparator(path, backslashSeparates).name);
+}
+
 std::size_t systemPathNameStart(const Text& path, bool withDrives) {
-  std::size_t start = 0;
-  if (withDrives && path.size() >= 2 && isDrive(path.substr(0, 2))) start = 2;
-  for (std::size_t i = start; i < path.size(); ++i) {
-    if (path[i] == '/' || (withDrives && path[i] == '\\')) start = i + 1;
-  }
-  return start;
+  const std::size_t start = withDrives && path.size() >= 2 && isDrive(path.substr(0, 2)) ? 2 : 0;
+  const SplitPath split = splitAtLastSeparator(std::string_view(path).substr(start), withDrives);
+  return split.separated ? start + split.folder.size() + 1 : start;
 }
 
 Text tidiedPath(const Text& path, bool withDrives) {

@@ -121,6 +121,28 @@ inline constexpr bool kSystemPathsHaveDrives = false;
 /// trailing separators) left out; "." and ".." are pieces like any other.
 std::vector<Text> pathComponents(std::string_view path, bool backslashSeparates = false);
 
+/// A path split at its last separator: what comes before it and what
+/// after; `separated` false, and the whole path the name, when it holds
+/// none.
+struct SplitPath {
+  std::string_view folder;
+  std::string_view name;
+  bool separated = false;
+};
+
+/// The path split at its last separator ("/", and "\" too when
+/// backslashSeparates): the one place where paths are taken apart into a
+/// folder and a name.
+SplitPath splitAtLastSeparator(std::string_view path, bool backslashSeparates = false);
+
+/// The folder of an absolute "/"-separated path: "/" for a file in the
+/// root (or a path without a separator).
+Text folderOfPath(const Text& path);
+
+/// The last component of a path (after its last "/", and "\" too when
+/// backslashSeparates); the path itself when it holds no separator.
+Text lastComponentOf(std::string_view path, bool backslashSeparates = false);
+
 /// True when a path component is a drive: a letter and a colon ("C:").
 bool isDrive(const Text& component);
 

@@ -254,5 +254,39 @@ TEST(ResolveSystemPath, DrivesWhereTheCurrentDirectoryHasOne) {
   }
 }
 
+// The one splitter of paths: the disk's folders, the channels' shown
+// names and the command line's output names all go by it.
+TEST(SplitAtLastSeparator, FolderAndNameOfEachKindOfPath) {
+  const struct {
+    const char* label;
+    const char* path;
+    bool backslashes;
+    const char* folder;
+    const char* name;
+    bool separated;
+    const char* folderOfPath;
+    std::size_t nameStartWithDrives;
+  } cases[] = {
+      {"absolute", "/srv/cd/FILES.BBS", false, "/srv/cd", "FILES.BBS", true, "/srv/cd", 8},
+      {"in the root", "/FILES.BBS", false, "", "FILES.BBS", true, "/", 1},
+      {"no separator", "FILES.BBS", false, "", "FILES.BBS", false, "/", 0},
+      {"ends in one", "/srv/", false, "/srv", "", true, "/srv", 5},
+      {"backslash kept", "a\\b/c\\d", false, "a\\b", "c\\d", true, "a\\b", 6},
+      {"backslash splits", "a\\b/c\\d", true, "a\\b/c", "d", true, "a\\b", 6},
+      {"drive alone", "Z:NEW.DIR", true, "", "Z:NEW.DIR", false, "/", 2},
+      {"empty", "", false, "", "", false, "/", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const SplitPath split = splitAtLastSeparator(c.path, c.backslashes);
+    EXPECT_EQ(split.folder, c.folder);
+    EXPECT_EQ(split.name, c.name);
+    EXPECT_EQ(split.separated, c.separated);
+    EXPECT_EQ(lastComponentOf(c.path, c.backslashes), c.name);
+    EXPECT_EQ(folderOfPath(c.path), c.folderOfPath);
+    EXPECT_EQ(systemPathNameStart(c.path, true), c.nameStartWithDrives);
+  }
+}
+
 }  // namespace
 }  // namespace bbs

@@ -12,7 +12,9 @@
 // decides when, and with which call site, to raise them.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -181,6 +183,29 @@ class FileSystem {
     return false;
   }
 
+  /// True when the path, spelt exactly so (no other case of letters),
+  /// names a folder, links followed.
+  virtual bool isFolder(const Text& path) {
+    (void)path;
+    return false;
+  }
+  /// The size of the regular file that the path, spelt exactly so, names
+  /// (links followed); 0 for anything else, or nothing.
+  virtual std::uint64_t regularFileSize(const Text& path) {
+    (void)path;
+    return 0;
+  }
+  /// A new file of the run's own in the folder, open for reading and
+  /// writing, that no name leads to, so that no end of the process, a kill
+  /// included, leaves it behind; `path` gets the path that opens it again
+  /// while it is open.  Null with errno saying why (ENOTSUP on a disk that
+  /// makes none).
+  virtual std::unique_ptr<DiskFile> createNameless(const Text& folder, Text* path) {
+    (void)folder;
+    (void)path;
+    errno = ENOTSUP;
+    return nullptr;
+  }
   /// Removes from the folder what a run that was killed left of its
   /// replacements and notes (only regular files of that naming, only of
   /// runs that have ended); a folder that cannot be listed is left alone.

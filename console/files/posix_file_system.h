@@ -73,6 +73,14 @@ class PosixFileSystem : public FileSystem {
   /// stat() of the path as found on disk.
   bool isDevice(const Text& path) override;
 
+  /// stat() of the path itself.
+  bool isFolder(const Text& path) override;
+  std::uint64_t regularFileSize(const Text& path) override;
+
+  /// Made with O_TMPFILE where the file system can, else by mkstemp and
+  /// unlinked at once; reached again through /dev/fd.
+  std::unique_ptr<DiskFile> createNameless(const Text& folder, Text* path) override;
+
   /// Unlinks the regular files of the replacement naming whose process
   /// has ended, commit notes included, after reading those notes.
   std::vector<Text> removeLeftovers(const Text& directory) override;

@@ -105,7 +105,8 @@ bool droppedAtFailureEnd(const TextChannel& channel) {
 
 }  // namespace
 
-ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
+ChannelTable::ChannelTable(FileSystem& files, Text folder)
+    : files_(files), folder_(std::move(folder)) {}
 
 ChannelTable::~ChannelTable() {
   // Reached only when the program left by an unforeseen exception: save
@@ -207,7 +208,7 @@ void ChannelTable::giveLargeBlock(int channel, const CallSite& site) {
 
 void ChannelTable::refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
                                    const CallSite& site) {
-  const Text directory = files_.currentDirectory();
+  const Text directory = folder();
   const ResolvedName resolved = resolveName(name, directory);
   if (resolved.kind != ResolvedName::Kind::File) return;
   for (const FileName& other : written) {
@@ -224,16 +225,13 @@ namespace {
 /// The folder part of a name as it was given ("." for a name without one),
 /// for telling the operator where.
 Text shownFolderOf(const Text& shown) {
-  const std::size_t slash = shown.find_last_of("/\\");
-  if (slash == Text::npos) return ".";
-  return tidiedPath(slash == 0 ? shown.substr(0, 1) : shown.substr(0, slash));
+  const SplitPath split = splitAtLastSeparator(shown, true);
+  if (!split.separated) return ".";
+  return tidiedPath(split.folder.empty() ? shown.substr(0, 1) : Text(split.folder));
 }
 
 /// The last component of a name as it was given.
-Text shownFileOf(const Text& shown) {
-  const std::size_t slash = shown.find_last_of("/\\");
-  return slash == Text::npos ? shown : shown.substr(slash + 1);
-}
+Text shownFileOf(const Text& shown) { return lastComponentOf(shown, true); }
 
 /// The current directory as the operator knows it: the path itself, or on
 /// Windows ("/C:/BBS") its drive first with backslashes ("C:\\BBS").
@@ -246,12 +244,6 @@ Text shownDirectory(const Text& directory) {
   return tidiedPath(shown.size() == 2 ? shown + "\\" : shown, true);
 }
 
-/// The folder of an absolute "/"-separated path.
-Text folderOfPath(const Text& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == Text::npos ? Text("/") : path.substr(0, slash);
-}
-
 }  // namespace
 
 void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, const CallSite& site) {
@@ -262,7 +254,7 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, cons
     Text shownFolder;  // as the operator named it
     Text shownFile;    // the first file the run writes there
   };
-  const Text current = files_.currentDirectory();
+  const Text current = folder();
   std::vector<Folder> folders;
   auto add = [&](const Text& path, const Text& shownFolder, const Text& shownFile) {
     const Text identity = files_.folderIdentity(path);
@@ -318,7 +310,7 @@ void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, cons
 }
 
 void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, const CallSite& site) {
-  const Text current = files_.currentDirectory();
+  const Text current = folder();
   for (const FileName& name : written) {
     const ResolvedName resolved = resolveName(name, current);
     if (resolved.kind != ResolvedName::Kind::File) continue;
@@ -330,7 +322,7 @@ void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, con
 }
 
 void ChannelTable::refuseDevice(const FileName& name, const CallSite& site) {
-  const ResolvedName resolved = resolveName(name, files_.currentDirectory());
+  const ResolvedName resolved = resolveName(name, folder());
   if (resolved.kind == ResolvedName::Kind::File && files_.isDevice(resolved.path)) {
     raiseFileFailure(FailureCode::PathFileAccessError, name.shown(), site);
   }
@@ -339,7 +331,7 @@ void ChannelTable::refuseDevice(const FileName& name, const CallSite& site) {
 void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
                             const CallSite& site) {
   const bool forOutput = mode == OpenMode::Output || mode == OpenMode::WorkFile;
-  const ResolvedName resolved = resolveName(name, files_.currentDirectory());
+  const ResolvedName resolved = resolveName(name, folder());
   const Text shown = name.shown();
   auto fail = [&](FailureCode failure) { raiseFileFailure(failure, shown, site); };
   if (resolved.kind == ResolvedName::Kind::Invalid) fail(resolved.failure);
@@ -758,7 +750,7 @@ void ChannelTable::commitHeldOutputs(const CallSite& site) {
   std::vector<Text> flushed;
   for (HeldOutput& output : held) {
     const Text target = output.file->replacementPaths().target;
-    const Text folder = target.substr(0, target.rfind('/') + 1);
+    const Text folder = folderOfPath(target);
     if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
     flushed.push_back(folder);
     output.file->flushFolder();

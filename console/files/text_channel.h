@@ -53,7 +53,10 @@ enum class ChannelUse {
 /// names it (Failure::file).
 class ChannelTable {
  public:
-  explicit ChannelTable(FileSystem& files);
+  /// Over the disk, with names taken from `folder` (absolute), where the
+  /// work files and the folder's lock go too; from the disk's current
+  /// directory when it is empty.
+  explicit ChannelTable(FileSystem& files, Text folder = {});
   /// Closes what is still open, ignoring failures (only an unforeseen
   /// exception leaves channels open this long).
   ~ChannelTable();
@@ -275,6 +278,9 @@ class ChannelTable {
   /// The file system the channels use (runCommand deletes through it).
   FileSystem& files() { return files_; }
 
+  /// The folder (absolute) that names without one are taken from.
+  Text folder() const { return folder_.empty() ? files_.currentDirectory() : folder_; }
+
  private:
   enum class OpenMode { Input, WorkFileInput, Output, WorkFile };
   /// Opening in either direction, with the checks in their fixed order.
@@ -319,6 +325,7 @@ class ChannelTable {
   void settleHeldOutputsAtFailureEnd(const CallSite& site);
 
   FileSystem& files_;
+  Text folder_;  // empty: the disk's current directory
   bool lineFeedEndsLine_ = false;
   bool holdingOutputs_ = false;
   bool outputsReplaceEarlier_ = false;  // an output opened while holding replaces a file

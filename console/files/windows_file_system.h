@@ -75,6 +75,9 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<FolderLock> lockFolder(const Text& directory, FailureCode* failure) override;
   /// Deletes the file; never a directory.
   bool remove(const Text& path) override;
+  /// The path's attributes and size, links followed.
+  bool isFolder(const Text& path) override;
+  std::uint64_t regularFileSize(const Text& path) override;
 
  private:
   Text current_;  // the current directory as last given out

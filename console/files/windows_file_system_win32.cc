@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -566,6 +568,19 @@ bool WindowsFileSystem::remove(const Text& path) {
     return false;
   }
   return DeleteFileW(name.c_str()) != FALSE;
+}
+
+bool WindowsFileSystem::isFolder(const Text& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(wide(windowsPath(path, current_, true)), error);
+}
+
+std::uint64_t WindowsFileSystem::regularFileSize(const Text& path) {
+  std::error_code error;
+  const std::filesystem::path file = wide(windowsPath(path, current_, true));
+  if (!std::filesystem::is_regular_file(file, error)) return 0;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
 }  // namespace bbs

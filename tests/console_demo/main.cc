@@ -21,9 +21,9 @@
 
 #include "console/base/cp437.h"
 #include "console/base/stop_signals.h"
-#include "console/program_end.h"
-#include "console/screen_console.h"
-#include "console/system_console.h"
+#include "console/program/program_end.h"
+#include "console/program/screen_console.h"
+#include "console/program/system_console.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/program/console.h"
 #include "console/screen/display.h"
 #include "console/screen/keyboard.h"
-#include "console/screen_console.h"
+#include "console/program/screen_console.h"
 
 namespace bbs {
 

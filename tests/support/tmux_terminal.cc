@@ -270,13 +270,15 @@ void TmuxTerminal::awaitRawForKeys() const {
 }
 
 bool TmuxTerminal::waitUntilRaw(int timeoutMilliseconds) const {
-  const std::string path = terminalPath();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+  // tmux names the pane's terminal once its window is up.
+  std::string path;
+  waitUntil([&] { return !(path = terminalPath()).empty(); }, timeoutMilliseconds);
   const int terminal = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (terminal < 0) return false;
   // The line discipline's settings change without a notice: looked at
   // until they are the raw ones.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   bool raw = false;
   do {
     termios modes{};

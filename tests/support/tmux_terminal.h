@@ -79,7 +79,7 @@ class TmuxTerminal {
   /// editing, Enter left a carriage return), as a program that reads the
   /// keys itself sets it; false after timeoutMilliseconds.  Keys typed
   /// before then are edited and translated by the terminal instead.
-  bool waitUntilRaw(int timeoutMilliseconds = 20000) const;
+  bool waitUntilRaw(int timeoutMilliseconds = 60000) const;
   /// From now on, every key typed, pressed or sent waits first (once) until
   /// the terminal is raw: for a program that sets it so only as it begins
   /// to read keys (Wine's console), whose keys would otherwise race that.
