@@ -6,8 +6,11 @@
 # paths keeps every behaviour.
 #   bench/compare_builds.sh OLD/bin NEW/bin [lines]
 #   KIND=dense bench/compare_builds.sh OLD/bin NEW/bin 10000000   (a kind of
-#     generate_listing.awk: mixed, the default, dense or nofold)
+#     generate_listing.awk: mixed, the default, dense, nofold, twice or
+#     mixedcase)
 #   LISTING=my.bbs bench/compare_builds.sh OLD/bin NEW/bin   (a given listing)
+#   TYPE=3 bench/compare_builds.sh OLD/bin NEW/bin   (CATFORM's type, 1 unless
+#     told)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +31,7 @@ if [ -n "${LISTING:-}" ]; then
 else
   awk -v lines="$lines" -v kind="${KIND:-mixed}" -f "$here/generate_listing.awk" > "$work/LIST.BBS"
 fi
-printf 'LIST.BBS\r1\r' > "$work/catform.keys"
+printf 'LIST.BBS\r%s\r' "${TYPE:-1}" > "$work/catform.keys"
 printf 'NEW.DIR\r' > "$work/namefit.keys"
 
 # One build: its files in $work/NAME/, its screens in NAME.catform and

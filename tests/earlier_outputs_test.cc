@@ -157,7 +157,10 @@ TEST(EarlierOutputs, AStopDuringCatformsFinalPassKeepsTheEarlierDirListing) {
       SCOPED_TRACE(Bytes(run.name) + ", signal " + std::to_string(signalNumber));
       ScratchDirectory folder;
       const std::map<Bytes, Bytes> earlier = earlierOutputs(run, folder);
-      folder.write(run.listingName, listingFor(run, 400000, "A new file "));
+      // Long enough that the copy, in large writes, is still going on when
+      // the signal comes: the final pass prints nothing and reads a regular
+      // file, so nothing holds it at a known point.
+      folder.write(run.listingName, listingFor(run, 1200000, "A new file "));
       FolderWatch watch(folder.path());
       auto running = start(run, folder.path());
       // The DIR listing written beside its name has lines: the final pass

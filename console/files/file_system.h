@@ -43,6 +43,16 @@ class DiskFile {
   /// (the bytes that fitted may be in the file).
   virtual bool write(const char* data, std::size_t size, FailureCode* failure) = 0;
 
+  /// Writes out to the file what the disk has gathered of the writes so
+  /// far (a file may be written in larger blocks than it is given); false
+  /// with the failure that writing them as they were given would have met,
+  /// the file then holding what that would have left.  Nothing to do for a
+  /// file written as it is given.
+  virtual bool flush(FailureCode* failure) {
+    (void)failure;
+    return true;
+  }
+
   /// Cuts the file to zero length and goes back to its start; false with the
   /// failure when it cannot.
   virtual bool truncate(FailureCode* failure) = 0;

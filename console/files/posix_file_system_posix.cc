@@ -23,6 +23,7 @@
 #include "console/base/cp437.h"
 #include "console/base/stop_signals.h"
 #include "console/files/file_names.h"
+#include "console/files/gathered_writes.h"
 #include "console/files/read_ahead.h"
 
 namespace bbs {
@@ -147,7 +148,10 @@ void syncFolderOf(const Place& place) {
 
 class PosixDiskFile : public DiskFile {
  public:
-  PosixDiskFile(int fd, bool isRegular) : fd_(fd), isRegular_(isRegular) {}
+  /// With `gathered`, what is written is gathered into large writes: for a
+  /// file that no one reads before it is closed.
+  PosixDiskFile(int fd, bool isRegular, bool gathered = false)
+      : fd_(fd), isRegular_(isRegular), gathered_(gathered) {}
   ~PosixDiskFile() override {
     if (fd_ >= 0) ::close(fd_);
     if (copy_ >= 0) ::close(copy_);
@@ -156,6 +160,19 @@ class PosixDiskFile : public DiskFile {
  protected:
   /// The open descriptor; -1 once closed.
   int descriptor() const { return fd_; }
+
+  /// Writes out what is gathered; false with the failure as write() says.
+  bool flushGathered(FailureCode* failure) {
+    return gather_.flush(
+        failure,
+        [&](const char* data, std::size_t size, FailureCode* refused) {
+          return writeAll(fd_, data, size, refused);
+        },
+        [&](std::uint64_t offset, FailureCode* refused) { return cutBack(offset, refused); });
+  }
+
+  /// Forgets what is gathered, for a file that is dropped.
+  void dropGathered() { gather_.drop(); }
 
  public:
   long read(char* buffer, std::size_t size, FailureCode* failure) override {
@@ -171,8 +188,16 @@ class PosixDiskFile : public DiskFile {
   }
 
   bool write(const char* data, std::size_t size, FailureCode* failure) override {
-    return writeAll(fd_, data, size, failure);
+    if (!gathered_) return writeAll(fd_, data, size, failure);
+    return gather_.write(
+        data, size, failure,
+        [&](const char* piece, std::size_t pieceSize, FailureCode* refused) {
+          return writeAll(fd_, piece, pieceSize, refused);
+        },
+        [&](std::uint64_t offset, FailureCode* refused) { return cutBack(offset, refused); });
   }
+
+  bool flush(FailureCode* failure) override { return fd_ < 0 || flushGathered(failure); }
 
   bool truncate(FailureCode* failure) override {
     // Devices such as /dev/null cannot be cut; writing to them is enough.
@@ -181,6 +206,8 @@ class PosixDiskFile : public DiskFile {
     // replaced and makes its close wait until the blocks written since are
     // allocated and on their way to the disk, a tenth of a second for a
     // listing of 50 MB.
+    // Bytes gathered and not yet written would be cut with the file.
+    gather_.forget();
     struct stat status;
     const bool empty = ::fstat(fd_, &status) == 0 && status.st_size == 0;
     if (isRegular_ && !empty && ::ftruncate(fd_, 0) == -1) {
@@ -192,11 +219,12 @@ class PosixDiskFile : public DiskFile {
   }
 
   bool close(FailureCode* failure) override {
+    const bool flushed = fd_ < 0 || flushGathered(failure);
     const int fd = fd_;
     fd_ = -1;
     if (copy_ >= 0) ::close(copy_);
     copy_ = -1;
-    return closeDescriptor(fd, failure);
+    return closeDescriptor(fd, failure) && flushed;
   }
 
   bool keepForRereading(FailureCode* failure) override {
@@ -255,10 +283,22 @@ class PosixDiskFile : public DiskFile {
     }
   }
 
+  /// Cuts the file to the offset and goes there; false with the failure.
+  bool cutBack(std::uint64_t offset, FailureCode* failure) {
+    if (::ftruncate(fd_, static_cast<off_t>(offset)) == -1 ||
+        ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == -1) {
+      *failure = failureForTransferError(errno);
+      return false;
+    }
+    return true;
+  }
+
   int fd_;
   bool isRegular_;
-  int copy_ = -1;    // the copy of what was read, for rereading; -1: none
-  ReadAhead ahead_;  // a regular file's bytes read ahead
+  bool gathered_;          // writes go through gather_
+  int copy_ = -1;          // the copy of what was read, for rereading; -1: none
+  ReadAhead ahead_;        // a regular file's bytes read ahead
+  GatheredWrites gather_;  // the writes of a file written in large blocks
 };
 
 /// A new file beside the file it will replace, under a name of its own
@@ -269,7 +309,7 @@ class PosixReplacementFile : public PosixDiskFile {
  public:
   PosixReplacementFile(int fd, Place written, Place target, Text writtenPath, Text targetPath,
                        bool replacesEarlier)
-      : PosixDiskFile(fd, true),
+      : PosixDiskFile(fd, true, true),
         written_(std::move(written)),
         target_(std::move(target)),
         writtenPath_(std::move(writtenPath)),
@@ -309,7 +349,7 @@ class PosixReplacementFile : public PosixDiskFile {
   bool closeUnplaced(FailureCode* failure) override {
     // On the disk before it takes the name: a crash then leaves the earlier
     // file or the whole new one.
-    bool ok = syncDescriptor(descriptor(), failure);
+    bool ok = flushGathered(failure) && syncDescriptor(descriptor(), failure);
     ok = PosixDiskFile::close(failure) && ok;
     if (!ok) {
       done_ = true;
@@ -336,6 +376,7 @@ class PosixReplacementFile : public PosixDiskFile {
   void abandon() override {
     done_ = true;
     FailureCode ignored;
+    dropGathered();
     if (descriptor() >= 0) PosixDiskFile::close(&ignored);
     removeWritten();
   }
@@ -904,7 +945,8 @@ std::unique_ptr<DiskFile> PosixFileSystem::createAfresh(const Text& path, Failur
         errno == EEXIST ? FailureCode::PathFileAccessError : failureForOpenError(errno, true);
     return nullptr;
   }
-  return std::make_unique<PosixDiskFile>(fd, true);
+  // A work file is read back only once it is closed: written in large blocks.
+  return std::make_unique<PosixDiskFile>(fd, true, true);
 }
 
 std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,

@@ -287,6 +287,74 @@ TEST_F(PosixFileSystemTest, FullDiskWhenWriting) {
   }
 }
 
+TEST_F(PosixFileSystemTest, GatheredWritesLeaveWhatWritesOfABlockEachLeaveWhenTheRoomEnds) {
+  // 300 blocks of 512 bytes, more than two gathered writes: the file must
+  // end where writing each block at once ends it, and the failure come by
+  // the flush of a close at the latest.
+  Text bytes;
+  for (std::size_t i = 0; i < 300 * 512; ++i) bytes += static_cast<char>('a' + i * 7 % 26);
+  // What writing each block at once leaves, in a plain file at the path.
+  const auto blockByBlock = [&](const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    EXPECT_GE(fd, 0);
+    for (std::size_t at = 0; at < bytes.size(); at += 512) {
+      if (::write(fd, bytes.data() + at, 512) != 512) break;
+    }
+    ::close(fd);
+    const std::string left = scratch.read(fs::relative(path, scratch.path()).string());
+    fs::remove(path);
+    return left;
+  };
+  // What the disk file leaves, read while it is still open (a replacement
+  // goes at a failed close), and whether a failure came.
+  const auto gathered = [&](const Text& path, Opening open, bool* failed) {
+    FailureCode failure = FailureCode::IllegalFunctionCall;
+    auto file = (files.*open)(path, &failure);
+    EXPECT_TRUE(file);
+    if (!file) return std::string();
+    EXPECT_TRUE(file->truncate(&failure));
+    *failed = false;
+    for (std::size_t at = 0; at < bytes.size() && !*failed; at += 512) {
+      *failed = !file->write(bytes.data() + at, 512, &failure);
+    }
+    if (!*failed) *failed = !file->flush(&failure);
+    if (*failed) {
+      EXPECT_EQ(failure, FailureCode::DiskFull);
+    }
+    const Text written = file->replacementPaths().written;
+    std::ifstream in(written.empty() ? path : written, std::ios::binary);
+    std::string left((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    file->abandon();
+    fs::remove(path);
+    return left;
+  };
+  for (const auto& way : kWritingWays) {
+    SCOPED_TRACE(way.name);
+    {
+      SCOPED_TRACE("the file size limit inside a block of the second gathered write");
+      FileSizeLimit limit(70000);
+      const std::string expected = blockByBlock(scratch.path() / "PLAIN.DIR");
+      ASSERT_EQ(expected.size(), 70000u);
+      bool failed = false;
+      EXPECT_EQ(gathered(at("LIMITED.DIR"), way.open, &failed), expected);
+      EXPECT_TRUE(failed);
+    }
+    SCOPED_TRACE("a disk whose room ends inside the third gathered write");
+    fs::create_directories(scratch.path() / "small");
+    testing::SmallDisk disk(scratch.path() / "small", 140 * 1024);
+    if (!disk.mounted()) {
+      std::printf("%s: not tried\n", disk.why().c_str());
+      continue;
+    }
+    const std::string expected = blockByBlock(scratch.path() / "small" / "PLAIN.DIR");
+    ASSERT_LT(expected.size(), bytes.size());
+    ASSERT_GT(expected.size(), 2 * std::size_t{64 * 1024});
+    bool failed = false;
+    EXPECT_EQ(gathered(at("small/FULL.DIR"), way.open, &failed), expected);
+    EXPECT_TRUE(failed);
+  }
+}
+
 TEST_F(PosixFileSystemTest, TooManyOpenFiles) {
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);

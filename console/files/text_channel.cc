@@ -142,7 +142,10 @@ void ChannelTable::open(int channel, const FileName& name, ChannelUse use, CutOu
       channels_[channel]->cut = cut;
       if (use == ChannelUse::Output) return;
       break;
-    case ChannelUse::WorkFileOutput: openFile(channel, name, OpenMode::WorkFile, site); break;
+    case ChannelUse::WorkFileOutput:
+      // 512-byte blocks, which the disk gathers into large writes.
+      openFile(channel, name, OpenMode::WorkFile, site);
+      return;
   }
   giveLargeBlock(channel, site);
 }
@@ -435,6 +438,14 @@ void ChannelTable::writeOut(TextChannel& channel, const CallSite& site) {
   channel.bytesWritten += size;
 }
 
+void ChannelTable::writeOutLast(TextChannel& channel, const CallSite& site) {
+  writeOut(channel, site);
+  // What the disk gathered of the blocks goes to the file here, so that a
+  // failure to write it is this write-out's, as it would be block by block.
+  FailureCode failure = FailureCode::PathFileAccessError;
+  if (!channel.file->flush(&failure)) failChannel(channel.number, failure, site);
+}
+
 void ChannelTable::writeBytes(TextChannel& channel, const char* data, std::size_t size,
                               const CallSite& site) {
   // The column counts bytes of code 32 and above since the last carriage
@@ -697,7 +708,7 @@ std::string_view ChannelTable::readLineInPlace(int channel, Text& spare, const C
 void ChannelTable::closeChannel(int channel, const CallSite& site) {
   if (channel < 1 || channel > 255 || !channels_[channel]) return;
   TextChannel& open = *channels_[channel];
-  if (open.isOutput) writeOut(open, site);  // frees the channel if it fails
+  if (open.isOutput) writeOutLast(open, site);  // frees the channel if it fails
   std::unique_ptr<TextChannel> closing = std::move(channels_[channel]);
   FailureCode failure = FailureCode::PathFileAccessError;
   if (closing->held) {

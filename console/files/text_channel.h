@@ -2,9 +2,11 @@
 // line until atEnd; an output channel is written with writeText, writeLine
 // and writeZoned.  Each channel has one 512-byte buffer: input is read and
 // output written in blocks of up to 512 bytes, so memory stays the same
-// whatever the size of a file.  The channels of a scan, of the work files
-// and of gathered output use blocks of kLargeBlockSize instead, for fewer
-// system calls; lines read and files written are byte for byte the same.
+// whatever the size of a file.  The channels of a scan, of reading back a
+// work file and of gathered output use blocks of kLargeBlockSize instead,
+// for fewer system calls; lines read and files written are byte for byte
+// the same.  (Below the channels, the disk reads regular files ahead and
+// gathers the writes of outputs and work files into large blocks too.)
 // Every failure ends the program through raiseFailure.
 #pragma once
 
@@ -96,7 +98,7 @@ class ChannelTable {
   /// openForOutput for a work file: the file is made anew
   /// (FileSystem::createAfresh) instead of being opened and cut, so that
   /// what the channel writes goes to a file of its own that no other name
-  /// shares.  Written in large blocks.
+  /// shares.
   void openWorkFileForOutput(int channel, const Text& name,
                              const CallSite& site = CallSite::current());
 
@@ -298,6 +300,10 @@ class ChannelTable {
   void putBytes(TextChannel& channel, const char* data, std::size_t size, const CallSite& site);
   /// Writes the buffer to the file after the replacement cut, if still due.
   void writeOut(TextChannel& channel, const CallSite& site);
+  /// writeOut at a close: the block and whatever the disk gathered of the
+  /// blocks before it written out, a failure of either raised as writeOut
+  /// raises its own.
+  void writeOutLast(TextChannel& channel, const CallSite& site);
   /// Reads the next block; false (and endOfData set) at the end of the file.
   bool fillBuffer(TextChannel& channel, const CallSite& site);
   /// True when a byte other than Ctrl-Z is next; reads a block if needed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -351,16 +352,18 @@ TEST_F(ChannelTest, OutputGoesOutWhenThe513thByteArrives) {
                                        "close /WORK/OUT.TXT"));
 }
 
-TEST_F(ChannelTest, GatheredAndWorkFileOutputGoesOutInLargeBlocks) {
+TEST_F(ChannelTest, GatheredOutputGoesOutInLargeBlocksAndWorkFilesInBlocksOf512) {
   // Lines of 100 bytes, so that block ends fall inside lines: the file
   // must still be the lines' bytes in order, whole once the channel closes.
-  const std::size_t block = ChannelTable::kLargeBlockSize;
-  const Text line(98, 'x');
-  const std::size_t lines = block / 100 + 1;
-  Text expected;
-  for (std::size_t i = 0; i < lines; ++i) expected += line + "\r\n";
+  // A work file's channel keeps blocks of 512 bytes, as an output's does:
+  // the disk below gathers them into large writes.
   for (const bool workFile : {false, true}) {
     SCOPED_TRACE(workFile ? "work file" : "gathered output");
+    const std::size_t block = workFile ? 512 : ChannelTable::kLargeBlockSize;
+    const Text line(98, 'x');
+    const std::size_t lines = block / 100 + 1;
+    Text expected;
+    for (std::size_t i = 0; i < lines; ++i) expected += line + "\r\n";
     const Text name = workFile ? "WORK.TMP" : "OUT.TXT";
     if (workFile) {
       channels.openWorkFileForOutput(2, name);
@@ -375,6 +378,11 @@ TEST_F(ChannelTest, GatheredAndWorkFileOutputGoesOutInLargeBlocks) {
     channels.closeChannel(2);
     EXPECT_EQ(files.contents(name), expected);
   }
+  const std::size_t block = ChannelTable::kLargeBlockSize;
+  const Text line(98, 'x');
+  const std::size_t lines = block / 100 + 1;
+  Text expected;
+  for (std::size_t i = 0; i < lines; ++i) expected += line + "\r\n";
   // A full disk: the file holds what the disk took, and the channel goes.
   files.limitDiskSpace(1000);
   channels.openForGatheredOutput(2, "full.txt");
@@ -526,6 +534,101 @@ TEST_F(ChannelTest, FullDiskAtCloseIsReported) {
   EXPECT_EQ(failureOf([&] { channels.closeChannel(2); }), FailureCode::DiskFull);
   EXPECT_EQ(files.openFiles(), 0);
   EXPECT_EQ(files.contents("OUT.TXT"), "abc");
+}
+
+/// A file that holds every byte written until it is flushed or closed, as
+/// a disk that gathers writes does.
+class HoldingFile : public DiskFile {
+ public:
+  explicit HoldingFile(std::unique_ptr<DiskFile> inner) : inner_(std::move(inner)) {}
+  long read(char* buffer, std::size_t size, FailureCode* failure) override {
+    return inner_->read(buffer, size, failure);
+  }
+  bool write(const char* data, std::size_t size, FailureCode*) override {
+    held_.append(data, size);
+    return true;
+  }
+  bool flush(FailureCode* failure) override {
+    std::string out;
+    out.swap(held_);
+    return out.empty() || inner_->write(out.data(), out.size(), failure);
+  }
+  bool truncate(FailureCode* failure) override {
+    held_.clear();
+    return inner_->truncate(failure);
+  }
+  bool close(FailureCode* failure) override {
+    const bool flushed = flush(failure);
+    return inner_->close(failure) && flushed;
+  }
+  void abandon() override { inner_->abandon(); }
+  bool replacesEarlierFile() const override { return inner_->replacesEarlierFile(); }
+  bool closeUnplaced(FailureCode* failure) override {
+    const bool flushed = flush(failure);
+    return inner_->closeUnplaced(failure) && flushed;
+  }
+  bool putInPlace(FailureCode* failure) override { return inner_->putInPlace(failure); }
+  ReplacementPaths replacementPaths() const override { return inner_->replacementPaths(); }
+  bool rewind(FailureCode* failure) override { return inner_->rewind(failure); }
+
+ private:
+  std::unique_ptr<DiskFile> inner_;
+  std::string held_;
+};
+
+/// The in-memory disk, its outputs and work files held until their flush.
+class HoldingFileSystem : public MemoryFileSystem {
+ public:
+  std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override {
+    return hold(MemoryFileSystem::createReplacement(path, failure));
+  }
+  std::unique_ptr<DiskFile> createAfresh(const Text& path, FailureCode* failure) override {
+    return hold(MemoryFileSystem::createAfresh(path, failure));
+  }
+
+ private:
+  static std::unique_ptr<DiskFile> hold(std::unique_ptr<DiskFile> file) {
+    if (!file) return nullptr;
+    return std::make_unique<HoldingFile>(std::move(file));
+  }
+};
+
+TEST(ChannelTableOnAGatheringDisk, WhatTheDiskHeldFailsAtTheCloseAsItsLastWriteOut) {
+  // The channel's blocks all reach the disk and are held there; the disk
+  // has room for 1000 bytes: the close must fail with "Disk full", free the
+  // channel and leave what the disk took, as a new file given bytes does,
+  // an output held for one commit too (put in place at the failure end).
+  const Text line(98, 'x');
+  Text expected;
+  for (int i = 0; i < 30; ++i) expected += line + "\r\n";
+  const struct {
+    const char* name;
+    bool workFile;
+    bool held;
+  } cases[] = {
+      {"an output", false, false},
+      {"an output held for one commit", false, true},
+      {"a work file", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HoldingFileSystem files;
+    ChannelTable channels(files);
+    files.limitDiskSpace(1000);
+    if (c.held) channels.holdOutputsForOneCommit();
+    if (c.workFile) {
+      channels.openWorkFileForOutput(2, "WORK.TMP");
+    } else {
+      channels.openForOutput(2, "out.txt");
+    }
+    for (int i = 0; i < 30; ++i) channels.writeLine(2, line);
+    EXPECT_EQ(failureOf([&] { channels.closeChannel(2); }), FailureCode::DiskFull);
+    channels.closeAllAtFailureEnd();
+    EXPECT_EQ(files.openFiles(), 0);
+    EXPECT_EQ(files.contents(c.workFile ? "WORK.TMP" : "OUT.TXT"), expected.substr(0, 1000));
+    EXPECT_EQ(failureOf([&] { channels.writeLine(2, line); }), FailureCode::BadFileNameOrNumber)
+        << "the channel is free";
+  }
 }
 
 TEST_F(ChannelTest, RefusalsOfTheFileSystemAreRaised) {

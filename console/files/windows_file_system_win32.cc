@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/files/gathered_writes.h"
 #include "console/files/read_ahead.h"
 #include "console/files/windows_file_system.h"
 
@@ -17,7 +19,10 @@ namespace {
 
 class WindowsDiskFile : public DiskFile {
  public:
-  explicit WindowsDiskFile(HANDLE handle) : handle_(handle) {}
+  /// With `gathered`, what is written is gathered into large writes: for a
+  /// file that no one reads before it is closed.
+  explicit WindowsDiskFile(HANDLE handle, bool gathered = false)
+      : handle_(handle), gathered_(gathered) {}
   ~WindowsDiskFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     if (copy_ != INVALID_HANDLE_VALUE) CloseHandle(copy_);
@@ -37,10 +42,22 @@ class WindowsDiskFile : public DiskFile {
   }
 
   bool write(const char* data, std::size_t size, FailureCode* failure) override {
-    return writeAll(handle_, data, size, failure);
+    if (!gathered_) return writeAll(handle_, data, size, failure);
+    return gather_.write(
+        data, size, failure,
+        [&](const char* piece, std::size_t pieceSize, FailureCode* refused) {
+          return writeAll(handle_, piece, pieceSize, refused);
+        },
+        [&](std::uint64_t offset, FailureCode* refused) { return cutBack(offset, refused); });
+  }
+
+  bool flush(FailureCode* failure) override {
+    return handle_ == INVALID_HANDLE_VALUE || flushGathered(failure);
   }
 
   bool truncate(FailureCode* failure) override {
+    // Bytes gathered and not yet written would be cut with the file.
+    gather_.forget();
     // Devices such as NUL cannot be cut, and an empty file needs no cut.
     LARGE_INTEGER length{};
     const bool isDisk = GetFileType(handle_) == FILE_TYPE_DISK;
@@ -59,6 +76,7 @@ class WindowsDiskFile : public DiskFile {
   }
 
   bool close(FailureCode* failure) override {
+    const bool flushed = handle_ == INVALID_HANDLE_VALUE || flushGathered(failure);
     if (copy_ != INVALID_HANDLE_VALUE) CloseHandle(copy_);
     copy_ = INVALID_HANDLE_VALUE;
     const HANDLE handle = handle_;
@@ -67,7 +85,7 @@ class WindowsDiskFile : public DiskFile {
       *failure = failureForWindowsTransferError(GetLastError());
       return false;
     }
-    return true;
+    return flushed;
   }
 
   bool keepForRereading(FailureCode* failure) override {
@@ -113,6 +131,19 @@ class WindowsDiskFile : public DiskFile {
   /// The open handle; INVALID_HANDLE_VALUE once closed.
   HANDLE handle() const { return handle_; }
 
+  /// Writes out what is gathered; false with the failure as write() says.
+  bool flushGathered(FailureCode* failure) {
+    return gather_.flush(
+        failure,
+        [&](const char* data, std::size_t size, FailureCode* refused) {
+          return writeAll(handle_, data, size, refused);
+        },
+        [&](std::uint64_t offset, FailureCode* refused) { return cutBack(offset, refused); });
+  }
+
+  /// Forgets what is gathered, for a file that is dropped.
+  void dropGathered() { gather_.drop(); }
+
  private:
   /// Reads up to size bytes from the handle, as read() promises.
   long readHandle(char* buffer, std::size_t size, FailureCode* failure) {
@@ -147,9 +178,22 @@ class WindowsDiskFile : public DiskFile {
     return true;
   }
 
+  /// Cuts the file to the offset and goes there; false with the failure.
+  bool cutBack(std::uint64_t offset, FailureCode* failure) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+      *failure = failureForWindowsTransferError(GetLastError());
+      return false;
+    }
+    return true;
+  }
+
   HANDLE handle_;
+  bool gathered_;                       // writes go through gather_
   HANDLE copy_ = INVALID_HANDLE_VALUE;  // the copy of what was read, for rereading
   ReadAhead ahead_;                     // a file on disk's bytes read ahead
+  GatheredWrites gather_;               // the writes of a file written in large blocks
   int onDisk_ = -1;                     // the handle is a file on disk: 1, 0, -1 not yet asked
 };
 
@@ -160,7 +204,7 @@ class WindowsReplacementFile : public WindowsDiskFile {
  public:
   WindowsReplacementFile(HANDLE handle, std::wstring newPath, std::wstring finalPath,
                          bool replacesEarlier)
-      : WindowsDiskFile(handle),
+      : WindowsDiskFile(handle, true),
         newPath_(std::move(newPath)),
         finalPath_(std::move(finalPath)),
         replacesEarlier_(replacesEarlier) {}
@@ -173,8 +217,8 @@ class WindowsReplacementFile : public WindowsDiskFile {
   }
 
   bool closeUnplaced(FailureCode* failure) override {
-    bool ok = true;
-    if (!FlushFileBuffers(handle())) {
+    bool ok = flushGathered(failure);
+    if (ok && !FlushFileBuffers(handle())) {
       *failure = failureForWindowsTransferError(GetLastError());
       ok = false;
     }
@@ -201,6 +245,7 @@ class WindowsReplacementFile : public WindowsDiskFile {
     done_ = true;
     // The plain close, never this file's own, which would put it in place.
     FailureCode ignored;
+    dropGathered();
     if (handle() != INVALID_HANDLE_VALUE) WindowsDiskFile::close(&ignored);
     DeleteFileW(newPath_.c_str());
   }
@@ -386,10 +431,11 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path, Fail
     }
   }
   // CREATE_NEW: a name that appeared since the removal is refused rather
-  // than written through.
+  // than written through.  A work file is read back only once it is
+  // closed: written in large blocks.
   const HANDLE handle = createNewFile(name, failure);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<WindowsDiskFile>(handle);
+  return std::make_unique<WindowsDiskFile>(handle, true);
 }
 
 bool WindowsFileSystem::mayReplace(const Text& path, FailureCode* failure) {

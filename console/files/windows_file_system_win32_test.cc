@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "console/files/windows_file_system.h"
@@ -67,6 +69,48 @@ TEST(WindowsFileSystem, AListingHeldOpenByAnotherProgramIsReadWhole) {
       EXPECT_EQ(failure, FailureCode::PermissionDenied);
     }
     CloseHandle(held);
+  }
+}
+
+TEST(WindowsFileSystem, WritesGatheredIntoLargeBlocksReachTheFileWholeAndInOrder) {
+  // 300 blocks of 512 bytes and a short one, more than four gathered
+  // writes; a replacement and a work file, each read back after its close.
+  std::string bytes;
+  for (std::size_t i = 0; i < 300 * 512 + 100; ++i) bytes += static_cast<char>('a' + i * 7 % 26);
+  using Creating = std::unique_ptr<DiskFile> (WindowsFileSystem::*)(const Text&, FailureCode*);
+  const struct {
+    const char* name;
+    Creating create;
+  } ways[] = {
+      {"replaced", &WindowsFileSystem::createReplacement},
+      {"created afresh", &WindowsFileSystem::createAfresh},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    TemporaryFile target("earlier");
+    WindowsFileSystem files(true);
+    files.currentDirectory();
+    FailureCode failure = FailureCode::FileNotFound;
+    std::unique_ptr<DiskFile> file = (files.*way.create)(target.ruleName, &failure);
+    ASSERT_NE(file, nullptr) << static_cast<int>(failure);
+    ASSERT_TRUE(file->truncate(&failure));
+    for (std::size_t at = 0; at < bytes.size(); at += 512) {
+      ASSERT_TRUE(file->write(bytes.data() + at, std::min<std::size_t>(512, bytes.size() - at),
+                              &failure));
+    }
+    ASSERT_TRUE(file->close(&failure)) << static_cast<int>(failure);
+    FailureCode readFailure = FailureCode::FileNotFound;
+    const std::unique_ptr<DiskFile> back = files.openExisting(target.ruleName, &readFailure);
+    ASSERT_NE(back, nullptr);
+    std::string got(bytes.size() + 1, '\0');
+    std::size_t filled = 0;
+    for (long count; (count = back->read(got.data() + filled, got.size() - filled,
+                                         &readFailure)) > 0;) {
+      filled += static_cast<std::size_t>(count);
+    }
+    got.resize(filled);
+    EXPECT_EQ(got, bytes);
+    back->close(&readFailure);
   }
 }
 
