@@ -5,7 +5,7 @@
 // listing comes through a named pipe that the test holds open, so that the
 // signal comes while the program waits for more of it, known to be in the
 // middle of its conversion; CATFORM's final pass, which reads a file of its
-// own, is caught once its DIR listing has grown beside its name.  NAMEFIT's
+// own, is held by the kernel at its opening of the work listing.  NAMEFIT's
 // outputs change together: a SIGKILL at any moment of a run leaves the
 // earlier set or the new one, and a set that a kill between the renames
 // left mixed is named by the next run on the command line.
@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/file_events.h"
+#include "tests/support/opening_hold.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 
@@ -157,32 +159,27 @@ TEST(EarlierOutputs, AStopDuringCatformsFinalPassKeepsTheEarlierDirListing) {
       SCOPED_TRACE(Bytes(run.name) + ", signal " + std::to_string(signalNumber));
       ScratchDirectory folder;
       const std::map<Bytes, Bytes> earlier = earlierOutputs(run, folder);
-      // Long enough that the copy, in large writes, is still going on when
-      // the signal comes: the final pass prints nothing and reads a regular
-      // file, so nothing holds it at a known point.
-      folder.write(run.listingName, listingFor(run, 1200000, "A new file "));
-      FolderWatch watch(folder.path());
+      const int lines = 20000;
+      folder.write(run.listingName, listingFor(run, lines, "A new file "));
+      ASSERT_FALSE(fs::exists(folder.path() / "TEMP.$$$"));
+      // The work listing's first opening makes it; the second, the final
+      // pass's, is held: the whole conversion is in the work listing, and
+      // the DIR listing is yet to be made.
+      OpeningHold hold(folder.path(), "TEMP.$$$", 1);
+      if (!hold.ok()) GTEST_SKIP() << hold.why();
       auto running = start(run, folder.path());
-      // The DIR listing written beside its name has lines: the final pass
-      // runs, with the whole conversion in the work listing.
-      const auto writingTheDirListing = [&] {
-        for (const auto& entry : fs::directory_iterator(folder.path())) {
-          std::error_code gone;
-          if (entry.path().filename().string().starts_with(".~NEW.DIR.") &&
-              fs::file_size(entry.path(), gone) >= (1u << 20) && !gone) {
-            return true;
-          }
-        }
-        return false;
-      };
-      ASSERT_TRUE(watch.waitUntil(writingTheDirListing,
-                                  std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+      pid_t opener = 0;
+      ASSERT_TRUE(hold.waitForOpening(&opener,
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+      EXPECT_EQ(opener, running->processId());
       ::kill(running->processId(), signalNumber);
+      hold.release();
       const ProgramResult result = running->wait(30000);
       ASSERT_EQ(result.endSignal, signalNumber) << "the run ended before the signal came";
       EXPECT_EQ(folder.read("NEW.DIR"), earlier.at("NEW.DIR")) << "the earlier DIR listing";
       EXPECT_TRUE(replacementsIn(folder.path()).empty()) << "nothing left beside a name";
-      EXPECT_GT(fs::file_size(folder.path() / "TEMP.$$$"), 1u << 20) << "the work listing stays";
+      const Bytes work = folder.read("TEMP.$$$");
+      EXPECT_EQ(std::count(work.begin(), work.end(), '\n'), lines) << "the work listing stays";
     }
   }
 }

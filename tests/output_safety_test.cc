@@ -25,7 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/command_run.h"
-#include "tests/support/file_events.h"
+#include "tests/support/opening_hold.h"
 #include "tests/support/program_run.h"
 #include "tests/support/special_files.h"
 #include "tests/support/terminal_hold.h"
@@ -77,15 +77,6 @@ bool replacementHolds(const fs::path& folder, const Bytes& name, std::uintmax_t 
     }
   }
   return false;
-}
-
-/// Waits until a file written beside `name` in the folder holds at least
-/// `bytes` bytes, looking again at each change in the folder; false when
-/// none did within 30 seconds.
-bool waitForReplacement(const fs::path& folder, const Bytes& name, std::uintmax_t bytes) {
-  FolderWatch watch(folder);
-  return watch.waitUntil([&] { return replacementHolds(folder, name, bytes); },
-                         std::chrono::steady_clock::now() + std::chrono::seconds(30));
 }
 
 Bytes report(const Bytes& message, const Bytes& program) {
@@ -145,7 +136,7 @@ Folder loneRun(const ListingRun& run, const Bytes& listing) {
 TEST(OutputSafety, TwoRunsFromDifferentFoldersOnOneListing) {
   ScratchDirectory top;
   for (const char* name : {"A", "B", "C"}) fs::create_directory(top.path() / name);
-  const Bytes listing = dirListing(200000);
+  const Bytes listing = dirListing(20000);
   std::ofstream(top.path() / "A" / "LIST.DIR", std::ios::binary) << listing;
   // What a run alone leaves, in the listing's folder and its own.
   ScratchDirectory aloneTop;
@@ -156,10 +147,15 @@ TEST(OutputSafety, TwoRunsFromDifferentFoldersOnOneListing) {
   const Folder aloneInB = folderState(aloneTop.path() / "B");
   ASSERT_TRUE(aloneInA.count("LIST.NEW"));
 
+  // The first run held by the kernel as it opens its change list to read
+  // it back (its second opening; the first made it): the converted
+  // listing written, its outputs not yet in place, both folders locked.
+  OpeningHold hold(top.path() / "B", "CHANGE.TMP", 1);
+  if (!hold.ok()) GTEST_SKIP() << hold.why();
   RunningProgram first(top.path() / "B", "namefit", "", {"../A/LIST.DIR"});
-  // Caught while it writes the converted listing, and held there.
-  ASSERT_TRUE(waitForReplacement(top.path() / "A", "LIST.NEW", 1));
-  ::kill(first.processId(), SIGSTOP);
+  pid_t opener = 0;
+  ASSERT_TRUE(
+      hold.waitForOpening(&opener, std::chrono::steady_clock::now() + std::chrono::seconds(60)));
   const Folder duringA = folderState(top.path() / "A");
   ASSERT_FALSE(fs::exists(top.path() / "B" / "RNAME.BAT")) << "caught too late";
   {
@@ -178,7 +174,7 @@ TEST(OutputSafety, TwoRunsFromDifferentFoldersOnOneListing) {
         << second.output;
   }
   EXPECT_TRUE(folderState(top.path() / "A") == duringA) << "nothing changed in A";
-  ::kill(first.processId(), SIGCONT);
+  hold.release();
   EXPECT_EQ(first.wait(60000).exitCode, 0);
   const Folder inA = folderState(top.path() / "A");
   EXPECT_TRUE(inA == aloneInA) << "the first run's files are those of a run alone";
@@ -435,18 +431,26 @@ TEST(OutputSafety, AReplacedOutputKeepsItsOwnerGroupAndPermissions) {
 }
 
 TEST(OutputSafety, AListingCutWhileNamefitReadsItAgainFailsBeforeTheBatch) {
-  // Cut once the second pass has written part of the converted listing:
-  // the pass finds the listing's end early and the run fails there.
-  const int lines = 300000;
+  // Cut between the two passes: the second finds the listing's end early
+  // and the run fails there.
+  const int lines = 20000;
   const Bytes listing = dirListing(lines);
   for (const bool commandLine : {false, true}) {
     SCOPED_TRACE(commandLine ? "command line" : "dialogue");
     ScratchDirectory folder;
     folder.write("LIST.DIR", listing);
+    // Held as it makes the converted listing's file, which it does once
+    // the first pass has read the whole listing and before the second.
+    OpeningHold hold(folder.path(),
+                     [](const std::string& name) { return name.starts_with(".~LIST.NEW."); });
+    if (!hold.ok()) GTEST_SKIP() << hold.why();
     RunningProgram running(folder.path(), "namefit", commandLine ? "" : "LIST.DIR\r",
                            commandLine ? std::vector<Bytes>{"LIST.DIR"} : std::vector<Bytes>{});
-    ASSERT_TRUE(waitForReplacement(folder.path(), "LIST.NEW", 64 << 10));
+    pid_t opener = 0;
+    ASSERT_TRUE(
+        hold.waitForOpening(&opener, std::chrono::steady_clock::now() + std::chrono::seconds(60)));
     fs::resize_file(folder.path() / "LIST.DIR", 1000);
+    hold.release();
     const ProgramResult result = running.wait(30000);
     if (commandLine) {
       EXPECT_EQ(result.exitCode, 1);

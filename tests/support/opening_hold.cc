@@ -31,8 +31,14 @@ std::string openedName(int opened) {
 
 }  // namespace
 
-OpeningHold::OpeningHold(const std::filesystem::path& folder, std::string name, int letThrough)
-    : name_(std::move(name)), letThrough_(letThrough) {
+OpeningHold::OpeningHold(const std::filesystem::path& folder, const std::string& name,
+                         int letThrough)
+    : OpeningHold(
+          folder, [name](const std::string& opened) { return opened == name; }, letThrough) {}
+
+OpeningHold::OpeningHold(const std::filesystem::path& folder,
+                         std::function<bool(const std::string& name)> isTheFile, int letThrough)
+    : isTheFile_(std::move(isTheFile)), letThrough_(letThrough) {
   notices_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY);
   if (notices_ < 0) {
     why_ = std::string("fanotify cannot hold openings here: ") + std::strerror(errno);
@@ -51,7 +57,7 @@ OpeningHold::~OpeningHold() {
   if (notices_ >= 0) ::close(notices_);
 }
 
-bool OpeningHold::opensTheFile(int opened) const { return openedName(opened) == name_; }
+bool OpeningHold::opensTheFile(int opened) const { return isTheFile_(openedName(opened)); }
 
 void OpeningHold::allow(int opened) {
   fanotify_response answer{};
@@ -115,8 +121,12 @@ void OpeningHold::release() {
 
 #else
 
-OpeningHold::OpeningHold(const std::filesystem::path&, std::string name, int letThrough)
-    : name_(std::move(name)), letThrough_(letThrough) {
+OpeningHold::OpeningHold(const std::filesystem::path& folder, const std::string&, int letThrough)
+    : OpeningHold(folder, std::function<bool(const std::string&)>(), letThrough) {}
+
+OpeningHold::OpeningHold(const std::filesystem::path&, std::function<bool(const std::string&)>,
+                         int letThrough)
+    : letThrough_(letThrough) {
   why_ = "no fanotify on this system to hold a file's openings";
 }
 bool OpeningHold::opensTheFile(int) const { return false; }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace bbs::testing {
@@ -21,7 +22,11 @@ class OpeningHold {
  public:
   /// Watches the folder for openings of the file of that name (as it is
   /// spelt on disk), letting `letThrough` of them go on before it holds one.
-  OpeningHold(const std::filesystem::path& folder, std::string name, int letThrough = 0);
+  OpeningHold(const std::filesystem::path& folder, const std::string& name, int letThrough = 0);
+  /// The same for the openings of any file whose name `isTheFile` takes
+  /// (a replacement file's, whose name the program makes up, say).
+  OpeningHold(const std::filesystem::path& folder,
+              std::function<bool(const std::string& name)> isTheFile, int letThrough = 0);
   /// Lets every held opening go on, and holds no more.
   ~OpeningHold();
   OpeningHold(const OpeningHold&) = delete;
@@ -45,7 +50,7 @@ class OpeningHold {
   /// True when the opening's descriptor leads to the file of the name.
   bool opensTheFile(int opened) const;
 
-  std::string name_;
+  std::function<bool(const std::string& name)> isTheFile_;
   int letThrough_;  // openings of the file still to let go on
   int notices_ = -1;
   int held_ = -1;  // the descriptor of the opening waitForOpening holds
