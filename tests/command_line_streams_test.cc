@@ -23,6 +23,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/command_run.h"
+#include "tests/support/lines.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 #include "tests/support/shell_quote.h"
@@ -308,16 +309,6 @@ TEST(CommandLineStreams, FailedWritesToStandardOutputGiveStatusOneAndSaySo) {
 // ---------------------------------------------------------------------------
 // Lines that end in a line feed alone: read by the DOS rule with a warning,
 // or with --lf as the same listing with CR LF.
-
-/// The bytes with every CR LF made a line feed alone.
-std::string withLineFeeds(const std::string& bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    out += bytes[i];
-  }
-  return out;
-}
 
 TEST(CommandLineStreams, LineFeedsAloneGetAWarningOrWithLfTheCrLfListingsFiles) {
   const std::string catformListing = filesBbs();

@@ -20,6 +20,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/command_run.h"
+#include "tests/support/lines.h"
 #include "tests/support/process_state.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sanitizer_report.h"
@@ -39,16 +40,6 @@ std::string filesBbs() {
 
 /// A DIR listing for NAMEFIT, with CR LF.
 std::string dirListing() { return "A~B.ZIP  A~B.ZIP 'x'" + crlf + "C.TXT  C.TXT 'y'" + crlf; }
-
-/// The bytes with every CR LF made a line feed alone.
-std::string withLineFeeds(const std::string& bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    out += bytes[i];
-  }
-  return out;
-}
 
 /// The names the programs write, none of which may appear in "/".
 const char* const kOutputNames[] = {"TEMP.$$$",  "NEW.DIR",    "RNAME.BAT", "RNAME.SH",

@@ -91,16 +91,6 @@ std::unique_ptr<RunningProgram> start(const ProgramRun& run, const fs::path& fol
   return std::make_unique<RunningProgram>(folder, run.program, run.keys);
 }
 
-/// The names in the folder of files written beside their names (".~...").
-std::vector<Bytes> replacementsIn(const fs::path& folder) {
-  std::vector<Bytes> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const Bytes name = entry.path().filename().string();
-    if (name.starts_with(".~")) names.push_back(name);
-  }
-  return names;
-}
-
 /// Leaves an earlier run's outputs in the folder; what they hold, by name.
 std::map<Bytes, Bytes> earlierOutputs(const ProgramRun& run, const ScratchDirectory& folder) {
   folder.write(run.listingName, listingFor(run, 40, "An earlier file "));

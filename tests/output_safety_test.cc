@@ -56,16 +56,6 @@ Folder folderState(const fs::path& folder) {
   return state;
 }
 
-/// The names in the folder of files written beside their names (".~...").
-std::vector<Bytes> replacementsIn(const fs::path& folder) {
-  std::vector<Bytes> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const Bytes name = entry.path().filename().string();
-    if (name.starts_with(".~")) names.push_back(name);
-  }
-  return names;
-}
-
 /// True when a file written beside `name` in the folder holds at least
 /// `bytes` bytes.
 bool replacementHolds(const fs::path& folder, const Bytes& name, std::uintmax_t bytes) {

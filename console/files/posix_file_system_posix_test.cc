@@ -32,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchDirectory;
+using testing::replacementsIn;
 
 /// The real disk with the scratch directory as the current directory.
 class ScratchFileSystem : public PosixFileSystem {
@@ -56,17 +57,6 @@ const struct {
     {"replaced", &PosixFileSystem::createReplacement},
     {"created afresh", &PosixFileSystem::createAfresh},
 };
-
-/// The names in the folder that begin with ".~": replacements not yet in
-/// place, or left by a run that was killed.
-std::vector<std::string> replacementsIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".~")) names.push_back(name);
-  }
-  return names;
-}
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:

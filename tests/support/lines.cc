@@ -28,4 +28,13 @@ std::size_t occurrences(const std::string& text, const std::string& pattern) {
   return count;
 }
 
+std::string withLineFeeds(const std::string& bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    out += bytes[i];
+  }
+  return out;
+}
+
 }  // namespace bbs::testing

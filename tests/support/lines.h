@@ -21,6 +21,9 @@ std::string linesOf(const std::vector<std::string>& lines);
 /// needs no line end, and bytes that end in CR LF have no empty line after.
 std::vector<std::string> splitLines(const std::string& bytes);
 
+/// The bytes with every CR LF made a line feed alone.
+std::string withLineFeeds(const std::string& bytes);
+
 /// How often the pattern occurs in the text, overlapping occurrences
 /// included.
 std::size_t occurrences(const std::string& text, const std::string& pattern);

@@ -191,4 +191,13 @@ ProgramResult RunningProgram::wait(int timeoutMilliseconds) {
   return result;
 }
 
+std::vector<std::string> replacementsIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".~")) names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace bbs::testing

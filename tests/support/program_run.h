@@ -53,6 +53,10 @@ Files filesUnder(const std::filesystem::path& folder);
 /// it names; fails the test when one cannot be written.
 void putFiles(const std::filesystem::path& folder, const Files& files);
 
+/// The names of the files in the folder written beside their names
+/// (".~..."): an output's replacement not yet in place, a commit's note.
+std::vector<std::string> replacementsIn(const std::filesystem::path& folder);
+
 /// Waits until the file exists and ends in a line end, as the files a shell
 /// command writes once its program has ended do; false after
 /// timeoutMilliseconds.
