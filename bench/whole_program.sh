@@ -61,6 +61,9 @@ cd "$WORK"
 measure() {  # label, command...
   local label=$1 start end
   shift
+  # Each command starts once the disk has taken what the one before wrote,
+  # so that no command is timed with another's write-back.
+  sync
   start=$EPOCHREALTIME
   /usr/bin/time -o memory.txt -f '%M' "$@" || echo "$label failed" >> problems.txt
   end=$EPOCHREALTIME
