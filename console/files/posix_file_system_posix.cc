@@ -985,20 +985,20 @@ std::unique_ptr<DiskFile> PosixFileSystem::createReplacement(const Text& path,
 }
 
 bool PosixFileSystem::mayReplace(const Text& path, FailureCode* failure) {
+  const PlaceLocation location = locatePlace(path, utf8Names_, *heldFolders_);
+  if (!location.ok) return true;
   // The system's folder of devices (/dev) holds no file of a run's, even
   // beside a listing found there (/dev/stdin on a pipe).
-  const DiskLocation onDisk = locateOnDisk(path, utf8Names_);
   struct stat folder {};
   struct stat devices {};
-  if (onDisk.ok && ::stat(folderOfPath(onDisk.diskPath).c_str(), &folder) == 0 &&
+  if (::stat(folderOfPath(location.diskPath).c_str(), &folder) == 0 &&
       ::stat("/dev", &devices) == 0 && folder.st_dev == devices.st_dev &&
       folder.st_ino == devices.st_ino) {
     *failure = FailureCode::PathFileAccessError;
     return false;
   }
-  const PlaceLocation location = locatePlace(path, utf8Names_, *heldFolders_);
   std::optional<struct stat> earlier;
-  return !location.ok || mayReplaceOnDisk(location.place, &earlier, failure);
+  return mayReplaceOnDisk(location.place, &earlier, failure);
 }
 
 bool PosixFileSystem::isDevice(const Text& path) {
