@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +106,17 @@ ProgramResult runProgramIn(const ScratchDirectory& directory, const std::string&
 /// result's output is empty unless it is Captured.
 ProgramResult runProgramIn(const std::filesystem::path& directory, const std::string& program,
                            const std::string& keys, ProgramOutput output, int timeoutSeconds = 60);
+
+struct ChildStart;
+
+/// Runs the program in the directory with the keys as its standard input,
+/// the start first completed by `complete` (where its output goes, a limit,
+/// a command put before the program), and checks its sanitizer reports;
+/// waits at most timeoutSeconds, then kills it and reports exitCode -1.
+ProgramResult runProgramWith(const std::filesystem::path& directory, const std::string& program,
+                             const std::string& keys,
+                             const std::function<void(ChildStart& start)>& complete,
+                             int timeoutSeconds);
 
 class ChildProcess;
 class SanitizerReports;
