@@ -101,6 +101,16 @@ int waitForExitStatus(const fs::path& statusFile) {
   return std::atoi(fileBytes(statusFile).c_str());
 }
 
+int waitForNotedEnd(const fs::path& folder) {
+  EXPECT_TRUE(waitForFinishedFile(folder / "after.txt"));
+  return waitForExitStatus(folder / "status.txt");
+}
+
+int waitForNotedProcessId(const fs::path& folder) {
+  EXPECT_TRUE(waitForFinishedFile(folder / "pid.txt"));
+  return std::atoi(fileBytes(folder / "pid.txt").c_str());
+}
+
 std::string programPath(const std::string& program) {
   return std::string(PROGRAM_DIR) + "/" + program;
 }

@@ -68,6 +68,16 @@ bool waitForFinishedFile(const std::filesystem::path& path, int timeoutMilliseco
 /// came within 20 seconds.
 int waitForExitStatus(const std::filesystem::path& statusFile);
 
+/// Waits for the end of a program that a shell ran in the folder and then
+/// noted: its exit status in status.txt, then the terminal's modes in
+/// after.txt (`program; echo $? > status.txt; stty ... > after.txt`); the
+/// exit status, -1 when none came.  A missing after.txt fails the test.
+int waitForNotedEnd(const std::filesystem::path& folder);
+
+/// Waits for the process id that a shell noted in pid.txt in the folder;
+/// 0 when none came, which fails the test.
+int waitForNotedProcessId(const std::filesystem::path& folder);
+
 /// What a program run left behind.
 struct ProgramResult {
   int exitCode = -1;   // -1 when it did not exit normally
