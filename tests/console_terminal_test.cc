@@ -47,16 +47,10 @@ class ConsoleTerminalTest : public ::testing::Test {
   }
 
   /// Waits for the demo to have shown its prompt; its process id.
-  int waitForPrompt() {
-    EXPECT_TRUE(waitForFinishedFile(directory.path() / "pid.txt"));
-    return std::atoi(fileBytes(directory.path() / "pid.txt").c_str());
-  }
+  int waitForPrompt() { return waitForNotedProcessId(directory.path()); }
 
   /// Waits for the demo and the second `stty -a`; the demo's exit status.
-  int waitForEnd() {
-    EXPECT_TRUE(waitForFinishedFile(directory.path() / "after.txt"));
-    return waitForExitStatus(directory.path() / "status.txt");
-  }
+  int waitForEnd() { return waitForNotedEnd(directory.path()); }
 
   /// The terminal's 25 rows and cursor must be those the model file holds.
   void expectScreenIsTheModel(const TmuxTerminal& terminal) {

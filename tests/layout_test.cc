@@ -88,11 +88,14 @@ TEST(Layout, EveryRoomIncludesOnlyTheRoomsBelowIt) {
 }
 
 TEST(Layout, OnlyTheDisksRoomOpensFiles) {
-  // The system's ways of reaching a file by its name; a method of another
-  // class that happens to be called open (TerminalSession::open) is none.
+  // The system's ways of reaching a file by its name, POSIX and Win32; a
+  // method of another class that happens to be called open
+  // (TerminalSession::open) is none.
   const std::regex access(
       "fopen\\s*\\(|std::filesystem|mkstemp|openat\\s*\\(|(^|[^A-Za-z0-9_:])::open\\s*\\(|"
-      "(=|\\(|return)\\s*open\\s*\\(");
+      "(=|\\(|return)\\s*open\\s*\\(|"
+      "\\b(CreateFile[AW]?|DeleteFile[AW]?|MoveFileEx[AW]?|GetFileAttributes[AW]?|"
+      "FindFirstFile[AW]?)\\s*\\(");
   int read = 0;
   for (const std::string& path : programSources()) {
     if (roomOf(path) == "files") continue;

@@ -525,10 +525,8 @@ TEST(RenameScriptRuns, CountsAgreeWithTheFilesOnRandomListings) {
         default: files[name] = "listed: " + name;
       }
     }
-    for (const Shell& shell : posixShells()) {
+    for (const Shell& shell : availablePosixShells()) {
       SCOPED_TRACE(shell.name);
-      std::string whyNot;
-      if (!shellAvailable(shell, &whyNot)) continue;
       ScratchDirectory directory;
       for (const auto& [name, content] : files) directory.write(name, content);
       directory.write("LIST.DIR", linesOf(listing));
@@ -568,10 +566,8 @@ TEST(RenameScriptRuns, TheSummaryCountsWhatTheConvertedListingShows) {
 TEST(RenameScriptRuns, SaysWhatItLeavesAndCounts) {
   const std::string script =
       scriptFor({"C~D.TXT 1", "G~H.TXT 2", "GONE~.TXT 3", "MINE~.TXT 4", "OK~.TXT 5"});
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;  // the test above fails for it
     ScratchDirectory directory;
     directory.write("C~D.TXT", "c");
     directory.write("c_d.txt", "taken");
@@ -609,10 +605,8 @@ TEST(RenameScriptRuns, SaysWhatItLeavesAndCounts) {
 
 TEST(RenameScriptRuns, TheJournalTakesBackOnlyWhatItRecords) {
   const std::string script = scriptFor({"A~B.TXT 1", "C~D.TXT 2", "E~F.TXT 3"});
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     ScratchDirectory directory;
     directory.write("A~B.TXT", "a");
     directory.write("C~D.TXT", "c");
@@ -686,10 +680,8 @@ TEST(RenameScriptRuns, AFailedMvLeavesNoEntryThatALaterRunTakesAsARename) {
                "case $last in GONE_.TXT) echo 'mv: Operation not permitted' >&2; exit 1 ;; esac\n"
                "exec " +
                    shellQuoted(realMv) + " \"$@\"\n");
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     ScratchDirectory directory;
     directory.write("A~B.TXT", "a");
     directory.write("GONE~.TXT", "g");
@@ -726,10 +718,8 @@ TEST(RenameScriptRuns, TheUndoRenamesBackOnlyTheFileTheJournalNames) {
   // After the renames the user puts other files under two of the new
   // names: one of the same size, one of the same inode's size but new.
   const std::string script = scriptFor({"A~B.TXT 1", "C~D.TXT 2", "E~F.TXT 3"});
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     ScratchDirectory directory;
     for (const char* name : {"A~B.TXT", "C~D.TXT", "E~F.TXT"}) directory.write(name, "same");
     directory.write("RNAME.SH", script);
@@ -770,10 +760,8 @@ TEST(RenameScriptRuns, AJournalCutInsideALineSwallowsNoEntry) {
       {"inside the line before a mv", 2 * cutEntry, cutEntry},
       {"inside the line after a mv", 2 * cutEntry + 1, cutEntry + 1},
   };
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     for (const auto& cut : cuts) {
       SCOPED_TRACE(cut.name);
       ScratchDirectory directory;
@@ -818,10 +806,8 @@ TEST(RenameScriptRuns, TheJournalIsSyncedAfterItsFirstEntryAndAtTheEnd) {
   const std::string script = scriptFor(listing);
   StandIns standIns;
   standIns.add("sync", "grep -c \"^renamed '\" RNAME.UNDO >> \"${0%/*}/syncs\"\n");
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     const std::string before = standIns.read("syncs");
     ScratchDirectory directory;
     for (int i = 0; i < 5; ++i) directory.write("F~" + std::to_string(i) + ".TXT", "f");
@@ -854,10 +840,8 @@ TEST(RenameScriptRuns, AJournalThatIsNotTheScriptsIsNeitherReadNorWritten) {
        "RNAME.UNDO: its head is cut short, so no rename can be added (move it away first); "
        "nothing renamed\n"},
   };
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       ScratchDirectory directory;
@@ -892,10 +876,8 @@ TEST(RenameScriptRuns, AScriptCutShortRenamesNothingAndSaysSo) {
     lengths.push_back(length);
   }
   const Files files = {{"A~B.TXT", "a"}, {"IT'S~.TXT", "i"}, {"C~D.TXT", "c"}};
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     for (const std::size_t length : lengths) {
       SCOPED_TRACE("cut to " + std::to_string(length) + " of " + std::to_string(script.size()) +
                    " bytes");
@@ -934,10 +916,8 @@ TEST(RenameScriptRuns, AScriptStoppedInItsMiddleIsTakenBackWhole) {
     int signal;
     int status;  // -1: ended by the signal
   } stops[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGKILL, -1}};
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     for (const auto& stop : stops) {
       SCOPED_TRACE("signal " + std::to_string(stop.signal));
       ScratchDirectory directory;
@@ -974,10 +954,8 @@ TEST(RenameScriptInTerminal, CtrlCSaysInterruptedAndTheUndoTakesBackWhatWasDone)
   for (int i = 0; i < 400; ++i)
     listing.push_back("G~" + std::to_string(i) + ".TXT " + std::to_string(i));
   const std::string script = scriptFor(listing);
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     ScratchDirectory directory;
     for (int i = 0; i < 400; ++i) directory.write("G~" + std::to_string(i) + ".TXT", "g");
     directory.write("RNAME.SH", script);
@@ -1013,10 +991,8 @@ TEST(RenameScriptInTerminal, CtrlCSaysInterruptedAndTheUndoTakesBackWhatWasDone)
 TEST(RenameScriptRuns, OptionsAndAnEmptyScript) {
   // No name changes: the script still runs, and renames nothing.
   const std::string script = scriptFor({"README.TXT 1 nothing to fold"});
-  for (const Shell& shell : posixShells()) {
+  for (const Shell& shell : availablePosixShells()) {
     SCOPED_TRACE(shell.name);
-    std::string whyNot;
-    if (!shellAvailable(shell, &whyNot)) continue;
     ScratchDirectory directory;
     directory.write("RNAME.SH", script);
     const ShellRun help = runShellScript(shell, directory.path(), "RNAME.SH", {"-h"});

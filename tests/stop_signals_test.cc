@@ -67,10 +67,7 @@ class StopSignalTest : public ::testing::Test {
   }
 
   /// Waits for the program's end and the second `stty -g`; its exit status.
-  int waitForEnd() {
-    EXPECT_TRUE(waitForFinishedFile(directory.path() / "after.txt"));
-    return waitForExitStatus(directory.path() / "status.txt");
-  }
+  int waitForEnd() { return waitForNotedEnd(directory.path()); }
 
   ScratchDirectory directory;
 };

@@ -74,16 +74,10 @@ class EdgeRun {
   TmuxTerminal& terminal() { return *terminal_; }
 
   /// The program's process id, once its shell has noted it.
-  int processId() {
-    EXPECT_TRUE(waitForFinishedFile(directory_.path() / "pid.txt"));
-    return std::atoi(fileBytes(directory_.path() / "pid.txt").c_str());
-  }
+  int processId() { return waitForNotedProcessId(directory_.path()); }
 
   /// Waits for the end and the second `stty -g`; the exit status.
-  int waitForEnd() {
-    EXPECT_TRUE(waitForFinishedFile(directory_.path() / "after.txt"));
-    return waitForExitStatus(directory_.path() / "status.txt");
-  }
+  int waitForEnd() { return waitForNotedEnd(directory_.path()); }
 
   /// True once the program has ended and the shell has gone on.
   bool ended() const { return fs::exists(directory_.path() / "after.txt"); }

@@ -1,12 +1,10 @@
 #include "console/command_line/standard_input_copy.h"
 
-#include <process.h>
-
 #include <cerrno>
+#include <utility>
 
 #include "console/command_line/standard_input_win32.h"
 #include "console/files/file_names.h"
-#include "console/files/system_file_system.h"
 
 namespace bbs {
 
@@ -26,14 +24,14 @@ void StandardInputCopy::remove() {
 
 bool StandardInputCopy::make() {
   folderRefused_ = false;
-  path_ = outputFolder_ + "/BBS-STDIN-" + std::to_string(::_getpid()) + ".TMP";
-  held_->file = std::make_unique<StandardInputFile>(hostPath(path_, outputFolder_).wstring());
-  if (!held_->file->isOpen()) {
+  std::unique_ptr<DiskFile> copy = disk_.createNameless(outputFolder_, &path_);
+  if (!copy) {
     const int cause = errno;
     remove();
     errno = cause;
     return false;
   }
+  held_->file = std::make_unique<StandardInputFile>(std::move(copy));
   return held_->file->copyStandardInput();
 }
 

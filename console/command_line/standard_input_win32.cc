@@ -15,18 +15,17 @@
 
 namespace bbs {
 
-/// The file's handle and what the reading thread reports: the thread
-/// writes only while the handle is open, under the lock, so that a stop
-/// can close the file while the thread still waits on the keyboard.
+/// The file and what the reading thread reports: the thread writes only
+/// while the file is open, under the lock, so that a stop can close the
+/// file while the thread still waits on the keyboard.
 struct StandardInputFile::Shared {
   std::mutex lock;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  HANDLE done = nullptr;  // set when the thread has finished
-  int result = 0;         // 0, or the errno of the failure
+  std::unique_ptr<DiskFile> file;  // null once closed
+  HANDLE done = nullptr;           // set when the thread has finished
+  int result = 0;                  // 0, or the errno of the failure
   std::atomic<long> replaced{0};
 
   ~Shared() {
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     if (done != nullptr) CloseHandle(done);
   }
 
@@ -34,16 +33,8 @@ struct StandardInputFile::Shared {
   /// written or the file has been closed.
   bool write(const char* data, std::size_t size) {
     const std::lock_guard<std::mutex> held(lock);
-    while (size > 0) {
-      DWORD wrote = 0;
-      if (file == INVALID_HANDLE_VALUE ||
-          !WriteFile(file, data, static_cast<DWORD>(size), &wrote, nullptr) || wrote == 0) {
-        return false;
-      }
-      data += wrote;
-      size -= wrote;
-    }
-    return true;
+    FailureCode failure;
+    return file != nullptr && file->write(data, size, &failure);
   }
 };
 
@@ -108,13 +99,6 @@ int copyBytes(HANDLE input, StandardInputFile::Shared& shared) {
   }
 }
 
-/// Whether the attributes are those of a folder, a link or another reparse
-/// point, which no copy replaces.
-bool isFolderOrLink(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
-}
-
 }  // namespace
 
 std::string typedBytes(const std::u16string& typed, long& replaced) {
@@ -137,35 +121,20 @@ std::string typedBytes(const std::u16string& typed, long& replaced) {
   return bytes;
 }
 
-StandardInputFile::StandardInputFile(const std::wstring& path)
+StandardInputFile::StandardInputFile(std::unique_ptr<DiskFile> file)
     : shared_(std::make_shared<Shared>()) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (isFolderOrLink(attributes)) {
-    errno = EACCES;
-    return;
-  }
-  if (attributes != INVALID_FILE_ATTRIBUTES) DeleteFileW(path.c_str());
-  // The channels open it again by its name while this handle holds it, so
-  // they are let in to read; it goes when the last handle closes.
-  shared_->file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (shared_->file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    errno = error == ERROR_DISK_FULL ? ENOSPC : error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
-  }
+  shared_->file = std::move(file);
 }
 
 StandardInputFile::~StandardInputFile() { close(); }
 
-bool StandardInputFile::isOpen() const { return shared_->file != INVALID_HANDLE_VALUE; }
+bool StandardInputFile::isOpen() const { return shared_->file != nullptr; }
 
 long StandardInputFile::replacedCharacters() const { return shared_->replaced.load(); }
 
 void StandardInputFile::close() {
   const std::lock_guard<std::mutex> held(shared_->lock);
-  if (shared_->file != INVALID_HANDLE_VALUE) CloseHandle(shared_->file);
-  shared_->file = INVALID_HANDLE_VALUE;
+  shared_->file.reset();
 }
 
 bool StandardInputFile::copyStandardInput() {

@@ -1,7 +1,8 @@
 // The copy of standard input that a listing of "-" is read from on
-// Windows: a file that has a name while the run reads it and goes when the
-// process lets go of it, however the process ends (FILE_FLAG_DELETE_ON_CLOSE:
-// a kill, a crash or the window closed leaves nothing behind).
+// Windows: the disk's nameless file (WindowsFileSystem::createNameless),
+// which has a name while the run reads it and goes when the process lets
+// go of it, however the process ends (FILE_FLAG_DELETE_ON_CLOSE: a kill, a
+// crash or the window closed leaves nothing behind).
 //
 // A console is read a line at a time (ReadConsoleW, with the console's own
 // line editing and echo), as a Windows program reads typed input: a line
@@ -18,20 +19,21 @@
 #include <memory>
 #include <string>
 
+#include "console/files/file_system.h"
+
 namespace bbs {
 
 class StandardInputFile {
  public:
-  /// Creates the file at the Windows path (a stale file of that name, left
-  /// by an earlier program, is deleted first; a folder or a link there is
-  /// refused); see isOpen.
-  explicit StandardInputFile(const std::wstring& path);
+  /// The copy into the file, a nameless one of the disk's
+  /// (FileSystem::createNameless); closed, it goes.
+  explicit StandardInputFile(std::unique_ptr<DiskFile> file);
   /// Closes the file, which goes with its last handle.
   ~StandardInputFile();
   StandardInputFile(const StandardInputFile&) = delete;
   StandardInputFile& operator=(const StandardInputFile&) = delete;
 
-  /// True when the file was made; false with errno saying why otherwise.
+  /// True while the file is open.
   bool isOpen() const;
 
   /// Copies the whole of standard input into the file; false, with errno

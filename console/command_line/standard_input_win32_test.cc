@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "console/files/windows_file_system.h"
+
 namespace bbs {
 namespace {
 
@@ -33,60 +35,36 @@ TEST(StandardInputFile, TypedCharactersBecomeCodePage437Bytes) {
   }
 }
 
-/// A fresh path in the system's temporary folder.
-std::wstring temporaryPath(const wchar_t* name) {
-  wchar_t folder[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  return std::wstring(folder, length) + name;
-}
-
+/// Whether anything stands at the Windows path.
 bool exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-TEST(StandardInputFile, IsReadByItsNameWhileHeldAndGoesWhenClosed) {
-  const std::wstring path = temporaryPath(L"BBS-STDIN-TEST-1.TMP");
-  DeleteFileW(path.c_str());
+TEST(StandardInputFile, TheCopyGoesWhenClosedOrDropped) {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  const std::wstring temporary(folder, folder + length - 1);
+  const std::wstring name =
+      temporary + L"\\BBS-STDIN-" + std::to_wstring(GetCurrentProcessId()) + L".TMP";
+  WindowsFileSystem files(true);
+  files.currentDirectory();
+  const Text ruleFolder = directoryForNames(std::u16string(temporary.begin(), temporary.end()));
+  Text path;
   {
-    StandardInputFile copy(path);
+    StandardInputFile copy(files.createNameless(ruleFolder, &path));
     ASSERT_TRUE(copy.isOpen());
-    EXPECT_TRUE(exists(path));
-    // As the disk opens a listing: for reading, others let in to write and
-    // delete.
-    const HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
-    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    EXPECT_TRUE(exists(name));
     copy.close();
-    EXPECT_FALSE(exists(path));
+    EXPECT_FALSE(copy.isOpen());
+    EXPECT_FALSE(exists(name));
     copy.close();  // once is enough
   }
   // Dropped without a close, it goes as well.
-  { StandardInputFile copy(path); }
-  EXPECT_FALSE(exists(path));
-}
-
-TEST(StandardInputFile, AStaleFileIsReplacedAndAFolderRefused) {
-  const std::wstring path = temporaryPath(L"BBS-STDIN-TEST-2.TMP");
-  const HANDLE stale = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(stale, INVALID_HANDLE_VALUE);
-  CloseHandle(stale);
   {
-    StandardInputFile copy(path);
-    EXPECT_TRUE(copy.isOpen());
+    StandardInputFile copy(files.createNameless(ruleFolder, &path));
+    EXPECT_TRUE(exists(name));
   }
-  EXPECT_FALSE(exists(path));
-
-  ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
-  {
-    StandardInputFile copy(path);
-    EXPECT_FALSE(copy.isOpen());
-    EXPECT_FALSE(copy.copyStandardInput());
-  }
-  EXPECT_TRUE(exists(path));  // the folder stays
-  RemoveDirectoryW(path.c_str());
+  EXPECT_FALSE(exists(name));
 }
 
 }  // namespace

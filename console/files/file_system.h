@@ -196,10 +196,11 @@ class FileSystem {
     return 0;
   }
   /// A new file of the run's own in the folder, open for reading and
-  /// writing, that no name leads to, so that no end of the process, a kill
-  /// included, leaves it behind; `path` gets the path that opens it again
-  /// while it is open.  Null with errno saying why (ENOTSUP on a disk that
-  /// makes none).
+  /// writing, that no end of the process, a kill included, leaves behind:
+  /// one that no name leads to, or where the system keeps a name for every
+  /// file, one whose name goes with its last handle; `path` gets the path
+  /// that opens it again while it is open.  Null with errno saying why
+  /// (ENOTSUP on a disk that makes none).
   virtual std::unique_ptr<DiskFile> createNameless(const Text& folder, Text* path) {
     (void)folder;
     (void)path;

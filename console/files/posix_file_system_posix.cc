@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -38,24 +39,47 @@ bool sameIgnoringCase(const char* entry, const Text& component) {
   return i == component.size();
 }
 
-/// The entry of the directory that matches the component without regard to
-/// case, the first in byte order when there are several; nothing when none
-/// matches, or when the directory cannot be listed, with *error set to why
-/// (0 when none matches or the directory may be searched but not listed).
-std::optional<Text> findIgnoringCase(const Text& directory, const Text& component, int* error) {
-  *error = 0;
-  DIR* listing = ::opendir(directory.c_str());
+/// Hands the name of every entry of the folder open on the descriptor,
+/// from the start of its listing, to `visit`; the descriptor is the
+/// listing's from then on and closed on every path.  False with errno
+/// saying why when the folder cannot be listed (a descriptor of -1 is one
+/// that could not be had, errno saying why already).
+bool listFolder(int listed, const std::function<void(const char* name)>& visit) {
+  DIR* listing = listed == -1 ? nullptr : ::fdopendir(listed);
   if (listing == nullptr) {
-    if (errno != EACCES) *error = errno;
-    return std::nullopt;
+    const int cause = errno;
+    if (listed != -1) ::close(listed);
+    errno = cause;
+    return false;
   }
-  std::optional<Text> best;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (!sameIgnoringCase(entry->d_name, component)) continue;
-    if (!best || Text(entry->d_name) < *best) best = Text(entry->d_name);
-  }
+  // A copy of a held folder's descriptor shares its place in the listing.
+  ::rewinddir(listing);
+  while (const dirent* entry = ::readdir(listing)) visit(entry->d_name);
   ::closedir(listing);
+  return true;
+}
+
+/// The entry of the folder open on the descriptor (taken over, as
+/// listFolder takes it) that matches the component without regard to
+/// case, the first in byte order when there are several; nothing when none
+/// matches, or when the folder cannot be listed, with *error set to why
+/// (0 when none matches or the folder may be searched but not listed).
+std::optional<Text> matchIgnoringCase(int listed, const Text& component, int* error) {
+  *error = 0;
+  std::optional<Text> best;
+  const bool read = listFolder(listed, [&](const char* name) {
+    if (!sameIgnoringCase(name, component)) return;
+    if (!best || Text(name) < *best) best = Text(name);
+  });
+  if (!read && errno != EACCES) *error = errno;
   return best;
+}
+
+/// The entry of the directory at the path that matches the component, as
+/// matchIgnoringCase finds one.
+std::optional<Text> findIgnoringCase(const Text& directory, const Text& component, int* error) {
+  return matchIgnoringCase(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), component,
+                           error);
 }
 
 /// Asks whether another process holds a lock that conflicts with reading
@@ -648,26 +672,10 @@ class PosixFolderLock : public FolderLock {
   Text key_;
 };
 
-/// The entry of the folder open on the descriptor that matches the
-/// component without regard to case, as findIgnoringCase finds one.
+/// The entry of the folder open on the held descriptor (left open) that
+/// matches the component, as matchIgnoringCase finds one.
 std::optional<Text> findIgnoringCaseAt(int folder, const Text& component, int* error) {
-  *error = 0;
-  const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  DIR* listing = copy == -1 ? nullptr : ::fdopendir(copy);
-  if (listing == nullptr) {
-    if (errno != EACCES) *error = errno;
-    if (copy != -1) ::close(copy);
-    return std::nullopt;
-  }
-  // The copy shares its place in the listing with the held descriptor.
-  ::rewinddir(listing);
-  std::optional<Text> best;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (!sameIgnoringCase(entry->d_name, component)) continue;
-    if (!best || Text(entry->d_name) < *best) best = Text(entry->d_name);
-  }
-  ::closedir(listing);
-  return best;
+  return matchIgnoringCase(::fcntl(folder, F_DUPFD_CLOEXEC, 0), component, error);
 }
 
 /// Where a path is, as a place for the *at calls, and on disk.
@@ -1053,23 +1061,17 @@ std::vector<Text> PosixFileSystem::removeLeftovers(const Text& directory) {
     prefix = location.diskPath + "/";
     listed = ::open(location.diskPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
-  DIR* listing = listed == -1 ? nullptr : ::fdopendir(listed);
-  if (listing == nullptr) {
-    if (listed != -1) ::close(listed);
-    return {};
-  }
-  ::rewinddir(listing);
   std::vector<Text> leftovers;
   std::vector<Text> notes;
   const Text noteStart = Text(kReplacementStart) + Text(kCommitNoteComponent) + ".";
-  while (const dirent* entry = ::readdir(listing)) {
-    const long owner = replacementOwner(entry->d_name);
+  const bool read = listFolder(listed, [&](const char* name) {
+    const long owner = replacementOwner(name);
     if (owner != 0 && owner != ::getpid() && !processExists(owner)) {
-      leftovers.push_back(prefix + entry->d_name);
-      if (Text(entry->d_name).starts_with(noteStart)) notes.push_back(leftovers.back());
+      leftovers.push_back(prefix + name);
+      if (Text(name).starts_with(noteStart)) notes.push_back(leftovers.back());
     }
-  }
-  ::closedir(listing);
+  });
+  if (!read) return {};
   // The notes are read while the replacements they name are still there.
   std::vector<Text> unfinished;
   for (const Text& note : notes) {

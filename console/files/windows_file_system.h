@@ -60,6 +60,13 @@ class WindowsFileSystem : public FileSystem {
   /// link, a read-only file or anything but a disk file at the path is
   /// refused.
   std::unique_ptr<DiskFile> createReplacement(const Text& path, FailureCode* failure) override;
+  /// The file "BBS-STDIN-PID.TMP" in the folder (a stale one of that name
+  /// deleted first; a folder or a link there refused, EACCES), made with
+  /// FILE_FLAG_DELETE_ON_CLOSE: it has its name while it is open, others
+  /// let in to read and delete it, and goes with its last handle however
+  /// the process ends.  errno ENOSPC for a full disk, ENOENT for a folder
+  /// that is not there, EACCES for any other refusal.
+  std::unique_ptr<DiskFile> createNameless(const Text& folder, Text* path) override;
   /// The checks of createReplacement, nothing made.
   bool mayReplace(const Text& path, FailureCode* failure) override;
   /// Deletes the replacements of processes that no longer run; finds no

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -308,6 +309,13 @@ bool isLink(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+/// Whether the attributes are those of a folder, a link or another reparse
+/// point: nothing that a file made anew may take the place of.
+bool isFolderOrLink(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
+}
+
 /// How a file is opened for reading: through a link, or never through one.
 enum class Opening { Read, ReadNoFollow };
 
@@ -420,8 +428,7 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createAfresh(const Text& path, Fail
     // Only a file of its own goes: a folder or a link is refused, and a
     // read-only file or one open in another program is kept, refused as
     // opening it for writing would be.
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (isFolderOrLink(attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       *failure = FailureCode::PathFileAccessError;
       return nullptr;
     }
@@ -492,6 +499,30 @@ std::unique_ptr<DiskFile> WindowsFileSystem::createReplacement(const Text& path,
   const HANDLE handle = createNewFile(newPath, failure);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<WindowsReplacementFile>(handle, newPath, name, replacesEarlier);
+}
+
+std::unique_ptr<DiskFile> WindowsFileSystem::createNameless(const Text& folder, Text* path) {
+  const Text named = folder + "/BBS-STDIN-" + std::to_string(GetCurrentProcessId()) + ".TMP";
+  const std::wstring name = wide(windowsPath(named, current_, utf8Names_));
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (isFolderOrLink(attributes)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  // What an earlier process of the same number left there.
+  if (attributes != INVALID_FILE_ATTRIBUTES) DeleteFileW(name.c_str());
+  // The channels open it again by its name while this handle holds it, so
+  // they are let in to read; it goes when the last handle closes.
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    errno = error == ERROR_DISK_FULL ? ENOSPC : error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+    return nullptr;
+  }
+  *path = named;
+  return std::make_unique<WindowsDiskFile>(handle);
 }
 
 std::unique_ptr<CommitNote> WindowsFileSystem::noteCommit(const std::vector<ReplacementPaths>&) {

@@ -66,14 +66,7 @@ class MemoryDiskFile : public DiskFile {
   }
 
   bool close(FailureCode* failure) override {
-    files_.log_.push_back("close " + path_);
-    open_ = false;
-    --files_.openFiles_;
-    const auto refusal = files_.closeRefusals_.find(upperCaseLetters(path_));
-    if (refusal != files_.closeRefusals_.end()) {
-      *failure = refusal->second;
-      return false;
-    }
+    if (!closeLogged("close ", failure)) return false;
     // A new entry takes the name: a second name of the old one keeps it.
     if (replaces_) files_.files_[*replaces_] = entry_;
     return true;
@@ -81,15 +74,7 @@ class MemoryDiskFile : public DiskFile {
 
   bool closeUnplaced(FailureCode* failure) override {
     if (!replaces_) return close(failure);
-    files_.log_.push_back("close-unplaced " + path_);
-    open_ = false;
-    --files_.openFiles_;
-    const auto refusal = files_.closeRefusals_.find(upperCaseLetters(path_));
-    if (refusal != files_.closeRefusals_.end()) {
-      *failure = refusal->second;
-      return false;
-    }
-    return true;
+    return closeLogged("close-unplaced ", failure);
   }
 
   bool putInPlace(FailureCode*) override {
@@ -119,6 +104,18 @@ class MemoryDiskFile : public DiskFile {
   }
 
  private:
+  /// Logs the closing (`what` and the path) and closes the file; false
+  /// with the failure the disk was told to give for its name.
+  bool closeLogged(const char* what, FailureCode* failure) {
+    files_.log_.push_back(what + path_);
+    open_ = false;
+    --files_.openFiles_;
+    const auto refusal = files_.closeRefusals_.find(upperCaseLetters(path_));
+    if (refusal == files_.closeRefusals_.end()) return true;
+    *failure = refusal->second;
+    return false;
+  }
+
   MemoryFileSystem& files_;
   std::shared_ptr<MemoryFileSystem::Entry> entry_;
   Text path_;

@@ -1,31 +1,19 @@
 #include "tests/support/memory_use.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "tests/support/child_process.h"
-#include "tests/support/sanitizer_report.h"
 
 namespace bbs::testing {
 
 ProgramResult runWithinMemory(const ScratchDirectory& directory, const std::string& program,
                               const std::string& keys, long bytes, int timeoutSeconds) {
-  SanitizerReports reports(program);
-  ChildStart start;
-  start.arguments = {programPath(program)};
-  start.settings = reports.settings();
-  start.folder = directory.path();
-  start.input = ChildStream::Bytes;
-  start.inputBytes = keys;
-  start.output = ChildStream::File;
-  start.dataLimit = bytes;
-  const ChildRun run = runChild(start, std::chrono::seconds(timeoutSeconds));
-  ProgramResult result;
-  result.exitCode = run.exitCode;
-  result.output = run.output;
-  reports.check();
-  return result;
+  const auto complete = [bytes](ChildStart& start) {
+    start.output = ChildStream::File;
+    start.dataLimit = bytes;
+  };
+  return runProgramWith(directory.path(), program, keys, complete, timeoutSeconds);
 }
 
 PeakMemoryRun runMeasuringPeakMemory(const ScratchDirectory& directory, const std::string& program,
@@ -37,18 +25,11 @@ PeakMemoryRun runMeasuringPeakMemory(const ScratchDirectory& directory, const st
   // holds only what the program made.
   const ScratchDirectory report;
   const std::filesystem::path reportFile = report.path() / "peak.txt";
-  SanitizerReports reports(program);
-  ChildStart start;
-  start.arguments = {time, "-f", "%M", "-o", reportFile.string(), programPath(program)};
-  start.settings = reports.settings();
-  start.folder = directory.path();
-  start.input = ChildStream::Bytes;
-  start.inputBytes = keys;
-  start.output = ChildStream::File;
-  const ChildRun run = runChild(start, std::chrono::seconds(timeoutSeconds));
-  measured.result.exitCode = run.exitCode;
-  measured.result.output = run.output;
-  reports.check();
+  const auto complete = [&](ChildStart& start) {
+    start.arguments.insert(start.arguments.begin(), {time, "-f", "%M", "-o", reportFile.string()});
+    start.output = ChildStream::File;
+  };
+  measured.result = runProgramWith(directory.path(), program, keys, complete, timeoutSeconds);
   // The last line holds the peak in KiB; a line before it, if any, says
   // how the program ended.
   std::string text = fileBytes(reportFile);

@@ -101,6 +101,16 @@ int waitForExitStatus(const fs::path& statusFile) {
   return std::atoi(fileBytes(statusFile).c_str());
 }
 
+int waitForNotedEnd(const fs::path& folder) {
+  EXPECT_TRUE(waitForFinishedFile(folder / "after.txt"));
+  return waitForExitStatus(folder / "status.txt");
+}
+
+int waitForNotedProcessId(const fs::path& folder) {
+  EXPECT_TRUE(waitForFinishedFile(folder / "pid.txt"));
+  return std::atoi(fileBytes(folder / "pid.txt").c_str());
+}
+
 std::string programPath(const std::string& program) {
   return std::string(PROGRAM_DIR) + "/" + program;
 }
@@ -119,8 +129,10 @@ ProgramResult runProgramIn(const ScratchDirectory& directory, const std::string&
   return runProgramIn(directory.path(), program, keys, ProgramOutput::Captured, timeoutSeconds);
 }
 
-ProgramResult runProgramIn(const fs::path& directory, const std::string& program,
-                           const std::string& keys, ProgramOutput output, int timeoutSeconds) {
+ProgramResult runProgramWith(const fs::path& directory, const std::string& program,
+                             const std::string& keys,
+                             const std::function<void(ChildStart& start)>& complete,
+                             int timeoutSeconds) {
   // Keys come from a file rather than a pipe so that a program that stops
   // reading early can never block the test.
   SanitizerReports reports(program);
@@ -130,18 +142,26 @@ ProgramResult runProgramIn(const fs::path& directory, const std::string& program
   start.folder = directory;
   start.input = ChildStream::Bytes;
   start.inputBytes = keys;
-  // The writer meets a pipe without a reader with the usual SIGPIPE, as a
-  // program piped into one that has gone would.
-  start.output = output == ProgramOutput::Captured ? ChildStream::Pipe
-                 : output == ProgramOutput::Closed ? ChildStream::Closed
-                                                   : ChildStream::ReaderGone;
-  start.errors = ChildStream::Inherited;
+  complete(start);
   const ChildRun run = runChild(start, std::chrono::seconds(timeoutSeconds));
   ProgramResult result;
   result.exitCode = run.exitCode;
   result.output = run.output;
   reports.check();
   return result;
+}
+
+ProgramResult runProgramIn(const fs::path& directory, const std::string& program,
+                           const std::string& keys, ProgramOutput output, int timeoutSeconds) {
+  const auto complete = [output](ChildStart& start) {
+    // The writer meets a pipe without a reader with the usual SIGPIPE, as
+    // a program piped into one that has gone would.
+    start.output = output == ProgramOutput::Captured ? ChildStream::Pipe
+                   : output == ProgramOutput::Closed ? ChildStream::Closed
+                                                     : ChildStream::ReaderGone;
+    start.errors = ChildStream::Inherited;
+  };
+  return runProgramWith(directory, program, keys, complete, timeoutSeconds);
 }
 
 RunningProgram::RunningProgram(const fs::path& directory, const std::string& program,

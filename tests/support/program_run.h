@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,16 @@ bool waitForFinishedFile(const std::filesystem::path& path, int timeoutMilliseco
 /// came within 20 seconds.
 int waitForExitStatus(const std::filesystem::path& statusFile);
 
+/// Waits for the end of a program that a shell ran in the folder and then
+/// noted: its exit status in status.txt, then the terminal's modes in
+/// after.txt (`program; echo $? > status.txt; stty ... > after.txt`); the
+/// exit status, -1 when none came.  A missing after.txt fails the test.
+int waitForNotedEnd(const std::filesystem::path& folder);
+
+/// Waits for the process id that a shell noted in pid.txt in the folder;
+/// 0 when none came, which fails the test.
+int waitForNotedProcessId(const std::filesystem::path& folder);
+
 /// What a program run left behind.
 struct ProgramResult {
   int exitCode = -1;   // -1 when it did not exit normally
@@ -105,6 +116,17 @@ ProgramResult runProgramIn(const ScratchDirectory& directory, const std::string&
 /// result's output is empty unless it is Captured.
 ProgramResult runProgramIn(const std::filesystem::path& directory, const std::string& program,
                            const std::string& keys, ProgramOutput output, int timeoutSeconds = 60);
+
+struct ChildStart;
+
+/// Runs the program in the directory with the keys as its standard input,
+/// the start first completed by `complete` (where its output goes, a limit,
+/// a command put before the program), and checks its sanitizer reports;
+/// waits at most timeoutSeconds, then kills it and reports exitCode -1.
+ProgramResult runProgramWith(const std::filesystem::path& directory, const std::string& program,
+                             const std::string& keys,
+                             const std::function<void(ChildStart& start)>& complete,
+                             int timeoutSeconds);
 
 class ChildProcess;
 class SanitizerReports;

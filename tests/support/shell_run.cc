@@ -37,6 +37,15 @@ bool shellAvailable(const Shell& shell, std::string* whyNot) {
   return false;
 }
 
+std::vector<Shell> availablePosixShells() {
+  std::vector<Shell> available;
+  std::string whyNot;
+  for (const Shell& shell : posixShells()) {
+    if (shellAvailable(shell, &whyNot)) available.push_back(shell);
+  }
+  return available;
+}
+
 namespace {
 
 /// The start of the shell on the script in the directory, with nothing on

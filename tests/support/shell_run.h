@@ -25,6 +25,11 @@ const std::vector<Shell>& posixShells();
 /// reason.
 bool shellAvailable(const Shell& shell, std::string* whyNot);
 
+/// The shells of posixShells() whose programs are on the PATH, for tests
+/// that pass over a missing one (the test that runs under every shell
+/// fails for it, with the reason).
+std::vector<Shell> availablePosixShells();
+
 /// What a run of a script left behind.
 struct ShellRun {
   int exitCode = -1;   // -1 when it did not exit within the time allowed, or a signal ended it
