@@ -100,10 +100,11 @@ void convertNamedListing(const FileName& listing, const std::function<int()>& ch
   // Before any file is created: a listing that is one of the files the run
   // writes would be lost to it, and a second run in this folder would
   // write the same files.
-  channels.refuseIfWritten(listing, filesWritten());
-  channels.lockFoldersWritten(filesWritten());
-  channels.refuseUnreplaceable(filesWritten());
-  channels.refuseDevice(listing);
+  RunOutputs& outputs = channels.outputs();
+  outputs.refuseIfWritten(listing, filesWritten());
+  outputs.lockFoldersWritten(filesWritten());
+  outputs.refuseUnreplaceable(filesWritten());
+  outputs.refuseDevice(listing);
   // The work listing is created before the listing is opened, so a listing
   // that cannot be opened leaves an empty work listing behind (a device
   // is refused before).

@@ -216,13 +216,14 @@ void convertNamedListing(const FileName& listing, const FileName& convertedListi
   // Before any file is created: a listing that is one of the files the run
   // writes would be lost to it, and a second run writing in one of its
   // folders would write the same files.
-  channels.refuseIfWritten(listing, filesWritten(convertedListing));
-  channels.lockFoldersWritten(filesWritten(convertedListing));
-  channels.refuseUnreplaceable(filesWritten(convertedListing));
+  RunOutputs& outputs = channels.outputs();
+  outputs.refuseIfWritten(listing, filesWritten(convertedListing));
+  outputs.lockFoldersWritten(filesWritten(convertedListing));
+  outputs.refuseUnreplaceable(filesWritten(convertedListing));
   // The converted listing and the batch, script and report made for it
   // take their names together at the end, so that no kill leaves a batch
   // beside a listing it was not made for.
-  channels.holdOutputsForOneCommit();
+  outputs.holdOutputsForOneCommit();
   // One open listing for both passes: lines added to it meanwhile are not
   // read, and a pipe is read once.
   claimNamesAlreadyFolded(listing, state, channels);

@@ -105,8 +105,14 @@ bool droppedAtFailureEnd(const TextChannel& channel) {
 
 }  // namespace
 
+ChannelTable::ChannelTable(FileSystem& files, Text folder, RunOutputs& outputs)
+    : files_(files), folder_(std::move(folder)), outputs_(&outputs) {}
+
 ChannelTable::ChannelTable(FileSystem& files, Text folder)
-    : files_(files), folder_(std::move(folder)) {}
+    : files_(files),
+      folder_(folder),
+      ownOutputs_(std::make_unique<RunOutputs>(files, std::move(folder))),
+      outputs_(ownOutputs_.get()) {}
 
 ChannelTable::~ChannelTable() {
   // Reached only when the program left by an unforeseen exception: save
@@ -119,48 +125,25 @@ ChannelTable::~ChannelTable() {
   }
 }
 
-void ChannelTable::open(int channel, const FileName& name, ChannelUse use, CutOutput cut,
-                        const CallSite& site) {
-  switch (use) {
-    case ChannelUse::Input: openFile(channel, name, OpenMode::Input, site); return;
-    case ChannelUse::Scan: openFile(channel, name, OpenMode::Input, site); break;
-    case ChannelUse::TwoPasses: {
-      openFile(channel, name, OpenMode::Input, site);
-      giveLargeBlock(channel, site);
-      FailureCode failure = FailureCode::PathFileAccessError;
-      if (!channels_[channel]->file->keepForRereading(&failure)) {
-        std::unique_ptr<TextChannel> failing = std::move(channels_[channel]);
-        failing->file->abandon();
-        raiseFileFailure(failure, failing->shownName, site);
-      }
-      return;
-    }
-    case ChannelUse::WorkFileInput: openFile(channel, name, OpenMode::WorkFileInput, site); break;
-    case ChannelUse::Output:
-    case ChannelUse::GatheredOutput:
-      openFile(channel, name, OpenMode::Output, site);
-      channels_[channel]->cut = cut;
-      if (use == ChannelUse::Output) return;
-      break;
-    case ChannelUse::WorkFileOutput:
-      // 512-byte blocks, which the disk gathers into large writes.
-      openFile(channel, name, OpenMode::WorkFile, site);
-      return;
-  }
-  giveLargeBlock(channel, site);
-}
-
 void ChannelTable::openForInput(int channel, const FileName& name, const CallSite& site) {
-  open(channel, name, ChannelUse::Input, CutOutput::Kept, site);
+  openFile(channel, name, OpenMode::Input, site);
 }
 
 void ChannelTable::openForOutput(int channel, const FileName& name, CutOutput cut,
                                  const CallSite& site) {
-  open(channel, name, ChannelUse::Output, cut, site);
+  openFile(channel, name, OpenMode::Output, site);
+  channels_[channel]->cut = cut;
 }
 
 void ChannelTable::openForTwoPasses(int channel, const FileName& name, const CallSite& site) {
-  open(channel, name, ChannelUse::TwoPasses, CutOutput::Kept, site);
+  openFile(channel, name, OpenMode::Input, site);
+  giveLargeBlock(channel, site);
+  FailureCode failure = FailureCode::PathFileAccessError;
+  if (!channels_[channel]->file->keepForRereading(&failure)) {
+    std::unique_ptr<TextChannel> failing = std::move(channels_[channel]);
+    failing->file->abandon();
+    raiseFileFailure(failure, failing->shownName, site);
+  }
 }
 
 void ChannelTable::readAgain(int channel, const CallSite& site) {
@@ -177,20 +160,25 @@ void ChannelTable::readAgain(int channel, const CallSite& site) {
 }
 
 void ChannelTable::openForScan(int channel, const FileName& name, const CallSite& site) {
-  open(channel, name, ChannelUse::Scan, CutOutput::Kept, site);
+  openFile(channel, name, OpenMode::Input, site);
+  giveLargeBlock(channel, site);
 }
 
 void ChannelTable::openWorkFileForInput(int channel, const Text& name, const CallSite& site) {
-  open(channel, name, ChannelUse::WorkFileInput, CutOutput::Kept, site);
+  openFile(channel, name, OpenMode::WorkFileInput, site);
+  giveLargeBlock(channel, site);
 }
 
 void ChannelTable::openWorkFileForOutput(int channel, const Text& name, const CallSite& site) {
-  open(channel, name, ChannelUse::WorkFileOutput, CutOutput::Kept, site);
+  // 512-byte blocks, which the disk gathers into large writes.
+  openFile(channel, name, OpenMode::WorkFile, site);
 }
 
 void ChannelTable::openForGatheredOutput(int channel, const FileName& name, CutOutput cut,
                                          const CallSite& site) {
-  open(channel, name, ChannelUse::GatheredOutput, cut, site);
+  openFile(channel, name, OpenMode::Output, site);
+  channels_[channel]->cut = cut;
+  giveLargeBlock(channel, site);
 }
 
 void ChannelTable::giveLargeBlock(int channel, const CallSite& site) {
@@ -204,128 +192,6 @@ void ChannelTable::giveLargeBlock(int channel, const CallSite& site) {
   }
   opened.block = opened.largeBlock.get();
   opened.blockSize = kLargeBlockSize;
-}
-
-void ChannelTable::refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
-                                   const CallSite& site) {
-  const Text directory = folder();
-  const ResolvedName resolved = resolveName(name, directory);
-  if (resolved.kind != ResolvedName::Kind::File) return;
-  for (const FileName& other : written) {
-    const ResolvedName output = resolveName(other, directory);
-    if (output.kind != ResolvedName::Kind::File) continue;
-    if (output.key == resolved.key || files_.sameFile(resolved.path, output.path)) {
-      raiseFileFailure(FailureCode::FileAlreadyOpen, name.shown(), site);
-    }
-  }
-}
-
-namespace {
-
-/// The folder part of a name as it was given ("." for a name without one),
-/// for telling the operator where.
-Text shownFolderOf(const Text& shown) {
-  const SplitPath split = splitAtLastSeparator(shown, true);
-  if (!split.separated) return ".";
-  return tidiedPath(split.folder.empty() ? shown.substr(0, 1) : Text(split.folder));
-}
-
-/// The last component of a name as it was given.
-Text shownFileOf(const Text& shown) { return lastComponentOf(shown, true); }
-
-/// The current directory as the operator knows it: the path itself, or on
-/// Windows ("/C:/BBS") its drive first with backslashes ("C:\\BBS").
-Text shownDirectory(const Text& directory) {
-  if (directory.size() < 3 || directory[0] != '/' || directory[2] != ':') {
-    return tidiedPath(directory, false);
-  }
-  Text shown = directory.substr(1);
-  std::replace(shown.begin(), shown.end(), '/', '\\');
-  return tidiedPath(shown.size() == 2 ? shown + "\\" : shown, true);
-}
-
-}  // namespace
-
-void ChannelTable::lockFoldersWritten(const std::vector<FileName>& written, const CallSite& site) {
-  if (!folderLocks_.empty()) return;
-  struct Folder {
-    Text identity;
-    Text path;
-    Text shownFolder;  // as the operator named it
-    Text shownFile;    // the first file the run writes there
-  };
-  const Text current = folder();
-  std::vector<Folder> folders;
-  auto add = [&](const Text& path, const Text& shownFolder, const Text& shownFile) {
-    const Text identity = files_.folderIdentity(path);
-    for (const Folder& folder : folders) {
-      if (folder.identity == identity) return;
-    }
-    folders.push_back({identity, path, shownFolder, shownFile});
-  };
-  add(current, shownDirectory(current),
-      written.empty() ? Text() : shownFileOf(written.front().shown()));
-  for (const FileName& name : written) {
-    const ResolvedName resolved = resolveName(name, current);
-    if (resolved.kind != ResolvedName::Kind::File) continue;
-    add(folderOfPath(resolved.path), shownFolderOf(name.shown()), shownFileOf(name.shown()));
-  }
-  // Where two names give one folder the first stays; the current folder
-  // is named by the first file written in it.
-  for (const FileName& name : written) {
-    const ResolvedName resolved = resolveName(name, current);
-    if (resolved.kind == ResolvedName::Kind::File &&
-        files_.folderIdentity(folderOfPath(resolved.path)) == folders.front().identity) {
-      folders.front().shownFile = shownFileOf(name.shown());
-      break;
-    }
-  }
-  std::sort(folders.begin(), folders.end(),
-            [](const Folder& a, const Folder& b) { return a.identity < b.identity; });
-  std::vector<std::unique_ptr<FolderLock>> locks;
-  for (const Folder& folder : folders) {
-    FailureCode failure = FailureCode::PermissionDenied;
-    std::unique_ptr<FolderLock> lock = files_.lockFolder(folder.path, &failure);
-    if (!lock) {
-      // The locks taken so far go with `locks`: the other run may go on.
-      raiseExplainedFailure(
-          failure, folder.shownFile,
-          "another run is writing in " + folder.shownFolder + " (" + folder.shownFile + ")", site);
-    }
-    locks.push_back(std::move(lock));
-  }
-  folderLocks_ = std::move(locks);
-  std::vector<Text> sentences;
-  for (const Folder& folder : folders) {
-    for (const Text& sentence : files_.removeLeftovers(folder.path)) {
-      // A note stands in each folder of the outputs: one sentence for both.
-      if (std::find(sentences.begin(), sentences.end(), sentence) == sentences.end()) {
-        sentences.push_back(sentence);
-      }
-    }
-  }
-  if (warn_) {
-    for (const Text& sentence : sentences) warn_(sentence);
-  }
-}
-
-void ChannelTable::refuseUnreplaceable(const std::vector<FileName>& written, const CallSite& site) {
-  const Text current = folder();
-  for (const FileName& name : written) {
-    const ResolvedName resolved = resolveName(name, current);
-    if (resolved.kind != ResolvedName::Kind::File) continue;
-    FailureCode failure = FailureCode::PathFileAccessError;
-    if (!files_.mayReplace(resolved.path, &failure)) {
-      raiseFileFailure(failure, name.shown(), site);
-    }
-  }
-}
-
-void ChannelTable::refuseDevice(const FileName& name, const CallSite& site) {
-  const ResolvedName resolved = resolveName(name, folder());
-  if (resolved.kind == ResolvedName::Kind::File && files_.isDevice(resolved.path)) {
-    raiseFileFailure(FailureCode::PathFileAccessError, name.shown(), site);
-  }
 }
 
 void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
@@ -370,10 +236,7 @@ void ChannelTable::openFile(int channel, const FileName& name, OpenMode mode,
       break;
     case OpenMode::Output:
       opened->file = files_.createReplacement(resolved.path, &failure);
-      if (opened->file && holdingOutputs_) {
-        opened->held = true;
-        outputsReplaceEarlier_ |= opened->file->replacesEarlierFile();
-      }
+      if (opened->file && outputs_->holdsOpened(*opened->file)) opened->held = true;
       break;
     case OpenMode::WorkFile: opened->file = files_.createAfresh(resolved.path, &failure); break;
   }
@@ -415,7 +278,7 @@ void ChannelTable::failChannel(int channel, FailureCode failure, const CallSite&
       failing->file->abandon();
     } else if (failing->held) {
       if (failing->file->closeUnplaced(&ignored)) {
-        heldOutputs_.push_back({std::move(failing->file), failing->shownName});
+        outputs_->keepClosed(std::move(failing->file), failing->shownName);
       }
     } else {
       failing->file->close(&ignored);
@@ -715,7 +578,7 @@ void ChannelTable::closeChannel(int channel, const CallSite& site) {
     if (!closing->file->closeUnplaced(&failure)) {
       raiseFileFailure(failure, closing->shownName, site);
     }
-    heldOutputs_.push_back({std::move(closing->file), closing->shownName});
+    outputs_->keepClosed(std::move(closing->file), closing->shownName);
     return;
   }
   if (!closing->file->close(&failure) && closing->isOutput) {
@@ -727,43 +590,6 @@ void ChannelTable::closeChannel(int channel, const CallSite& site) {
                   [&](const auto& written) { return written.first == closing->resolvedName; });
     workFilesWritten_.emplace_back(closing->resolvedName, closing->bytesWritten);
   }
-}
-
-void ChannelTable::commitHeldOutputs(const CallSite& site) {
-  if (heldOutputs_.empty()) return;
-  std::vector<ReplacementPaths> paths;
-  for (const HeldOutput& held : heldOutputs_) paths.push_back(held.file->replacementPaths());
-  // One output needs no note: its rename is the commit.
-  std::unique_ptr<CommitNote> note;
-  if (heldOutputs_.size() > 1) note = files_.noteCommit(paths);
-  std::vector<HeldOutput> held = std::move(heldOutputs_);
-  heldOutputs_.clear();
-  for (HeldOutput& output : held) {
-    FailureCode failure = FailureCode::PathFileAccessError;
-    if (!output.file->putInPlace(&failure)) {
-      if (note) note->keep();
-      raiseFileFailure(failure, output.shownName, site);
-    }
-  }
-  // Each folder's entries flushed once, after its last rename: the new
-  // names last, and the note goes only then.
-  std::vector<Text> flushed;
-  for (HeldOutput& output : held) {
-    const Text target = output.file->replacementPaths().target;
-    const Text folder = folderOfPath(target);
-    if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
-    flushed.push_back(folder);
-    output.file->flushFolder();
-  }
-}
-
-void ChannelTable::settleHeldOutputsAtFailureEnd(const CallSite& site) {
-  if (outputsReplaceEarlier_) {
-    for (HeldOutput& held : heldOutputs_) held.file->abandon();
-    heldOutputs_.clear();
-    return;
-  }
-  commitHeldOutputs(site);
 }
 
 void ChannelTable::closeAllChannels(const CallSite& site) {
@@ -782,7 +608,7 @@ void ChannelTable::closeAtFailureEnd(int channel, const CallSite& site) {
 
 void ChannelTable::closeAllAtFailureEnd(const CallSite& site) {
   for (int channel = 1; channel <= 255; ++channel) closeAtFailureEnd(channel, site);
-  settleHeldOutputsAtFailureEnd(site);
+  outputs_->settleAtFailureEnd(site);
 }
 
 }  // namespace bbs

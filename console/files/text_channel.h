@@ -24,6 +24,7 @@
 #include "console/base/text.h"
 #include "console/files/file_names.h"
 #include "console/files/file_system.h"
+#include "console/files/run_outputs.h"
 
 namespace bbs {
 
@@ -35,39 +36,27 @@ struct TextChannel;
 /// (a batch run line by line), the earlier file as it was.
 enum class CutOutput { Kept, Dropped };
 
-/// What a channel is opened for: each is the one of the ChannelTable's
-/// open* forms that bears its name.
-enum class ChannelUse {
-  Input,           // openForInput
-  Scan,            // openForScan
-  TwoPasses,       // openForTwoPasses
-  WorkFileInput,   // openWorkFileForInput
-  Output,          // openForOutput
-  GatheredOutput,  // openForGatheredOutput
-  WorkFileOutput,  // openWorkFileForOutput
-};
-
 /// The table of channels 1 to 255, over one file system.  A file is named by
 /// the file-name rules or, marked so, as a path of the system taken as it
 /// is (FileName, file_names.h); every failure that concerns a channel's file
-/// names it (Failure::file).
+/// names it (Failure::file).  What the run may do with its outputs beyond
+/// writing them (refusals, folder locks, one commit) is the RunOutputs'
+/// that the table is given, which it tells of each output it opens and
+/// closes and of its failure end.
 class ChannelTable {
  public:
   /// Over the disk, with names taken from `folder` (absolute), where the
-  /// work files and the folder's lock go too; from the disk's current
-  /// directory when it is empty.
+  /// work files go too; from the disk's current directory when it is
+  /// empty; the outputs' rules are `outputs`, over the same disk and
+  /// folder, which must outlive the table.
+  ChannelTable(FileSystem& files, Text folder, RunOutputs& outputs);
+  /// The same with outputs' rules of its own, over the same disk and folder.
   explicit ChannelTable(FileSystem& files, Text folder = {});
   /// Closes what is still open, ignoring failures (only an unforeseen
   /// exception leaves channels open this long).
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
-
-  /// Opens the file on the channel for the use, as the form of that name
-  /// below says (`cut` counts for Output and GatheredOutput alone); fails
-  /// as that form fails, with the channel left closed.
-  void open(int channel, const FileName& name, ChannelUse use, CutOutput cut = CutOutput::Kept,
-            const CallSite& site = CallSite::current());
 
   /// Opens an existing file for reading on the channel; fails, in the order
   /// of the checks, for an empty or bad name, a channel outside 1-255 or
@@ -109,37 +98,6 @@ class ChannelTable {
   /// buffer is written out, every line given to the channel whole.
   void openForGatheredOutput(int channel, const FileName& name, CutOutput cut = CutOutput::Kept,
                              const CallSite& site = CallSite::current());
-
-  /// Fails with "File already open" when the name is one of the files that
-  /// the run will write, compared as opening compares names (case, 8.3,
-  /// the resolved path) and by what is on disk (the same file under another
-  /// name, through a link); called before any of them is created or cut,
-  /// so that a listing is never lost to the program's own output.  A name
-  /// that cannot be resolved passes: opening it reports that.
-  void refuseIfWritten(const FileName& name, const std::vector<FileName>& written,
-                       const CallSite& site = CallSite::current());
-
-  /// Takes every folder that the run will write in (the current directory
-  /// and the folder of each name written) for this run alone, before the
-  /// run creates any file, in the order of their identity on disk so that
-  /// two runs never wait on each other; then removes from each what killed
-  /// runs left there.  "Permission denied" when another run holds one, the
-  /// failure's explanation naming the folder and the file; the folders
-  /// taken stay held until the table goes.
-  void lockFoldersWritten(const std::vector<FileName>& written,
-                          const CallSite& site = CallSite::current());
-
-  /// Fails, before any file is created, when one of the names written
-  /// holds something that may not be replaced: a folder, a named pipe, a
-  /// socket, a device or a link ("Path/File access error", never waited
-  /// on), a file that may not be written, one locked by another process.
-  void refuseUnreplaceable(const std::vector<FileName>& written,
-                           const CallSite& site = CallSite::current());
-
-  /// Fails with "Path/File access error", before any file is created,
-  /// when the listing to be read names a device (FileSystem::isDevice),
-  /// which opening would refuse only after the files made before it.
-  void refuseDevice(const FileName& name, const CallSite& site = CallSite::current());
 
   /// Opens the file for input as openForInput does, but reads it in blocks
   /// of kLargeBlockSize bytes: for a pass over a file that only looks at it
@@ -221,8 +179,9 @@ class ChannelTable {
   /// Closes every open channel in number order as a failure end does: an
   /// output that was given no byte, one opened with CutOutput::Dropped and
   /// one that would replace an earlier file is dropped and the earlier file
-  /// (if any) stays; any other is written out and closed.  The first failure is raised with the
-  /// channels after it still open.
+  /// (if any) stays; any other is written out and closed; then the
+  /// outputs held for one commit are settled (RunOutputs::settleAtFailureEnd).
+  /// The first failure is raised with the channels after it still open.
   void closeAllAtFailureEnd(const CallSite& site = CallSite::current());
 
   /// From now on, a line feed alone ends a line on every input channel, as
@@ -255,31 +214,15 @@ class ChannelTable {
     countReads_ = std::move(counted);
   }
 
-  /// From now on the outputs (openForOutput, openForGatheredOutput) are
-  /// put in place together: each is still written beside its name and
-  /// flushed at its close, but takes its name only at commitHeldOutputs,
-  /// so that a kill leaves the earlier set of outputs or the new set.  At
-  /// a failure end the ones closed whole are put in place only when none
-  /// of the run's outputs replaces an earlier file; otherwise every
-  /// earlier file stays and the new ones are removed.
-  void holdOutputsForOneCommit() { holdingOutputs_ = true; }
-
-  /// Puts the outputs held since holdOutputsForOneCommit in place, one
-  /// after another, with a note beside them while it does (see
-  /// FileSystem::noteCommit); nothing when none is held.  A failure to put
-  /// one in place is raised with the file's name, the note then kept.
-  void commitHeldOutputs(const CallSite& site = CallSite::current());
-
-  /// From now on each sentence about an earlier run stopped while it put
-  /// its outputs in place, found when the folders are locked, is told to
-  /// `warned` (the command line says it; the dialogue's screen does not).
-  void warnWith(std::function<void(const Text& sentence)> warned) { warn_ = std::move(warned); }
-
   /// The file system the channels use (runCommand deletes through it).
   FileSystem& files() { return files_; }
 
   /// The folder (absolute) that names without one are taken from.
   Text folder() const { return folder_.empty() ? files_.currentDirectory() : folder_; }
+
+  /// The outputs' rules the table follows: the refusals and locks before
+  /// a run writes, and the holding of its outputs for one commit.
+  RunOutputs& outputs() { return *outputs_; }
 
  private:
   enum class OpenMode { Input, WorkFileInput, Output, WorkFile };
@@ -314,29 +257,16 @@ class ChannelTable {
   /// Closes one channel as closeAllAtFailureEnd does.
   void closeAtFailureEnd(int channel, const CallSite& site);
 
-  /// One output closed whole and waiting for commitHeldOutputs.
-  struct HeldOutput {
-    std::unique_ptr<DiskFile> file;
-    Text shownName;
-  };
-
-  /// At a failure end: the held outputs put in place when no output of
-  /// the run replaces an earlier file, otherwise removed.
-  void settleHeldOutputsAtFailureEnd(const CallSite& site);
-
   FileSystem& files_;
-  Text folder_;  // empty: the disk's current directory
+  Text folder_;                             // empty: the disk's current directory
+  std::unique_ptr<RunOutputs> ownOutputs_;  // when none was given
+  RunOutputs* outputs_;
   bool lineFeedEndsLine_ = false;
-  bool holdingOutputs_ = false;
-  bool outputsReplaceEarlier_ = false;  // an output opened while holding replaces a file
-  std::vector<HeldOutput> heldOutputs_;
-  std::function<void(const Text&)> warn_;
   Text countedPath_;
   std::function<void(std::string_view bytes, CountedReading reading, std::uint64_t size)>
       countReads_;
   std::vector<std::pair<Text, std::uint64_t>> workFilesWritten_;  // key, bytes written
   std::array<std::unique_ptr<TextChannel>, 256> channels_;        // [0] unused
-  std::vector<std::unique_ptr<FolderLock>> folderLocks_;          // declared last: let go last
 };
 
 }  // namespace bbs

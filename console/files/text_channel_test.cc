@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -615,7 +614,7 @@ TEST(ChannelTableOnAGatheringDisk, WhatTheDiskHeldFailsAtTheCloseAsItsLastWriteO
     HoldingFileSystem files;
     ChannelTable channels(files);
     files.limitDiskSpace(1000);
-    if (c.held) channels.holdOutputsForOneCommit();
+    if (c.held) channels.outputs().holdOutputsForOneCommit();
     if (c.workFile) {
       channels.openWorkFileForOutput(2, "WORK.TMP");
     } else {
@@ -741,75 +740,6 @@ TEST_F(ChannelTest, AFailedWriteOutLeavesWhatTheDiskTookOrTheEarlierFile) {
   }
 }
 
-TEST_F(ChannelTest, HeldOutputsTakeTheirNamesTogether) {
-  struct Case {
-    const char* name;
-    std::vector<Text> earlier;  // the outputs that stood before
-    bool regularEnd;
-    std::map<Text, std::optional<Text>> left;  // each output afterwards (nothing: none)
-  } cases[] = {
-      {"the regular end, over earlier files",
-       {"ONE.TXT", "TWO.TXT"},
-       true,
-       {{"ONE.TXT", "one\r\n"}, {"TWO.TXT", "two\r\n"}}},
-      {"the regular end, no files there",
-       {},
-       true,
-       {{"ONE.TXT", "one\r\n"}, {"TWO.TXT", "two\r\n"}}},
-      {"a failure end, over earlier files",
-       {"ONE.TXT", "TWO.TXT"},
-       false,
-       {{"ONE.TXT", "earlier"}, {"TWO.TXT", "earlier"}}},
-      {"a failure end, over one earlier file",
-       {"TWO.TXT"},
-       false,
-       {{"ONE.TXT", std::nullopt}, {"TWO.TXT", "earlier"}}},
-      {"a failure end, no files there",
-       {},
-       false,
-       {{"ONE.TXT", "one\r\n"}, {"TWO.TXT", "two\r\n"}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoryFileSystem disk;
-    ChannelTable table(disk);
-    for (const Text& name : c.earlier) disk.addFile(name, "earlier");
-    table.holdOutputsForOneCommit();
-    table.openForOutput(2, "one.txt");
-    table.writeLine(2, "one");
-    table.closeChannel(2);
-    table.openForGatheredOutput(3, "two.txt");
-    table.writeLine(3, "two");
-    table.closeChannel(3);
-    for (const auto& [name, bytes] : c.left) {
-      EXPECT_EQ(disk.hasFile(name) ? disk.contents(name) : Text("none"),
-                disk.hasFile(name) ? Text("earlier") : Text("none"))
-          << name << " took its name at its close";
-    }
-    if (c.regularEnd) {
-      table.commitHeldOutputs();
-    } else {
-      table.closeAllAtFailureEnd();
-    }
-    for (const auto& [name, bytes] : c.left) {
-      SCOPED_TRACE(name);
-      EXPECT_EQ(disk.hasFile(name), bytes.has_value());
-      if (bytes) {
-        EXPECT_EQ(disk.contents(name), *bytes);
-      }
-    }
-    EXPECT_EQ(disk.openFiles(), 0);
-    const auto& log = disk.log();
-    if (c.regularEnd) {
-      const auto note = std::find(log.begin(), log.end(), "note-commit 2");
-      ASSERT_NE(note, log.end()) << "a note before the renames";
-      EXPECT_EQ(std::vector<std::string>(note, log.end()),
-                (std::vector<std::string>{"note-commit 2", "put-in-place /WORK/ONE.TXT",
-                                          "put-in-place /WORK/TWO.TXT", "drop-note"}));
-    }
-  }
-}
-
 TEST_F(ChannelTest, ASecondPassOfAFileCutMeanwhileFails) {
   struct Case {
     const char* name;
@@ -875,26 +805,6 @@ TEST_F(ChannelTest, ASecondPassReadsOnlyTheBytesOfTheFirst) {
   ASSERT_EQ(again.size(), block / 100 + 1);
   EXPECT_EQ(again.back(), Text(block % 100, 'x')) << "the first block's last bytes";
   EXPECT_EQ(failureOf([&] { channels.readAgain(2); }), FailureCode::BadFileNameOrNumber);
-}
-
-TEST_F(ChannelTest, EveryFolderWrittenIsLockedOnceInAFixedOrder) {
-  files.addDirectory("/A");
-  const std::vector<FileName> written = {FileName::systemPath("/A/LIST.NEW"), "change.tmp",
-                                         FileName::systemPath("/WORK/RNAME.BAT")};
-  channels.lockFoldersWritten(written);
-  EXPECT_THAT(files.log(), ElementsAre("lock /A", "lock /WORK", "remove-leftovers /A",
-                                       "remove-leftovers /WORK"));
-  // A second run refused at the other's folder, in words that say why.
-  ChannelTable other(files);
-  Failure refusal{};
-  try {
-    other.lockFoldersWritten({FileName::systemPath("/A/LIST.NEW")});
-  } catch (const Failure& raised) {
-    refusal = raised;
-  }
-  EXPECT_EQ(refusal.code, FailureCode::PermissionDenied);
-  EXPECT_EQ(refusal.file, "LIST.NEW");
-  EXPECT_EQ(refusal.explanation, "another run is writing in /A (LIST.NEW)");
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ BodyEnd runBody(ChannelTable& channels, const std::function<void()>& body) {
       closeAllIgnoringFailures(channels);
     } else if (!end.isBreak) {
       channels.closeAllChannels();
-      channels.commitHeldOutputs();
+      channels.outputs().commitHeldOutputs();
     }
   } catch (const Failure& raised) {
     end.failure = raised;

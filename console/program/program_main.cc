@@ -52,7 +52,7 @@ ProgramStart::~ProgramStart() {
 void ProgramStart::applyRules(ChannelTable& channels, const ChannelRules& rules) {
   if (rules.lineFeedEndsLine) channels.readLineFeedAsLineEnd();
   if (!rules.countedFile.empty()) channels.countReadsOf(rules.countedFile, rules.countRead);
-  if (rules.warn) channels.warnWith(rules.warn);
+  if (rules.warn) channels.outputs().warnWith(rules.warn);
 }
 
 void ProgramStart::checkedBody(ChannelTable& channels, const ChannelRules& rules,
@@ -69,14 +69,18 @@ void ProgramStart::checkedBody(ChannelTable& channels, const ChannelRules& rules
 int ProgramStart::runOnChannels(const DialogueEnds& ends, Console& console,
                                 const ChannelRules& rules,
                                 const std::function<void(ChannelTable&)>& body) {
-  ChannelTable channels(*disk_, rules.folder);
+  // The outputs' rules outlive the table: the folders stay locked until
+  // every channel is closed.
+  RunOutputs outputs(*disk_, rules.folder);
+  ChannelTable channels(*disk_, rules.folder, outputs);
   applyRules(channels, rules);
   return runProgram(ends, console, channels, [&] { checkedBody(channels, rules, body); });
 }
 
 int ProgramStart::runOnChannels(const CommandLineEnds& ends, const ChannelRules& rules,
                                 const std::function<void(ChannelTable&)>& body) {
-  ChannelTable channels(*disk_, rules.folder);
+  RunOutputs outputs(*disk_, rules.folder);
+  ChannelTable channels(*disk_, rules.folder, outputs);
   applyRules(channels, rules);
   return runProgram(ends, channels, [&] { checkedBody(channels, rules, body); });
 }

@@ -52,7 +52,7 @@ struct ChannelRules {
                      std::uint64_t size)>
       countRead = {};
   /// What hears a sentence about an earlier run stopped while it put its
-  /// outputs in place (ChannelTable::warnWith); nothing when it is empty.
+  /// outputs in place (RunOutputs::warnWith); nothing when it is empty.
   std::function<void(const Text& sentence)> warn = {};
 };
 
