@@ -143,6 +143,12 @@ class UniqueNames {
   /// over.
   void prefetch(std::string_view oldName) const;
 
+  /// Fetches into the processor's caches the first number that a search
+  /// for this old name would try, as far as the table knows it now: for a
+  /// name prefetched a little before, so that what prefetch fetched is at
+  /// hand.  Changes nothing.
+  void prefetchSearch(std::string_view oldName) const;
+
   /// Makes the claims that claimLater left waiting.
   void claimPending();
 
