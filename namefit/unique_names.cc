@@ -471,13 +471,13 @@ void UniqueNames::prefetch(std::string_view oldName) const {
   Key plain;
   prepare(oldName, &claimed, &plain);
   prefetchHome(hashOf(plain.bytes));
-  // A fold taken by another old name looks at the form of one digit next.
+  // A fold taken by another old name looks at its forms next, those of one
+  // and two digits first.
   const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);
-  if (baseLength == 0) return;
-  FormRecord form;
-  std::memcpy(form.form, plain.bytes, kLongestName);
-  form.form[baseLength - 1] = kPad;
-  forms_->records.prefetch(formHashOf(form.form, 1));
+  for (std::size_t digits = 1; digits <= std::min<std::size_t>(baseLength, 2); ++digits) {
+    FormRecord form;
+    forms_->records.prefetch(formOf(plain, baseLength, digits, &form));
+  }
 }
 
 void UniqueNames::prefetchSearch(std::string_view oldName) const {
@@ -488,19 +488,33 @@ void UniqueNames::prefetchSearch(std::string_view oldName) const {
   Slot claimed;
   Key plain;
   prepare(oldName, &claimed, &plain);
+  // The first number of the first form not known to be full, where
+  // claimFirstFree starts.
   const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);
-  if (baseLength == 0) return;
-  FormRecord form;
-  std::memcpy(form.form, plain.bytes, kLongestName);
-  form.form[baseLength - 1] = kPad;
-  const FormRecord* const known =
-      forms_->records.find(formHashOf(form.form, 1), [&](const FormRecord& record) {
-        return record.digits() == 1 && std::memcmp(record.form, form.form, kLongestName) == 0;
-      });
-  const int first = known != nullptr ? known->next() : 0;
-  if (first > 9) return;
-  putNumber(plain.bytes, plain.length, first);
-  prefetchHome(hashOf(plain.bytes));
+  for (std::size_t digits = 1; digits <= baseLength && lowestOf(digits) <= kLargestNumber;
+       ++digits) {
+    const int lowest = lowestOf(digits);
+    const int highest = std::min(lowest == 0 ? 9 : lowest * 10 - 1, kLargestNumber);
+    FormRecord form;
+    const std::uint64_t formHash = formOf(plain, baseLength, digits, &form);
+    const FormRecord* const known = forms_->records.find(formHash, [&](const FormRecord& record) {
+      return record.digits() == digits && std::memcmp(record.form, form.form, kLongestName) == 0;
+    });
+    const int first = known != nullptr ? known->next() : lowest;
+    if (first <= highest) {
+      putNumber(plain.bytes, plain.length, first);
+      prefetchHome(hashOf(plain.bytes));
+      return;
+    }
+  }
+}
+
+std::uint64_t UniqueNames::formOf(const Key& plain, std::size_t baseLength, std::size_t digits,
+                                  FormRecord* form) {
+  std::memcpy(form->form, plain.bytes, kLongestName);
+  std::memset(form->form + baseLength - digits, kPad, digits);
+  form->digitsAndNext = static_cast<std::uint16_t>(digits << FormRecord::kNextBits);
+  return formHashOf(form->form, static_cast<unsigned>(digits));
 }
 
 void UniqueNames::prefetchHome(std::uint64_t hash) const {
@@ -624,10 +638,7 @@ int UniqueNames::claimFirstFree(const Slot& claimed, const Key& plain, std::size
   const int lowest = lowestOf(digits);
   const int highest = std::min(lowest == 0 ? 9 : lowest * 10 - 1, kLargestNumber);
   FormRecord form;
-  std::memcpy(form.form, plain.bytes, kLongestName);
-  std::memset(form.form + baseLength - digits, kPad, digits);
-  form.digitsAndNext = static_cast<std::uint16_t>(digits << FormRecord::kNextBits);
-  const std::uint64_t formHash = formHashOf(form.form, static_cast<unsigned>(digits));
+  const std::uint64_t formHash = formOf(plain, baseLength, digits, &form);
   FormRecord* const known = forms_->records.find(formHash, [&](const FormRecord& record) {
     return record.digitsAndNext >> FormRecord::kNextBits == digits &&
            std::memcmp(record.form, form.form, kLongestName) == 0;

@@ -187,6 +187,10 @@ class UniqueNames {
 
   /// Fails with "Illegal function call" for a name the table cannot hold.
   static void checkName(std::string_view oldName, const CallSite& site);
+  /// The form of the plain fold with this many digits (its last digits'
+  /// places blank, no first number yet) and its hash.
+  static std::uint64_t formOf(const Key& plain, std::size_t baseLength, std::size_t digits,
+                              FormRecord* form);
   /// Fetches the home slot of the key with this hash into the caches.
   void prefetchHome(std::uint64_t hash) const;
   /// The claim of a prepared old name, its plain key and that key's hash.

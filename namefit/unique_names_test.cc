@@ -306,6 +306,35 @@ TEST(UniqueNames, AgreesWithMapsOfStringsWhereNumbersCrowdOneForm) {
   }
 }
 
+TEST(UniqueNames, FetchingAheadChangesNoClaim) {
+  // The conversion pass has the table fetch the memory of the names a few
+  // lines ahead, and what their searches will look at, before it claims
+  // them; the lines it guesses at may hold names the table cannot hold.
+  // Claims of crowded forms of one, two and three digits must come out as
+  // without any fetch.
+  std::mt19937 random(1024);
+  ClaimedNames names(isoFold());
+  ReferenceNames reference;
+  std::vector<Text> listing;
+  for (int i = 0; i < 12000; ++i) {
+    listing.push_back(Text("P") + "~!_"[random() % 3] + std::to_string(random() % 400) + ".ZIP");
+  }
+  const std::vector<Text> unholdable = {"", "ABCDEFGHIJ~.ZIP", "A B.ZIP", "~"};
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    for (std::size_t ahead = i + 1; ahead < std::min(listing.size(), i + 4); ++ahead) {
+      names.prefetch(listing[ahead]);
+      names.prefetchSearch(listing[ahead]);
+    }
+    names.prefetch(unholdable[i % unholdable.size()]);
+    names.prefetchSearch(unholdable[i % unholdable.size()]);
+    const ProducedName got = names.claim(listing[i]);
+    const ProducedName expected = reference.claim(listing[i]);
+    ASSERT_EQ(got.name, expected.name) << "claim " << i << " of " << listing[i];
+    ASSERT_EQ(static_cast<int>(got.outcome), static_cast<int>(expected.outcome))
+        << "claim " << i << " of " << listing[i];
+  }
+}
+
 TEST(UniqueNames, CostsAtMost24BytesPerName) {
   // Grown name by name, or with room made for every name first; names that
   // all fold apart, or, with room made as a run makes it, a third of them
