@@ -462,14 +462,19 @@ void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
   ++waitingNames_;
 }
 
-void UniqueNames::prefetch(std::string_view oldName) const {
+bool UniqueNames::prepareHoldable(std::string_view oldName, Slot* claimed, Key* plain) const {
   if (oldName.empty() || oldName.size() > kLongestName ||
       oldName.find(kPad) != std::string_view::npos) {
-    return;
+    return false;
   }
+  prepare(oldName, claimed, plain);
+  return true;
+}
+
+void UniqueNames::prefetch(std::string_view oldName) const {
   Slot claimed;
   Key plain;
-  prepare(oldName, &claimed, &plain);
+  if (!prepareHoldable(oldName, &claimed, &plain)) return;
   prefetchHome(hashOf(plain.bytes));
   // A fold taken by another old name looks at its forms next, those of one
   // and two digits first.
@@ -481,13 +486,9 @@ void UniqueNames::prefetch(std::string_view oldName) const {
 }
 
 void UniqueNames::prefetchSearch(std::string_view oldName) const {
-  if (oldName.empty() || oldName.size() > kLongestName ||
-      oldName.find(kPad) != std::string_view::npos) {
-    return;
-  }
   Slot claimed;
   Key plain;
-  prepare(oldName, &claimed, &plain);
+  if (!prepareHoldable(oldName, &claimed, &plain)) return;
   // The first number of the first form not known to be full, where
   // claimFirstFree starts.
   const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);

@@ -200,6 +200,9 @@ class UniqueNames {
   void slotKey(const Slot& slot, Key* key) const;
   /// The claimed old name, as listed, and its plain fold, upper-cased, as a key.
   void prepare(std::string_view oldName, Slot* claimed, Key* plain) const;
+  /// prepare for a name the table can hold, not empty; false, and nothing
+  /// prepared, for any other.
+  bool prepareHoldable(std::string_view oldName, Slot* claimed, Key* plain) const;
   /// The slot holding the key, else the free slot where it would go; null
   /// while the shard has no slots.
   Slot* find(Shard& shard, const Key& key, std::uint64_t hash) const;
