@@ -148,14 +148,6 @@ class RecordTable {
     }
   }
 
-  /// Fetches the home of the hash into the processor's caches.
-  void prefetch(std::uint64_t hash) const {
-    const Shard& shard = shards_[hash >> (64 - kShardBits)];
-    if (shard.capacity != 0) {
-      __builtin_prefetch(&shard.records[placeOf(Traits::homeOfHash(hash), shard.capacity)]);
-    }
-  }
-
   /// Adds the record under the hash, growing its small table first when it
   /// is four fifths full; on failure to get memory, raises std::bad_alloc
   /// and leaves the table as it was.
@@ -462,67 +454,6 @@ void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
   ++waitingNames_;
 }
 
-bool UniqueNames::prepareHoldable(std::string_view oldName, Slot* claimed, Key* plain) const {
-  if (oldName.empty() || oldName.size() > kLongestName ||
-      oldName.find(kPad) != std::string_view::npos) {
-    return false;
-  }
-  prepare(oldName, claimed, plain);
-  return true;
-}
-
-void UniqueNames::prefetch(std::string_view oldName) const {
-  Slot claimed;
-  Key plain;
-  if (!prepareHoldable(oldName, &claimed, &plain)) return;
-  prefetchHome(hashOf(plain.bytes));
-  // A fold taken by another old name looks at its forms next, those of one
-  // and two digits first.
-  const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);
-  for (std::size_t digits = 1; digits <= std::min<std::size_t>(baseLength, 2); ++digits) {
-    FormRecord form;
-    forms_->records.prefetch(formOf(plain, baseLength, digits, &form));
-  }
-}
-
-void UniqueNames::prefetchSearch(std::string_view oldName) const {
-  Slot claimed;
-  Key plain;
-  if (!prepareHoldable(oldName, &claimed, &plain)) return;
-  // The first number of the first form not known to be full, where
-  // claimFirstFree starts.
-  const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);
-  for (std::size_t digits = 1; digits <= baseLength && lowestOf(digits) <= kLargestNumber;
-       ++digits) {
-    const int lowest = lowestOf(digits);
-    const int highest = std::min(lowest == 0 ? 9 : lowest * 10 - 1, kLargestNumber);
-    FormRecord form;
-    const std::uint64_t formHash = formOf(plain, baseLength, digits, &form);
-    const FormRecord* const known = forms_->records.find(formHash, [&](const FormRecord& record) {
-      return record.digits() == digits && std::memcmp(record.form, form.form, kLongestName) == 0;
-    });
-    const int first = known != nullptr ? known->next() : lowest;
-    if (first <= highest) {
-      putNumber(plain.bytes, plain.length, first);
-      prefetchHome(hashOf(plain.bytes));
-      return;
-    }
-  }
-}
-
-std::uint64_t UniqueNames::formOf(const Key& plain, std::size_t baseLength, std::size_t digits,
-                                  FormRecord* form) {
-  std::memcpy(form->form, plain.bytes, kLongestName);
-  std::memset(form->form + baseLength - digits, kPad, digits);
-  form->digitsAndNext = static_cast<std::uint16_t>(digits << FormRecord::kNextBits);
-  return formHashOf(form->form, static_cast<unsigned>(digits));
-}
-
-void UniqueNames::prefetchHome(std::uint64_t hash) const {
-  const Shard& shard = shards_[shardOf(hash)];
-  if (shard.capacity != 0) __builtin_prefetch(&shard.slots[homeOf(hash, shard.capacity)]);
-}
-
 void UniqueNames::claimPending() {
   if (waitingNames_ == 0) return;
   for (std::size_t shard = 0; shard < kShards; ++shard) claimWaiting(shard, 0);
@@ -639,7 +570,10 @@ int UniqueNames::claimFirstFree(const Slot& claimed, const Key& plain, std::size
   const int lowest = lowestOf(digits);
   const int highest = std::min(lowest == 0 ? 9 : lowest * 10 - 1, kLargestNumber);
   FormRecord form;
-  const std::uint64_t formHash = formOf(plain, baseLength, digits, &form);
+  std::memcpy(form.form, plain.bytes, kLongestName);
+  std::memset(form.form + baseLength - digits, kPad, digits);
+  form.digitsAndNext = static_cast<std::uint16_t>(digits << FormRecord::kNextBits);
+  const std::uint64_t formHash = formHashOf(form.form, static_cast<unsigned>(digits));
   FormRecord* const known = forms_->records.find(formHash, [&](const FormRecord& record) {
     return record.digitsAndNext >> FormRecord::kNextBits == digits &&
            std::memcmp(record.form, form.form, kLongestName) == 0;

@@ -137,18 +137,6 @@ class UniqueNames {
   /// other letters is claimed in the order of the claims.
   void restartInListingOrder();
 
-  /// Fetches into the processor's caches the memory that claiming this old
-  /// name will look at first, so that the claim, made soon after, need not
-  /// wait for it.  Changes nothing; a name the table cannot hold is passed
-  /// over.
-  void prefetch(std::string_view oldName) const;
-
-  /// Fetches into the processor's caches the first number that a search
-  /// for this old name would try, as far as the table knows it now: for a
-  /// name prefetched a little before, so that what prefetch fetched is at
-  /// hand.  Changes nothing.
-  void prefetchSearch(std::string_view oldName) const;
-
   /// Makes the claims that claimLater left waiting.
   void claimPending();
 
@@ -187,12 +175,6 @@ class UniqueNames {
 
   /// Fails with "Illegal function call" for a name the table cannot hold.
   static void checkName(std::string_view oldName, const CallSite& site);
-  /// The form of the plain fold with this many digits (its last digits'
-  /// places blank, no first number yet) and its hash.
-  static std::uint64_t formOf(const Key& plain, std::size_t baseLength, std::size_t digits,
-                              FormRecord* form);
-  /// Fetches the home slot of the key with this hash into the caches.
-  void prefetchHome(std::uint64_t hash) const;
   /// The claim of a prepared old name, its plain key and that key's hash.
   Claim claimPrepared(const Slot& claimed, const Key& plain, std::uint64_t hash);
 
@@ -200,9 +182,6 @@ class UniqueNames {
   void slotKey(const Slot& slot, Key* key) const;
   /// The claimed old name, as listed, and its plain fold, upper-cased, as a key.
   void prepare(std::string_view oldName, Slot* claimed, Key* plain) const;
-  /// prepare for a name the table can hold, not empty; false, and nothing
-  /// prepared, for any other.
-  bool prepareHoldable(std::string_view oldName, Slot* claimed, Key* plain) const;
   /// The slot holding the key, else the free slot where it would go; null
   /// while the shard has no slots.
   Slot* find(Shard& shard, const Key& key, std::uint64_t hash) const;

@@ -210,21 +210,6 @@ class ReferenceNames {
   std::map<Text, Text> owners_;
 };
 
-/// Whether the table and the reference give the old name the same name
-/// with the same outcome, claiming it in both; says the claim's place.
-::testing::AssertionResult claimedAlike(ClaimedNames& names, ReferenceNames& reference,
-                                        const Text& oldName, std::size_t place) {
-  const ProducedName got = names.claim(oldName);
-  const ProducedName expected = reference.claim(oldName);
-  if (got.name == expected.name && got.outcome == expected.outcome) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "claim " << place << " of " << oldName << ": " << got.name << " ("
-         << static_cast<int>(got.outcome) << "), not " << expected.name << " ("
-         << static_cast<int>(expected.outcome) << ")";
-}
-
 TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
   // Few characters, so that names collide often; the second set also runs
   // into device names and forms whose numbers run out.
@@ -300,37 +285,24 @@ TEST(UniqueNames, AgreesWithMapsOfStringsOverManyCollisions) {
 TEST(UniqueNames, AgreesWithMapsOfStringsWhereNumbersCrowdOneForm) {
   // Names of one form and many digits, each now and then listed again: the
   // numbers of each form fill up, and the table must still choose the first
-  // free one and give a name listed again the name it had.  The conversion
-  // pass has the table fetch the memory of the names a few lines ahead, and
-  // what their searches will look at, before it claims them, and the lines
-  // it guesses at may hold names the table cannot hold: the claims must
-  // come out as without any fetch.
+  // free one and give a name listed again the name it had.
   std::mt19937 random(4095);
-  std::vector<Text> listing;
+  ClaimedNames names(isoFold());
+  ReferenceNames reference;
+  std::vector<Text> claimed;
   for (int i = 0; i < 20000; ++i) {
-    if (!listing.empty() && random() % 10 == 0) {
-      listing.push_back(listing[random() % listing.size()]);
+    Text oldName;
+    if (!claimed.empty() && random() % 10 == 0) {
+      oldName = claimed[random() % claimed.size()];
     } else {
-      listing.push_back(Text("IMG") + "~!_"[random() % 3] + std::to_string(random() % 1500) +
-                        ".JPG");
+      oldName = Text("IMG") + "~!_"[random() % 3] + std::to_string(random() % 1500) + ".JPG";
+      claimed.push_back(oldName);
     }
-  }
-  const std::vector<Text> unholdable = {"", "ABCDEFGHIJ~.ZIP", "A B.ZIP", "~"};
-  for (const bool fetchingAhead : {false, true}) {
-    SCOPED_TRACE(fetchingAhead ? "fetching three names ahead" : "claimed alone");
-    ClaimedNames names(isoFold());
-    ReferenceNames reference;
-    for (std::size_t i = 0; i < listing.size(); ++i) {
-      if (fetchingAhead) {
-        for (std::size_t ahead = i + 1; ahead < std::min(listing.size(), i + 4); ++ahead) {
-          names.prefetch(listing[ahead]);
-          names.prefetchSearch(listing[ahead]);
-        }
-        names.prefetch(unholdable[i % unholdable.size()]);
-        names.prefetchSearch(unholdable[i % unholdable.size()]);
-      }
-      ASSERT_TRUE(claimedAlike(names, reference, listing[i], i));
-    }
+    const ProducedName got = names.claim(oldName);
+    const ProducedName expected = reference.claim(oldName);
+    ASSERT_EQ(got.name, expected.name) << "claim " << i << " of " << oldName;
+    ASSERT_EQ(static_cast<int>(got.outcome), static_cast<int>(expected.outcome))
+        << "claim " << i << " of " << oldName;
   }
 }
 
