@@ -118,68 +118,6 @@ void claimNamesAlreadyFolded(const FileName& listingName, ConversionState& state
   channels.readAgain(kListingChannel);
 }
 
-/// How many lines ahead of the line being converted the name table is told
-/// to fetch a name's memory, and how many ahead the memory that depends on
-/// it: enough for the memory of a few claims to be on its way at once, on a
-/// table far larger than the processor's caches.
-constexpr int kLinesFetchedAhead = 8;
-constexpr int kLinesSearchedAhead = 3;
-
-/// The lines ahead of the line being converted, in the channel's block,
-/// whose names the name table has been told to fetch.
-struct NameLookahead {
-  /// The lines up to here have been looked at.
-  const char* next = nullptr;
-  /// The end of the block's bytes when they were looked at: another end
-  /// means another block, looked at from its start.
-  const char* blockEnd = nullptr;
-  /// The names to fold of the lines looked at and not yet read (empty for a
-  /// line without one), the first at `first`, in a ring.
-  std::array<std::string_view, kLinesFetchedAhead> names;
-  int first = 0;
-  int count = 0;
-};
-
-/// Has the name table fetch what the claims of the next names will look
-/// at, while this line is converted: for each of the next few lines in the
-/// channel's buffer whose name the fold changes, the name's memory, and a
-/// few lines later what its search will look at.  A guess (a line may end
-/// beyond the buffer, or hold NULs) that costs only a wasted fetch when it
-/// is wrong.
-void prefetchNamesAhead(const ConversionState& state, const ChannelTable& channels,
-                        NameLookahead& lookahead) {
-  const std::string_view buffered = channels.bufferedInput(kListingChannel);
-  const char* const end = buffered.data() + buffered.size();
-  if (end != lookahead.blockEnd || lookahead.next < buffered.data()) {
-    lookahead = NameLookahead{};
-    lookahead.next = buffered.data();
-    lookahead.blockEnd = end;
-  } else if (lookahead.count > 0) {
-    // The line just read.
-    lookahead.first = (lookahead.first + 1) % kLinesFetchedAhead;
-    --lookahead.count;
-  }
-  while (lookahead.count < kLinesFetchedAhead && lookahead.next != end) {
-    const std::string_view ahead(lookahead.next, static_cast<std::size_t>(end - lookahead.next));
-    const std::size_t lineEnd = std::min(ahead.find('\n'), ahead.size());
-    const std::string_view lineHead = lineHeadOf(ahead.substr(0, lineEnd));
-    lookahead.next += std::min(lineEnd + 1, ahead.size());
-    std::string_view toFold;
-    if (!isMarkerLine(lineHead)) {
-      const std::optional<std::string_view> name = nameFieldOf(lineHead);
-      if (name && std::any_of(name->begin(), name->end(), isFoldedCharacter)) toFold = *name;
-    }
-    if (!toFold.empty()) state.producedNames.prefetch(toFold);
-    lookahead.names[(lookahead.first + lookahead.count) % kLinesFetchedAhead] = toFold;
-    ++lookahead.count;
-  }
-  if (lookahead.count >= kLinesSearchedAhead) {
-    const std::string_view near =
-        lookahead.names[(lookahead.first + kLinesSearchedAhead - 1) % kLinesFetchedAhead];
-    if (!near.empty()) state.producedNames.prefetchSearch(near);
-  }
-}
-
 }  // namespace
 
 void showCounters(RunCounters& counters, Console& console) {
@@ -219,10 +157,8 @@ void foldListing(ConversionState& state, Console& console, ChannelTable& channel
   // line copied from there; a line the block does not hold whole is
   // gathered into one buffer.
   Text spare;
-  NameLookahead lookahead;
   while (!channels.atEnd(kListingChannel)) {
     const std::string_view line = channels.readLineInPlace(kListingChannel, spare);
-    prefetchNamesAhead(state, channels, lookahead);
     const std::string_view lineHead = lineHeadOf(line);
     bool copyWhole = isMarkerLine(lineHead);
     if (!copyWhole) {

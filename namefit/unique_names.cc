@@ -148,14 +148,6 @@ class RecordTable {
     }
   }
 
-  /// Fetches the home of the hash into the processor's caches.
-  void prefetch(std::uint64_t hash) const {
-    const Shard& shard = shards_[hash >> (64 - kShardBits)];
-    if (shard.capacity != 0) {
-      __builtin_prefetch(&shard.records[placeOf(Traits::homeOfHash(hash), shard.capacity)]);
-    }
-  }
-
   /// Adds the record under the hash, growing its small table first when it
   /// is four fifths full; on failure to get memory, raises std::bad_alloc
   /// and leaves the table as it was.
@@ -460,52 +452,6 @@ void UniqueNames::claimLater(std::string_view oldName, const CallSite& site) {
   }
   shard.slots[shard.waiting++] = claimed;
   ++waitingNames_;
-}
-
-void UniqueNames::prefetch(std::string_view oldName) const {
-  if (oldName.empty() || oldName.size() > kLongestName ||
-      oldName.find(kPad) != std::string_view::npos) {
-    return;
-  }
-  Slot claimed;
-  Key plain;
-  prepare(oldName, &claimed, &plain);
-  prefetchHome(hashOf(plain.bytes));
-  // A fold taken by another old name looks at the form of one digit next.
-  const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);
-  if (baseLength == 0) return;
-  FormRecord form;
-  std::memcpy(form.form, plain.bytes, kLongestName);
-  form.form[baseLength - 1] = kPad;
-  forms_->records.prefetch(formHashOf(form.form, 1));
-}
-
-void UniqueNames::prefetchSearch(std::string_view oldName) const {
-  if (oldName.empty() || oldName.size() > kLongestName ||
-      oldName.find(kPad) != std::string_view::npos) {
-    return;
-  }
-  Slot claimed;
-  Key plain;
-  prepare(oldName, &claimed, &plain);
-  const std::size_t baseLength = baseLengthOf(plain.bytes, plain.length);
-  if (baseLength == 0) return;
-  FormRecord form;
-  std::memcpy(form.form, plain.bytes, kLongestName);
-  form.form[baseLength - 1] = kPad;
-  const FormRecord* const known =
-      forms_->records.find(formHashOf(form.form, 1), [&](const FormRecord& record) {
-        return record.digits() == 1 && std::memcmp(record.form, form.form, kLongestName) == 0;
-      });
-  const int first = known != nullptr ? known->next() : 0;
-  if (first > 9) return;
-  putNumber(plain.bytes, plain.length, first);
-  prefetchHome(hashOf(plain.bytes));
-}
-
-void UniqueNames::prefetchHome(std::uint64_t hash) const {
-  const Shard& shard = shards_[shardOf(hash)];
-  if (shard.capacity != 0) __builtin_prefetch(&shard.slots[homeOf(hash, shard.capacity)]);
 }
 
 void UniqueNames::claimPending() {

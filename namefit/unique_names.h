@@ -137,18 +137,6 @@ class UniqueNames {
   /// other letters is claimed in the order of the claims.
   void restartInListingOrder();
 
-  /// Fetches into the processor's caches the memory that claiming this old
-  /// name will look at first, so that the claim, made soon after, need not
-  /// wait for it.  Changes nothing; a name the table cannot hold is passed
-  /// over.
-  void prefetch(std::string_view oldName) const;
-
-  /// Fetches into the processor's caches the first number that a search
-  /// for this old name would try, as far as the table knows it now: for a
-  /// name prefetched a little before, so that what prefetch fetched is at
-  /// hand.  Changes nothing.
-  void prefetchSearch(std::string_view oldName) const;
-
   /// Makes the claims that claimLater left waiting.
   void claimPending();
 
@@ -187,8 +175,6 @@ class UniqueNames {
 
   /// Fails with "Illegal function call" for a name the table cannot hold.
   static void checkName(std::string_view oldName, const CallSite& site);
-  /// Fetches the home slot of the key with this hash into the caches.
-  void prefetchHome(std::uint64_t hash) const;
   /// The claim of a prepared old name, its plain key and that key's hash.
   Claim claimPrepared(const Slot& claimed, const Key& plain, std::uint64_t hash);
 

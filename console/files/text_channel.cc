@@ -256,13 +256,6 @@ TextChannel* ChannelTable::openChannel(int channel, const CallSite& site) {
   return channels_[channel].get();
 }
 
-std::string_view ChannelTable::bufferedInput(int channel) const {
-  if (channel < 1 || channel > 255 || !channels_[channel]) return {};
-  const TextChannel& input = *channels_[channel];
-  if (input.isOutput || input.endOfData) return {};
-  return std::string_view(input.block + input.next, input.filled - input.next);
-}
-
 TextChannel& ChannelTable::outputChannel(int channel, const CallSite& site) {
   TextChannel* open = openChannel(channel, site);
   if (!open->isOutput) raiseFailure(FailureCode::BadFileMode, site);

@@ -160,13 +160,6 @@ class ChannelTable {
   /// Writes the text, then blanks up to the next 14-column zone.
   void writeZoned(int channel, const Text& text, const CallSite& site = CallSite::current());
 
-  /// The bytes of an input channel's buffer not yet handed out: what the
-  /// next readLine begins with, as far as the buffer holds it (perhaps
-  /// nothing, and not yet cleaned of line ends or NULs).  Reads nothing and
-  /// never fails: empty for a channel that is not open for input.  For a
-  /// look ahead that only prepares for the next line.
-  std::string_view bufferedInput(int channel) const;
-
   /// Closes one channel, writing out its buffer; a channel that is not open
   /// is ignored; when the write-out or the close fails the channel is freed
   /// first and the failure raised.

@@ -251,19 +251,15 @@ TEST_F(ChannelTest, InputIsReadInBlocksOf512) {
                           "read /WORK/IN.TXT 76", "read /WORK/IN.TXT 0"));
 }
 
-TEST_F(ChannelTest, ScanReadsLargeBlocksAndShowsWhatIsBuffered) {
+TEST_F(ChannelTest, ScanReadsLargeBlocks) {
   const Text bytes = "first\r\nsecond" + Text(ChannelTable::kLargeBlockSize, '\r');
   files.addFile("IN.TXT", bytes);
   channels.openForScan(1, "in.txt");
-  EXPECT_EQ(channels.bufferedInput(1), "") << "nothing read yet";
   EXPECT_EQ(channels.readLine(1), "first");
-  EXPECT_EQ(channels.bufferedInput(1), bytes.substr(7, ChannelTable::kLargeBlockSize - 7));
   EXPECT_EQ(channels.readLine(1), "second");
   while (!channels.atEnd(1)) EXPECT_EQ(channels.readLine(1), "");
-  EXPECT_EQ(channels.bufferedInput(1), "");
   EXPECT_THAT(files.log(), ElementsAre("open /WORK/IN.TXT", "read /WORK/IN.TXT 65536",
                                        "read /WORK/IN.TXT 13", "read /WORK/IN.TXT 0"));
-  EXPECT_EQ(channels.bufferedInput(2), "") << "a channel not open";
 }
 
 TEST_F(ChannelTest, WritingAndZones) {
