@@ -63,29 +63,27 @@ void RunOutputs::lockFoldersWritten(const std::vector<FileName>& written, const 
     Text shownFile;    // the first file the run writes there
   };
   const Text current = folder();
-  std::vector<Folder> folders;
-  auto add = [&](const Text& path, const Text& shownFolder, const Text& shownFile) {
-    const Text identity = files_.folderIdentity(path);
-    for (const Folder& folder : folders) {
-      if (folder.identity == identity) return;
-    }
-    folders.push_back({identity, path, shownFolder, shownFile});
-  };
-  add(current, shownDirectory(current),
-      written.empty() ? Text() : shownFileOf(written.front().shown()));
+  // The current folder is named by the first file written in it (the
+  // first file written when none is).
+  std::vector<Folder> folders = {{files_.folderIdentity(current), current, shownDirectory(current),
+                                  written.empty() ? Text() : shownFileOf(written.front().shown())}};
+  bool currentNamed = false;
   for (const FileName& name : written) {
     const ResolvedName resolved = resolveName(name, current);
     if (resolved.kind != ResolvedName::Kind::File) continue;
-    add(folderOfPath(resolved.path), shownFolderOf(name.shown()), shownFileOf(name.shown()));
-  }
-  // Where two names give one folder the first stays; the current folder
-  // is named by the first file written in it.
-  for (const FileName& name : written) {
-    const ResolvedName resolved = resolveName(name, current);
-    if (resolved.kind == ResolvedName::Kind::File &&
-        files_.folderIdentity(folderOfPath(resolved.path)) == folders.front().identity) {
-      folders.front().shownFile = shownFileOf(name.shown());
-      break;
+    const Text path = folderOfPath(resolved.path);
+    const Text identity = files_.folderIdentity(path);
+    if (identity == folders.front().identity) {
+      if (!currentNamed) folders.front().shownFile = shownFileOf(name.shown());
+      currentNamed = true;
+      continue;
+    }
+    // Where two names give one folder the first stays.
+    const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& folder) {
+      return folder.identity == identity;
+    });
+    if (!known) {
+      folders.push_back({identity, path, shownFolderOf(name.shown()), shownFileOf(name.shown())});
     }
   }
   std::sort(folders.begin(), folders.end(),
